@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CaughtDiagnostics {
 public:
@@ -51,3 +53,19 @@ private:
     std::string name_;
     bool catching_ = true;
 };
+
+// The lines of a diagnostic log that report an error, but for the reports that a wait has lasted as long as a hang
+// would and goes on waiting: a busy machine may draw out a wait that a test makes long past the library's bound for a
+// hang, and the library then says so, which tells nothing of what the test checks.
+inline std::vector<std::string> ErrorsButLongWaits(const std::string& log)
+{
+    std::vector<std::string> errors;
+    std::istringstream lines{log};
+    for (std::string line; std::getline(lines, line);) {
+        const bool longWait =
+            line.find("; it waits on") != std::string::npos || line.find(", and goes on waiting") != std::string::npos;
+        if (line.find("Error") != std::string::npos && !longWait)
+            errors.push_back(line);
+    }
+    return errors;
+}

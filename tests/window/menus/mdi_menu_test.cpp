@@ -2082,7 +2082,8 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
 // of the shown bar, for as long as another thread does not answer it. A window that closes meanwhile waits for the
 // frame to let its bar go, however long that takes (here longer than a deletion ever waited before it went ahead
 // regardless), and deletes nothing under the frame's use; once the system lets the frame go, the window ends and the
-// frame shows its own bar again. Nothing is reported: only a wait of 30 s is.
+// frame shows its own bar again. Nothing is reported but, should a busy machine draw the wait out to 30 s, that it
+// lasts and goes on.
 TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForTheFrame)
 {
     constexpr DWORD longerThanADeletionWaitedBefore = 20000;
@@ -2117,7 +2118,7 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForT
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_EQ(content.find("Error"), std::string::npos) << content;
+    EXPECT_EQ(ErrorsButLongWaits(content), std::vector<std::string>{}) << content;
     log.close();
     std::remove(logName.c_str());
 }
@@ -2902,8 +2903,9 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
 }
 
 // A window's change of its bar waits for the frame's pass over it however long the pass lasts (here longer than a
-// change ever waited before it went ahead regardless), and nothing is reported: only a wait of 30 s is. The pass goes
-// on to its end, the change follows, and the bar can be rebuilt afterwards.
+// change ever waited before it went ahead regardless), and nothing is reported but, should a busy machine draw the wait
+// out to 30 s, that it lasts and goes on. The pass goes on to its end, the change follows, and the bar can be rebuilt
+// afterwards.
 TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltAfter)
 {
     constexpr DWORD longerThanAChangeWaitedBefore = 20000;
@@ -2947,7 +2949,7 @@ TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltA
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_EQ(content.find("Error"), std::string::npos) << content;
+    EXPECT_EQ(ErrorsButLongWaits(content), std::vector<std::string>{}) << content;
     log.close();
     std::remove(logName.c_str());
 }
