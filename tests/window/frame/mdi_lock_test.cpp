@@ -107,12 +107,12 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
         LockingThread holder;
         ASSERT_TRUE(holder.Took());
         std::atomic<HWND> window = nullptr;
+        std::atomic<bool> sawTheMessage = false;
         const TestThread waiter{[&] {
             const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
             window = own;
             // Asking whether a message waits leaves it there, no longer new to a wait for messages.
-            while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
-                Sleep(1);
+            sawTheMessage = Eventually([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; });
             {
                 const MdiLock lock{wait};
             }
@@ -121,6 +121,7 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
         ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
         DWORD_PTR answer = 0;
         EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
+        EXPECT_TRUE(sawTheMessage) << "the message sent did not come before the wait";
         ASSERT_TRUE(holder.Release());
     }
 }
