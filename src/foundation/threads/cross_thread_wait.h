@@ -1,6 +1,8 @@
 // The one way a thread waits for another: every wait for a handle, a lock or a condition that another thread
 // changes goes through here, and answers the messages that other threads send to the waiting thread meanwhile, so
 // that two threads that wait for each other while one sends to the other cannot hang. Posted messages stay queued.
+// The few waits of the thread machinery that answer nothing, and why each may, are listed in docs/threads.md ("The
+// one wait").
 #pragma once
 
 #include <windows.h>
