@@ -38,7 +38,8 @@ HANDLE LeftLayout()
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. A fault's report, which may lay out text on the faulting thread, runs after the lock is let go.
 // Never destroyed: the last layouts are freed after every static object of the library has gone.
-// Its rank is the last: the checked build stops a thread that would take any ranked lock while it holds this one.
+// Its rank comes after every other but that of the locks over plain data: the checked build stops a thread that would
+// take any ranked lock but one of those while it holds this one.
 class LayoutLock {
 public:
     void Enter()

@@ -13,7 +13,8 @@
 // rich edit, OLE and the others named in the source), runs under one lock: their imports of those functions are
 // diverted through it when the library starts, and in any of those modules loaded later as soon as it is loaded. The
 // lock is taken around the single call and nothing else; a layout function sends no message and waits for no other
-// thread, so nothing is ever taken while it is held.
+// thread, so no lock is ever taken while it is held but one over plain data, whose holder takes nothing and waits for
+// no one.
 #pragma once
 
 #include <windows.h>

@@ -24,7 +24,7 @@ enum class LockRank : int {
     PlacementTable = 600,  // the normal rectangles of MDI children without an object
     MenuStyle = 900,       // the menu style in force, copied or replaced under it
     ThreadTable = 950,     // the table of thread records, looked in from anywhere; SUSPEND suspends under it
-    TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
+    TextLayout = 1000,     // the system's text layout, around one call that takes no lock but one over plain data
     // A lock held only over plain data that the checked build watches: whoever holds it takes no other lock and waits
     // for no other thread (NoteWaitingForAnotherThread), so it comes after every other.
     PlainData = 2000,
