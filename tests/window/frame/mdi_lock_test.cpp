@@ -953,6 +953,36 @@ TEST(MdiLockDeathTest, SendingAChangeOfAnotherThreadsWindowUnderItStopsTheChecke
 {
     EXPECT_DEATH(SendAChangeOfAnotherThreadsWindowUnderTheLock(), "QUERY_PROPERTY is sent .* holds the MDI lock");
 }
+
+// The numbering of fields comes before the MDI lock, as the description image does: the program's code under the lock
+// (EVENT:Maximize and its kin) may make a field of a number it gives, but neither one that CREATE or CLONE numbers nor
+// a DESTROY, which take the numbering, any more than it may OPEN a window.
+TEST(MdiLockDeathTest, NumberingOrDestroyingAFieldUnderItStopsTheCheckedBuild)
+{
+    const Opened window{decl::Window("Window", decl::At(0, 0, 200, 100))};
+    {
+        const MdiLock lock;
+        EXPECT_EQ(Mor$CREATE(30, static_cast<int>(ObjectType::Button), 0, 0), 30);
+    }
+    EXPECT_DEATH(
+        {
+            const MdiLock lock;
+            Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0);
+        },
+        "Lock order broken: taking .field numbers. \\(rank 50\\) while holding .the MDI lock");
+    EXPECT_DEATH(
+        {
+            const MdiLock lock;
+            Mor$CLONE(0, 30, 0, 0, nullptr);
+        },
+        "Lock order broken: taking .field numbers. \\(rank 50\\) while holding .the MDI lock");
+    EXPECT_DEATH(
+        {
+            const MdiLock lock;
+            Mor$DESTROY(30, 0);
+        },
+        "Lock order broken: taking .field numbers. \\(rank 50\\) while holding .the MDI lock");
+}
 #endif
 
 // An APPLICATION with a File and a Help menu and two MDI windows that may be maximized, each on a thread of its own:
