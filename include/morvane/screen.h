@@ -95,6 +95,11 @@ struct ScreenVariables {
     // also when it is unwound before the windows are destroyed; the window's thread then finishes it from its loop.
     // Only the window's own thread reads and sets it.
     bool goneForOthers = false;
+    // A close has told the frame and the activation to the end that the window goes. One unwound on the way, in a wait
+    // for the frame's thread, has them told again by the close that finishes it: the frame may not have come to the
+    // telling, nor the window that takes this one's place been activated. Only the window's own thread reads and sets
+    // it.
+    bool activationPassedOn = false;
     // An MDI child: the MDI client's active child, as the last WM_MDIACTIVATE that it was sent says. Only the window's
     // own thread, which answers that message, sets and reads it.
     bool activeChild = false;

@@ -271,10 +271,11 @@ void screen::DestroyHwnd()
     // frame, a procedure of its own answering what the window's hide or destroying sends it). Unwound before the frame
     // and the activation are told that the window goes, the window is open still, and takes its events, property
     // changes, the activation and a later close as any open window does, in the close state that it had. From there on
-    // the close has ended, however it is left: the frame has let the window go and activated another, and the window
-    // is hidden. One unwound before the windows are destroyed stays closing, and the window's thread destroys them
-    // from its loop, running the close again, where no unwinding is under way that the program's code answering the
-    // destroying could unwind once more. A close that ends has let the window's handle go.
+    // the close has ended, however it is left: the frame lets the window go and another window is activated, told
+    // again by the close that finishes this one when this one was unwound before it had told them to the end, and the
+    // window is hidden. One unwound before the windows are destroyed stays closing, and the window's thread destroys
+    // them from its loop, running the close again, where no unwinding is under way that the program's code answering
+    // the destroying could unwind once more. A close that ends has let the window's handle go.
     const Finally unwound{[this, before] {
         if (!hwnd)
             return;
@@ -302,9 +303,17 @@ void screen::DestroyHwnd()
     const DestroyTurn turn;
     AskDependentsToQuit();
     const bool exists = IsWindow(hwnd);
-    // A close that runs again to finish one unwound past this point has passed the activation on already.
-    const bool passOn = exists && !std::exchange(goneForOthers, true);
-    const HWND next = passOn ? PassActivationOn(this) : nullptr;
+    // A close that runs again to finish one unwound past this point passes the activation on again unless that one
+    // did so to the end: unwound in its wait for the frame's thread, the frame may never have come to the telling,
+    // which the wait then settles as one that never runs, and the window to take this one's place was not activated.
+    // Told twice, the frame and the activation end as told once: the frame moves its active window off this one only
+    // where it still names it, and the activation asked last is the one carried out.
+    HWND next = nullptr;
+    if (exists && !activationPassedOn) {
+        goneForOthers = true;
+        next = PassActivationOn(this);
+        activationPassedOn = true;
+    }
     WinActivationSync::Instance().WindowGone(this);
     if (exists)
         DestroyWindows(this);

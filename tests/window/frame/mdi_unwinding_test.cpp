@@ -136,6 +136,27 @@ DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWO
     return wait(count, handles, limit, wakeMask, flags);
 }
 
+std::atomic<DWORD> foregroundThread = 0;
+std::atomic<bool> atForeground = false;
+std::atomic<bool> frameStopped = false;
+
+// The closing window's thread brings the frame to the front as it passes the activation on to another MDI window, and
+// then waits for the frame's thread to activate that one: the armed thread's next wait raises, once the frame's thread
+// has stopped answering it, so that the activation is still waiting for the frame as it is unwound.
+BOOL WINAPI ArmingSetForegroundWindow(HWND window)
+{
+    static const auto foreground = reinterpret_cast<decltype(&SetForegroundWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetForegroundWindow")));
+    const BOOL answer = foreground(window);
+    DWORD self = GetCurrentThreadId();
+    if (foregroundThread.compare_exchange_strong(self, 0)) {
+        atForeground = true;
+        if (Eventually([] { return frameStopped.load(); }))
+            raisingWaiter = self;
+    }
+    return answer;
+}
+
 // A frame with a menu bar, open while the library's import of a function of the system goes to a stand-in.
 struct DivertedFrame {
     DivertedFrame(const char* function, void* standIn) : diversion{"user32.dll", function, standIn} { Play({}); }
@@ -217,7 +238,10 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
 // another thread's window closes after it. A close unwound before the frame is told leaves the window open, as it was
 // before the close: it takes property changes and closes again once its loop ends. One unwound once the frame has been
 // told has ended, as the frame has let the window go and activated another: the window goes, also when it was still
-// there as the close was unwound, no event reaches it, and the object no longer counts as open.
+// there as the close was unwound, no event reaches it, and the object no longer counts as open. The window that takes
+// its place is the one that the library chose, with its bars on the frame, also when the close was unwound before the
+// frame came to the telling: the system's own choice, as the client destroys its active child, is the child below it,
+// which a row that closes the active window puts there, above the one that was active last before it.
 TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
 {
     struct Row {
@@ -229,12 +253,19 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         bool raiseInWait = false;
         // Its windows are still there as the close is unwound, for its thread to destroy.
         bool windowsLeft = false;
+        // The window closed is the client's active child, and the third window, active before it, is the one to take
+        // its place.
+        bool closesActive = false;
+        // The wait raised in is the one for the activation of that window, after the frame has been told.
+        bool raiseInActivation = false;
     };
     const Row rows[] = {
         {"wait for the turn that another thread holds", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), false, true, true},
         {"wait for the frame, told that the window closes", "MsgWaitForMultipleObjectsEx",
-         reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true},
+         reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true, true},
+        {"wait for the frame, asked to activate the window that takes its place", "MsgWaitForMultipleObjectsEx",
+         reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true, true, true},
         {"wait for the frame's bars as the close begins", "SendNotifyMessageA",
          reinterpret_cast<void*>(&RaisingSendNotify), false},
         {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), true,
@@ -248,10 +279,28 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         SCOPED_TRACE(row.what);
         const DivertedFrame diverted{row.function, row.standIn};
         ASSERT_TRUE(diverted.diversion.Diverted());
-        MdiThread window{Window("Window", At(0, 0, 100, 60))};
+        const LibraryImportDiversion foreground{"user32.dll", "SetForegroundWindow",
+                                                reinterpret_cast<void*>(&ArmingSetForegroundWindow)};
+        ASSERT_TRUE(foreground.Diverted());
+        const auto withBar = [](const char* name, int at) {
+            return Window(name, At(at, at, 100, 60), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))));
+        };
+        MdiThread window{withBar("Window", 0)};
         ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
-        MdiThread other{Window("Other", At(30, 30, 100, 60))};
+        MdiThread other{withBar("Other", 30)};
         ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread third{withBar("Third", 60)};
+        ASSERT_TRUE(PumpUntil([&] { return third.Settled(); }));
+        const MdiThread& successor = row.closesActive ? third : other;
+        if (row.closesActive) {
+            ASSERT_TRUE(MadeActive(diverted.frame->hwnd, window));
+            // Below the closed window, where the system looks for the child to activate in its place.
+            ASSERT_TRUE(SetWindowPos(other.Hwnd(), window.Hwnd(), 0, 0, 0, 0,
+                                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER));
+            ASSERT_EQ(GetWindow(window.Hwnd(), GW_HWNDNEXT), other.Hwnd());
+        } else {
+            ASSERT_TRUE(MadeActive(diverted.frame->hwnd, other));
+        }
 
         std::optional<int> raised;
         WindowCondition afterwards = WindowCondition::BadReference;
@@ -269,15 +318,20 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             const bool frameHeld = row.raiseInWait && !row.turnHeldElsewhere;
             std::atomic<bool> armed = false;
             waiterRaised = false;
+            atForeground = false;
+            frameStopped = false;
             const auto close = [&] {
                 screen* const closed = window.Window();
                 raisingWindow = window.Hwnd();
-                if (row.raiseInWait)
+                if (row.raiseInActivation)
+                    foregroundThread = GetCurrentThreadId();
+                else if (row.raiseInWait)
                     raisingWaiter = GetCurrentThreadId();
                 armed = true;
                 raised = RaisedLong([&] { closed->Close(); });
                 raisingWindow = nullptr;
                 raisingWaiter = 0;
+                foregroundThread = 0;
                 // Before the window's loop ends: the close that follows then freezes the bar again.
                 barFrozen = DivertedFrame::ShownBarFrozen();
                 afterwards = closed->CloseStatus();
@@ -302,6 +356,12 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
                     *done = true;
                 });
                 ASSERT_TRUE(Eventually([&] { return armed.load(); }));
+                // The frame's thread answers the telling, and nothing from the window's thread after it.
+                if (row.raiseInActivation) {
+                    ASSERT_TRUE(PumpUntil([] { return atForeground.load(); }))
+                        << "the window's thread did not pass the activation on";
+                    frameStopped = true;
+                }
                 ASSERT_TRUE(Eventually([] { return waiterRaised.load(); }))
                     << "the window's thread did not wait for the frame";
                 ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
@@ -315,10 +375,16 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             EXPECT_EQ(afterwards, WindowCondition::Closing);
             EXPECT_EQ(statusAfterwards, row.windowsLeft ? WindowCondition::Closing : WindowCondition::NotOpen);
             EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
+            const auto activeChild = [] {
+                return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+            };
             EXPECT_TRUE(PumpUntil([&] {
                 const screen* named = application.activeWindow;
-                return named && named->hwnd == other.Hwnd();
-            })) << "the frame's active window is not the other window";
+                const ApplicationFrame* shown = ApplicationFrame::Current();
+                return named && named->hwnd == successor.Hwnd() && activeChild() == successor.Hwnd() && shown &&
+                       named->menuBar && shown->MenuBarToShow() == named->menuBar;
+            })) << "the window chosen to take the closed one's place is not active, or the frame does not show its bars"
+                << (activeChild() == other.Hwnd() ? "; the client activated the window below the closed one" : "");
         } else {
             EXPECT_TRUE(IsWindow(window.Hwnd()));
             EXPECT_TRUE(IsWindowVisible(window.Hwnd())) << "the window open again is hidden";
@@ -328,9 +394,11 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             EXPECT_EQ(width, 150) << "the window open again does not take a new size";
         }
 
-        other.Finish();
-        EXPECT_TRUE(PumpUntil([&] { return other.Ended(); })) << "the other window's close waits for the turn";
-        EXPECT_FALSE(IsWindow(other.Hwnd()));
+        for (MdiThread* left : {&other, &third}) {
+            left->Finish();
+            EXPECT_TRUE(PumpUntil([&] { return left->Ended(); })) << "the other window's close waits for the turn";
+            EXPECT_FALSE(IsWindow(left->Hwnd()));
+        }
         window.Finish();
         EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
         EXPECT_FALSE(IsWindow(window.Hwnd()));
