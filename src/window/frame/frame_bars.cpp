@@ -67,8 +67,9 @@ bool ApplicationFrame::SetBars(screen* window)
     // window is found open under the window list and the count read there, before the wait; once the lock is held,
     // the count unchanged says that the window is still there and stays until the lock is let go. Otherwise a window
     // closed meanwhile, perhaps this one, which is looked for again by its handle. The active window, when that is the
-    // one asked for, is looked for again too once this thread has pointed it elsewhere in the wait. After the lock the
-    // window is not read at all.
+    // one asked for, is looked for again too once the pointer names another one after the wait, be the one it named the
+    // frame or an MDI window: this thread may have carried out an activation in the wait and shown that window's bars,
+    // which must stay. After the lock the window is not read at all.
     const HWND askedHwnd = window ? window->hwnd : nullptr;
     std::optional<BarsWindowLook> look;
     HWND windowHwnd = nullptr;
@@ -85,7 +86,7 @@ bool ApplicationFrame::SetBars(screen* window)
         screen* const chosen = look->window;
         windowHwnd = look->windowHwnd;
         const BarsLock held;
-        if (chosen != this && (barsForgotten != look->forgotten || (!window && application.activeWindow != chosen)))
+        if ((chosen != this && barsForgotten != look->forgotten) || (!window && application.activeWindow != chosen))
             continue;
         // A closing window has had its bars forgotten, or will have under this lock: they must not be shown again.
         if (chosen != this && chosen->closing)

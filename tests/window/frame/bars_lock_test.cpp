@@ -16,6 +16,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/window_module.h"
 
@@ -39,24 +40,15 @@ namespace {
 
 using namespace decl;
 
-// What came of a wait of the frame's thread for the bars lock, inside which an MDI window was closed and freed.
-struct FreedInWait {
-    bool waited = false; // the frame's thread came to its wait for the lock
-    bool freed = false;  // and inside it the window's thread ended, having freed the window
-};
-
 // Holds the bars lock on a thread of its own while this thread, the frame's, runs `waitOnFrame`, which waits for the
-// lock, answering what is sent to it. Inside that wait the child's window is closed and freed, and its thread ends,
-// before the frame's thread can have the lock.
-FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::function<void()>& waitOnFrame)
+// lock, answering what is sent to it. Inside that wait, as the holder lets the lock go, `inWait` runs on this thread,
+// before the frame's thread can have the lock. True when the frame's thread came to its wait.
+bool RunInTheFramesWaitForTheBars(const std::function<void()>& waitOnFrame, const std::function<void()>& inWait)
 {
-    const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
-
     SentWork work;
     const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> waiting = false;
-    std::atomic<bool> freed = false;
     {
         const TestThread holder{[&] {
             const BarsLock bars;
@@ -64,20 +56,38 @@ FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::functi
             // The frame's thread answers nothing that is sent to it until it waits for the lock.
             if (!work.Run([&] { waiting = true; }))
                 return;
-            // Still in that wait, the frame's thread has the window closed and freed, which takes the bars lock on both
-            // threads.
+            // Still in that wait, the frame's thread runs what may take the bars lock itself.
             work.Send([&] {
                 SetEvent(letGo.get());
-                child.Finish();
-                freed = childThread && WaitServingSentMessages(
-                                           [&] { return WaitForSingleObject(childThread.get(), 0) == WAIT_OBJECT_0; });
+                inWait();
             });
             WaitForSingleObject(letGo.get(), hangBound);
         }};
         if (WaitForSingleObject(holding.get(), hangBound) == WAIT_OBJECT_0)
             waitOnFrame();
     }
-    return {waiting, freed};
+    return waiting;
+}
+
+// What came of a wait of the frame's thread for the bars lock, inside which an MDI window was closed and freed.
+struct FreedInWait {
+    bool waited = false; // the frame's thread came to its wait for the lock
+    bool freed = false;  // and inside it the window's thread ended, having freed the window
+};
+
+// The frame's thread runs `waitOnFrame`, which waits for the bars lock while another thread holds it, and inside that
+// wait the child's window is closed and freed, and its thread ends, before the frame's thread can have the lock.
+FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::function<void()>& waitOnFrame)
+{
+    const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
+    bool freed = false;
+    // The close takes the bars lock on both threads.
+    const bool waited = RunInTheFramesWaitForTheBars(waitOnFrame, [&] {
+        child.Finish();
+        freed = childThread &&
+                WaitServingSentMessages([&] { return WaitForSingleObject(childThread.get(), 0) == WAIT_OBJECT_0; });
+    });
+    return {waited, freed};
 }
 
 // An MDI window of another thread, open and active, whose reports of its activation the frame has carried out.
@@ -440,6 +450,64 @@ TEST(FrameBars, ARequestForTheBarsOfAWindowNoLongerActiveLeavesTheActiveOnesShow
     former.Finish();
     active.Finish();
     ASSERT_TRUE(PumpUntil([&] { return former.Ended() && active.Ended(); }));
+}
+
+// The frame is the active window, as an MDI window's thread leaves it when its window is deactivated to one that is no
+// MDI window, and still shows the MDI window's bars. It takes a request for the active window's bars, naming none, and
+// waits for the bars lock, answering what is sent to it: in that wait the MDI window, still the client's active child,
+// reports its activation again, and the frame carries it out and shows that window's bars. Once it has the lock, the
+// frame shows the bars of the window that is active now, whose commands it routes, not its own over them.
+TEST(FrameBars, ARequestForTheActiveBarsThatWaitsWhileTheFrameIsActiveShowsTheWindowActivatedInTheWait)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    ASSERT_TRUE(applicationFrame.toolbar);
+    const HWND frameToolbar = applicationFrame.toolbar->ToolbarHwnd();
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                           ToolBar(At(0, 0, 180, 20), Button("Go", Feq(22), At(2, 2, 40, 14))))};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    HMENU childMenu = nullptr;
+    const WindowMenuBar* childMenuBar = nullptr;
+    const WindowToolbar* childToolbar = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        childMenuBar = child.Window()->menuBar;
+        childMenu = child.Window()->menuBar->winmenu();
+        childToolbar = child.Window()->toolbar;
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return GetMenu(frame->hwnd) == childMenu && applicationFrame.ShownToolbar() == childToolbar &&
+               !IsWindowVisible(frameToolbar);
+    }));
+    application.activeWindow = &applicationFrame;
+
+    bool frameActive = false;
+    bool carriedOut = false;
+    const bool waited = RunInTheFramesWaitForTheBars(
+        [&] {
+            frameActive = application.activeWindow == &applicationFrame;
+            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, 0);
+        },
+        [&] {
+            PostMessageA(child.Hwnd(), QUERY_REPORTACTIVATION, static_cast<WPARAM>(ActivationReport::Activated), 0);
+            // The carrying-out names the window active as it begins, and has shown its bars once this wait sees that.
+            carriedOut = WaitServingSentMessages([&] { return application.activeWindow == child.Window(); });
+        });
+
+    ASSERT_TRUE(frameActive);
+    ASSERT_TRUE(waited);
+    ASSERT_TRUE(carriedOut) << "the window's activation was not carried out in the frame's wait";
+    EXPECT_EQ(application.activeWindow, child.Window());
+    EXPECT_EQ(applicationFrame.MenuBarToShow(), childMenuBar)
+        << "the frame shows another menu bar than the active window's";
+    EXPECT_EQ(applicationFrame.ShownToolbar(), childToolbar)
+        << "the frame shows another toolbar than the active window's";
+    // A toolbar that the frame shows or hides, its own thread shows or hides once it runs again.
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    EXPECT_TRUE(IsWindowVisible(childToolbar->ToolbarHwnd()));
+    EXPECT_FALSE(IsWindowVisible(frameToolbar)) << "the frame's own toolbar is in sight over the active window's";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 #ifdef MORVANE_CHECKED
