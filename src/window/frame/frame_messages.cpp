@@ -329,16 +329,15 @@ void ApplicationFrame::OnActivate(WINMSG& msg)
 
 // A window's thread asks once its bars changed while it found its window the active one, and by the time the frame's
 // thread reads the request it may have made another window active, whose bars must stay shown. So the window named
-// (by its handle: it may have closed since) is no more than a hint: the frame shows its active window's bars again,
-// or its own when the frame is named. The requests queued behind this one, which what is peeked below answers along
-// with other threads' sent messages, are served with it, and the latest of them says which.
+// (by its handle: it may have closed since) is no more than a hint, the frame too: the frame shows the bars of the
+// window active when it takes the request. The requests queued behind this one, which what is peeked below answers
+// along with other threads' sent messages, ask for the same and are served with it.
 void ApplicationFrame::OnSetBarsMessage(WINMSG& msg)
 {
-    bool namesFrame = reinterpret_cast<HWND>(msg.lParam) == hwnd;
     MSG queued;
-    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE))
-        namesFrame = reinterpret_cast<HWND>(queued.lParam) == hwnd;
-    msg.Answer(SetBars(namesFrame ? this : nullptr));
+    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
+    }
+    msg.Answer(SetBars(nullptr));
 }
 
 // Sent by the closing window's thread, which waits, so the object of the window that goes stays; the one offered in
@@ -367,7 +366,8 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
     }
     if (showsGoing)
         return msg.Answer(SetBars(replacement));
-    PostMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(replacement->hwnd));
+    // For the window active when the loop takes the request: another one may have reported its activation by then.
+    PostMessageA(hwnd, QUERY_SETBARS, 0, 0);
     msg.Answer();
 }
 

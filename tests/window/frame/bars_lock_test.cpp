@@ -6,6 +6,7 @@
 #include "support/call_hold.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
+#include "support/window/properties.h"
 
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
@@ -88,6 +89,13 @@ FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::functi
                 WaitServingSentMessages([&] { return WaitForSingleObject(childThread.get(), 0) == WAIT_OBJECT_0; });
     });
     return {waited, freed};
+}
+
+// An MDI window whose own toolbar holds button 20, which its copy of the toolbar of FrameWithANewButton then holds
+// after button 10.
+auto OwnWindowWithAPrintButton()
+{
+    return Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
 }
 
 // An MDI window of another thread, open and active, whose reports of its activation the frame has carried out.
@@ -508,6 +516,151 @@ TEST(FrameBars, ARequestForTheActiveBarsThatWaitsWhileTheFrameIsActiveShowsTheWi
     EXPECT_FALSE(IsWindowVisible(frameToolbar)) << "the frame's own toolbar is in sight over the active window's";
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The last MDI window closes while the frame shows no bar of its own, and the frame, whose active window it then is,
+// asks itself for the active window's bars later. Before its loop comes to that request, a window of another thread
+// opens and has its activation carried out, which shows its bars: the request, taken after, leaves them shown.
+TEST(FrameBars, TheRequestThatTheCloseOfTheLastWindowLeavesBehindShowsTheWindowActiveWhenItIsTaken)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    ASSERT_TRUE(applicationFrame.toolbar);
+    const HWND frameToolbar = applicationFrame.toolbar->ToolbarHwnd();
+    MdiThread last{Window("Last", At(10, 10, 200, 120))};
+    ASSERT_TRUE(ActiveAndSettled(last));
+    ASSERT_EQ(applicationFrame.ShownToolbar(), applicationFrame.toolbar) << "the window does not share the frame's";
+    // The next window's thread is begun now, since beginning it lets this thread's posted messages in, and held before
+    // it opens its window.
+    const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    MdiThread next{Window("Next", At(40, 40, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                          ToolBar(At(0, 0, 180, 20), Button("Go", Feq(22), At(2, 2, 40, 14)))),
+                   [&] { WaitForSingleObject(open.get(), hangBound); }};
+    DispatchPosted();
+
+    // From here on this thread, the frame's, answers what is sent to it but takes nothing that it is posted.
+    last.Finish();
+    ASSERT_TRUE(WaitServingSentMessages([&] { return last.Ended(); })) << "the window did not close";
+    MSG queued;
+    ASSERT_TRUE(PeekMessageA(&queued, frame->hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_NOREMOVE))
+        << "the close left no request for the bars";
+    EXPECT_EQ(application.activeWindow, &applicationFrame);
+    SetEvent(open.get());
+    ASSERT_TRUE(WaitServingSentMessages([&] {
+        const screen* window = next.Window();
+        return next.Settled() && application.activeWindow == window &&
+               applicationFrame.ShownToolbar() == window->toolbar &&
+               applicationFrame.MenuBarToShow() == window->menuBar;
+    })) << "the new window's activation was not carried out";
+    const WindowToolbar* const nextToolbar = next.Window()->toolbar;
+    const WindowMenuBar* const nextMenuBar = next.Window()->menuBar;
+    // The window's thread has dealt with what it was sent and posted so far, and asks for nothing more, by the time it
+    // next runs an action.
+    std::atomic<bool> ran = false;
+    next.RunOnThread([&] { ran = true; });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return ran.load(); }));
+    // The new window's thread may have asked for its bars too, as it does when it finds its window active in time; the
+    // close's request, first in the queue, is taken alone, as it is when the window asked for nothing.
+    ASSERT_TRUE(PeekMessageA(&queued, frame->hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE))
+        << "the request was taken with another";
+    for (MSG later; PeekMessageA(&later, frame->hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE);) {
+    }
+
+    DispatchMessageA(&queued);
+    EXPECT_EQ(application.activeWindow, next.Window());
+    EXPECT_EQ(applicationFrame.MenuBarToShow(), nextMenuBar)
+        << "the frame shows another menu bar than the active window's";
+    EXPECT_EQ(applicationFrame.ShownToolbar(), nextToolbar)
+        << "the frame shows another toolbar than the active window's";
+    // A toolbar that the frame shows or hides, its own thread shows or hides once it runs again.
+    ASSERT_TRUE(next.RunAndWait([] {}));
+    EXPECT_TRUE(IsWindowVisible(nextToolbar->ToolbarHwnd()));
+    EXPECT_FALSE(IsWindowVisible(frameToolbar)) << "the frame's own toolbar is in sight over the active window's";
+    next.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return next.Ended(); }));
+}
+
+// The frame hides, shows and paints the toolbar of an MDI window without waiting for the window's thread, which may be
+// waiting for something that the frame's thread holds and answer nothing meanwhile.
+TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsThread)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    auto& frameScreen = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    MdiThread own{OwnWindowWithAPrintButton()};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged);
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(merged->ToolbarHwnd()) && own.Settled(); }));
+
+    for (const screen* shown : {static_cast<const screen*>(&frameScreen), static_cast<const screen*>(own.Window())}) {
+        const bool frameShown = shown == &frameScreen;
+        // The frame's own bars by the frame's own choice, as when no child can take the activation; the active
+        // window's, the MDI window's, by a request.
+        EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
+            if (frameShown)
+                frameScreen.SetBars(&frameScreen);
+            else
+                SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(shown->hwnd));
+        })) << (frameShown ? "the frame's" : "the window's");
+        EXPECT_TRUE(PumpUntil([&] {
+            return IsWindowVisible(merged->ToolbarHwnd()) != frameShown &&
+                   IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()) == frameShown;
+        })) << (frameShown ? "the frame's" : "the window's");
+    }
+    // The frame's loop, as it begins, paints what is due in the frame's own toolbar but leaves the window's to the
+    // window's thread.
+    EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
+        InvalidateRect(merged->ToolbarHwnd(), nullptr, TRUE);
+        Play({});
+    })) << "the frame's loop";
+}
+
+// The program of an MDI window hides its toolbar on its own thread while the frame's show of that toolbar, decided
+// from the toolbar's flags a moment before, is on its way to the thread: the toolbar stays out of sight.
+TEST(Toolbar, AToolbarThatItsProgramHidesWhileTheFrameShowsItStaysHidden)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    auto& frameScreen = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    MdiThread own{Window("Own", At(60, 60, 150, 80),
+                         ToolBar(Feq(7), At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged && merged != frameScreen.toolbar);
+    const HWND bar = merged->ToolbarHwnd();
+    // The frame shows its own bars in place of the window's, by its own choice. A report of the window's activation
+    // that the frame put off while it carried out another, and that the window's thread makes again as it settles, can
+    // reach the frame after that and show the window's bars again, as it should for the active window: the frame
+    // chooses its own again until the window's toolbar is out of sight.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (IsWindowVisible(bar))
+            frameScreen.SetBars(&frameScreen);
+        return !IsWindowVisible(bar) && own.Settled();
+    }));
+
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> hidden = false;
+    own.RunOnThread([&] {
+        waiting = true;
+        // Answers nothing until the frame has decided to show the toolbar.
+        WaitForSingleObject(go.get(), hangBound);
+        Set({7, own.Window()}, Prop::Hide, 1);
+        hidden = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return waiting.load(); }));
+    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(own.Hwnd()));
+    SetEvent(go.get());
+    ASSERT_TRUE(PumpUntil([&] { return hidden.load(); }));
+    // The frame's show, posted before the hide, has been taken once the thread has run a step after it.
+    ASSERT_TRUE(own.RunAndWait([] {}));
+    Play({});
+    EXPECT_FALSE(merged->IsShown());
+    EXPECT_FALSE(IsWindowVisible(bar)) << "a toolbar that its program hid is in sight";
 }
 
 #ifdef MORVANE_CHECKED

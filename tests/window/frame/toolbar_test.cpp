@@ -1115,39 +1115,6 @@ TEST(Toolbar, ACommandOfTheFramesToolbarLeavesTheToolbarOfTheActiveMdiWindowToIt
     EXPECT_EQ(after, before);
 }
 
-// The frame hides, shows and paints the toolbar of an MDI window without waiting for the window's thread, which may be
-// waiting for something that the frame's thread holds and answer nothing meanwhile.
-TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsThread)
-{
-    const Opened frame{FrameWithANewButton(), Mor$paopen};
-    Play({});
-    const screen& frameScreen = ScreenOf(frame);
-    MdiThread own{OwnWindowWithAPrintButton()};
-    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
-    WindowToolbar* merged = own.Window()->toolbar;
-    ASSERT_TRUE(merged);
-    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(merged->ToolbarHwnd()) && own.Settled(); }));
-
-    for (const screen* shown : {&frameScreen, static_cast<const screen*>(own.Window())}) {
-        const bool frameShown = shown == &frameScreen;
-        EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
-            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(shown->hwnd));
-        })) << (frameShown ? "the frame's" : "the window's");
-        EXPECT_TRUE(PumpUntil([&] {
-            return IsWindowVisible(merged->ToolbarHwnd()) != frameShown &&
-                   IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()) == frameShown;
-        })) << (frameShown ? "the frame's" : "the window's");
-    }
-    // The frame's loop, as it begins, paints what is due in the frame's own toolbar but leaves the window's to the
-    // window's thread.
-    EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
-        InvalidateRect(merged->ToolbarHwnd(), nullptr, TRUE);
-        Play({});
-    })) << "the frame's loop";
-}
-
 // The frame's MDI client, as its top edge stands in the frame's client area.
 int ClientTop(HWND frame)
 {
@@ -1213,50 +1180,6 @@ TEST(Toolbar, AnMdiWindowHidesAndSizesTheToolbarThatTheFrameShowsWithoutWaitingF
             << "the client's top is at " << ClientTop(frame->hwnd) << ", not " << top << ", after " << step.step;
     }
     EXPECT_LT(barHeight(), tall);
-}
-
-// The program of an MDI window hides its toolbar on its own thread while the frame's show of that toolbar, decided
-// from the toolbar's flags a moment before, is on its way to the thread: the toolbar stays out of sight.
-TEST(Toolbar, AToolbarThatItsProgramHidesWhileTheFrameShowsItStaysHidden)
-{
-    const Opened frame{FrameWithANewButton(), Mor$paopen};
-    Play({});
-    const screen& frameScreen = ScreenOf(frame);
-    MdiThread own{Window("Own", At(60, 60, 150, 80),
-                         ToolBar(Feq(7), At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
-    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
-    WindowToolbar* merged = own.Window()->toolbar;
-    ASSERT_TRUE(merged && merged != frameScreen.toolbar);
-    const HWND bar = merged->ToolbarHwnd();
-    // The frame shows its own bars in place of the window's. A report of the window's activation that the frame put
-    // off while it carried out another, and that the window's thread makes again as it settles, can reach the frame
-    // after that and show the window's bars again, as it should for the active window: the frame is asked again until
-    // the window's toolbar is out of sight.
-    ASSERT_TRUE(PumpUntil([&] {
-        if (IsWindowVisible(bar))
-            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(frame->hwnd));
-        return !IsWindowVisible(bar) && own.Settled();
-    }));
-
-    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> waiting = false;
-    std::atomic<bool> hidden = false;
-    own.RunOnThread([&] {
-        waiting = true;
-        // Answers nothing until the frame has decided to show the toolbar.
-        WaitForSingleObject(go.get(), hangBound);
-        Set({7, own.Window()}, Prop::Hide, 1);
-        hidden = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return waiting.load(); }));
-    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(own.Hwnd()));
-    SetEvent(go.get());
-    ASSERT_TRUE(PumpUntil([&] { return hidden.load(); }));
-    // The frame's show, posted before the hide, has been taken once the thread has run a step after it.
-    ASSERT_TRUE(own.RunAndWait([] {}));
-    Play({});
-    EXPECT_FALSE(merged->IsShown());
-    EXPECT_FALSE(IsWindowVisible(bar)) << "a toolbar that its program hid is in sight";
 }
 
 } // namespace
