@@ -283,10 +283,12 @@ void mdiscreen::Iconize()
     if (IsIconic(hwnd))
         return;
     // Whether it is the active child, as the client last told this thread: asking the client would send to the frame's
-    // thread, letting the program's thread lock go and taking it back before the iconize.
-    if (activeChild) {
+    // thread, letting the program's thread lock go and taking it back before the iconize. Read under the lock, since
+    // the wait for it answers sent messages, among them the deactivation that another child's activation brings.
+    {
         const MdiLock lock;
-        return MinimizeHoldingTheLock();
+        if (activeChild)
+            return MinimizeHoldingTheLock();
     }
     winscreen::Iconize();
 }

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/builtins/targets.h"
 #include "window/docking/docked_window_bar.h"
@@ -1195,6 +1196,96 @@ TEST(MdiLock, AWindowThatTheProgramIconizesWhileAnotherIsActiveLeavesThatOneActi
         EXPECT_EQ(ActiveChild(client), first.Hwnd()) << "the iconize moved the activation";
         EXPECT_EQ(application.activeWindow.load(), first.Window());
     }
+}
+
+// Who waits for the MDI lock: the mutex is the one that the holding thread takes at once, with the system's look that
+// comes before a wait, and the waiting thread waits for it with the system's wait that answers sent messages.
+struct WaitForTheMdiLock {
+    static inline std::atomic<DWORD> holderThread = 0;
+    static inline std::atomic<HANDLE> mutex = nullptr;
+    static inline std::atomic<DWORD> waiterThread = 0;
+    static inline std::atomic<bool> waiting = false;
+
+    static DWORD WINAPI Look(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout)
+    {
+        static const auto look = reinterpret_cast<decltype(&WaitForMultipleObjects)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "WaitForMultipleObjects")));
+        const DWORD result = look(count, handles, all, timeout);
+        if (GetCurrentThreadId() == holderThread && count == 1 && result == WAIT_OBJECT_0)
+            mutex = handles[0];
+        return result;
+    }
+    static DWORD WINAPI Wait(DWORD count, const HANDLE* handles, DWORD timeout, DWORD mask, DWORD flags)
+    {
+        static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+        if (GetCurrentThreadId() == waiterThread && count == 1 && mutex && handles[0] == mutex)
+            waiting = true;
+        return wait(count, handles, timeout, mask, flags);
+    }
+};
+
+// The program iconizes the active MDI window while another window's thread holds the MDI lock, so the iconize waits for
+// it, answering what is sent to it; the holder, meanwhile, takes the activation for its own window, as a click on it
+// does, which deactivates the first one inside that wait. Once the iconize has the lock the window is no longer the
+// active child: it is iconized where it is, and the window that took the activation keeps it.
+TEST(MdiLock, AnActiveWindowIconizedWhileTheLockIsHeldByAnotherThatTakesTheActivationLeavesThatOneActive)
+{
+    using namespace decl;
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 3, FrameWithMdiWindows::InTurn};
+    ASSERT_TRUE(windows.Settled());
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread &taking = windows[0], &iconized = windows[2];
+    ASSERT_EQ(ActiveChild(client), iconized.Hwnd());
+    ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == iconized.Window(); }));
+    DispatchPosted();
+
+    const LibraryImportDiversion look{"kernel32.dll", "WaitForMultipleObjects",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Look)};
+    const LibraryImportDiversion wait{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Wait)};
+    ASSERT_TRUE(look.Diverted() && wait.Diverted());
+    const Owned<HANDLE> activate{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> holding = false;
+    std::atomic<bool> tookIt = false;
+    std::atomic<bool> letGo = false;
+    taking.RunOnThread([&] {
+        {
+            WaitForTheMdiLock::holderThread = GetCurrentThreadId();
+            const MdiLock lock;
+            WaitForTheMdiLock::holderThread = 0;
+            holding = lock.Held() && WaitForTheMdiLock::mutex.load();
+            // Answers nothing until the iconize waits for the lock.
+            if (holding && WaitForSingleObject(activate.get(), hangBound) == WAIT_OBJECT_0) {
+                SetWindowPos(taking.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                tookIt = ActiveChild(client) == taking.Hwnd();
+            }
+        }
+        letGo = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return holding.load() || letGo.load(); }));
+    ASSERT_TRUE(holding) << "the other window's thread did not take the MDI lock";
+    std::atomic<bool> done = false;
+    iconized.RunOnThread([&] {
+        WaitForTheMdiLock::waiterThread = GetCurrentThreadId();
+        Set(iconized.Window(), Prop::Iconize, 1);
+        WaitForTheMdiLock::waiterThread = 0;
+        done = true;
+    });
+    const bool waited = PumpUntil([&] { return WaitForTheMdiLock::waiting.load() || done.load(); });
+    SetEvent(activate.get());
+    ASSERT_TRUE(waited);
+    ASSERT_TRUE(WaitForTheMdiLock::waiting) << "the iconize did not wait for the MDI lock";
+    ASSERT_TRUE(PumpUntil([&] { return letGo.load() && done.load(); }));
+    ASSERT_TRUE(tookIt) << "the other window did not take the activation under the lock";
+    ASSERT_TRUE(PumpUntil([&] { return IsIconic(iconized.Hwnd()) != FALSE; }));
+    // Whatever the activation and the iconize asked of the threads and of this one has been answered.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(RoundTrip(windows[0]) && RoundTrip(windows[1]) && RoundTrip(windows[2]));
+        DispatchPosted(100);
+    }
+    EXPECT_EQ(ActiveChild(client), taking.Hwnd()) << "the iconize took the activation from the window that took it";
+    EXPECT_EQ(application.activeWindow.load(), taking.Window());
 }
 
 } // namespace
