@@ -362,7 +362,9 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         }
         // A call that runs is waited for to its end, however long: it may refer to this thread's stack. One that waits
         // for the frame's thread waits until that thread comes to it; the bound only makes this thread look whether the
-        // frame's window is still there, and report once that it is stuck.
+        // frame's window is still there, report once that it is stuck, and hand the call again at the loop's top, which
+        // the frame's thread decides on as on any call handed again, so that the bound changes nothing of where it
+        // runs.
         if (state == CallState::Running) {
             WaitForFrame(number, state, walksSeen, INFINITE, &letOthersIn);
             continue;
@@ -664,11 +666,11 @@ int FrameCallDepth()
 
 void FrameWalkEnded()
 {
-    // Inside a running call the calls put off in the walk wait for it to end, but for one that carries a change that
-    // the frame's thread waits for there: its caller could otherwise hand it again only once the running call is over,
-    // which waits for the change.
-    if (callsRunning == 0 || !changeWaits.empty())
-        PutOffEnded();
+    // Also inside a running call: a call put off in the walk may be one that the running call waits for, of a caller
+    // that answers a message sent to it or one that carries a change that the frame's thread waits for, whose caller
+    // would otherwise hand it again only once the running call is over, which waits for it. Handed again, each call is
+    // decided afresh (RunFrameCall), and one that must wait for the running call is put off again until it ends.
+    PutOffEnded();
     RunPutOff();
 }
 

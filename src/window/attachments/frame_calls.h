@@ -36,7 +36,10 @@ struct FrameCall {
 // no longer begin.
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
-// diagnostic log and waits on. Only a frame whose window has gone ends the wait.
+// diagnostic log and waits on. At that bound and at each one after it, the caller looks whether the frame's window is
+// still there and hands a call that has not begun again, which the frame's thread decides on afresh, as it does every
+// call handed again: the bound decides nothing of where or when it runs. Only a frame whose window has gone ends the
+// wait.
 // The call of a thread that holds the turn to destroy windows runs while the frame's thread waits for the turn, also
 // inside a running call and inside a walk: the holder lets the turn go only once its calls have run. Any other time it
 // waits for a walk to end like every other call, since the system's MDI code that it runs changes the frame's bar.
@@ -149,8 +152,10 @@ void EndFrameTurnWait();
 void RunFrameCall(LPARAM number);
 // On the frame's thread: how many calls handed to it it is running, one inside another.
 int FrameCallDepth();
-// On the frame's thread, when a walk of a menu has ended: the calls that it put off are handed again, once no call
-// runs, or at once while the frame's thread waits for a change (FrameWaitForChange), whose call may be among them.
+// On the frame's thread, when a walk of a menu has ended: the calls that it put off are handed again at once, also
+// inside a running call, which may be waiting for one of them (a caller that answers a message sent to it, or a call
+// that carries a change that the frame's thread waits for, FrameWaitForChange); those that must wait for the running
+// call are put off again, and handed again once it is over.
 void FrameWalkEnded();
 // On the frame's thread, when its window is being destroyed: the calls that have not begun never will, and calls and
 // work handed to that frame are refused from then on.

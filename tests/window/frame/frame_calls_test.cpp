@@ -588,6 +588,56 @@ TEST(MdiThreads, AChangeOfTheShownBarThatComesInsideAWalkRunsOnceTheWalkIsOverWh
     ASSERT_TRUE(use.bar.Finished());
 }
 
+// Inside a running call the frame's thread runs the work of a thread that the call waits for in a walk of its own, as
+// the frame's part of a new size that the window's thread sends while it answers the call. That work answers sent
+// messages, and the same thread, still answering, may hand the frame a call meanwhile, as the program's code that the
+// new size runs changes a menu entry. The call is put off in the walk, and handed again as soon as the walk is over, so
+// that it runs inside the running call, which waits for its thread; left until the running call is over, it would keep
+// both threads until the caller's bound against a hang, which the diagnostic log would report. Another thread's call
+// put off in the same walk still waits for the running call to end.
+TEST(MdiThreads, ACallOfAThreadThatTheRunningCallWaitsForThatComesInsideAWalkRunsOnceTheWalkIsOver)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
+    const ReachingTheFrame asked{frameWindow};
+    const Owned<HANDLE> othersTurn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> bothCameInTheWalk = false;
+    AnsweringWindow answering{[&] {
+        SendWork(frameWindow, [&] {
+            note("the work of the thread waited for");
+            SetEvent(othersTurn.get());
+            bothCameInTheWalk = WaitServingSentMessages([&] { return asked.Seen() >= 2; });
+        });
+        HandCall(frameWindow, [&] { note("the call of the thread waited for"); });
+    }};
+    CaughtDiagnostics log{"frame_call_after_a_walk.log"};
+    std::atomic<bool> otherBack = false;
+    const TestThread other{[&] {
+        WaitForSingleObject(othersTurn.get(), hangBound);
+        HandCall(frameWindow, [&] { note("another thread's call"); });
+        otherBack = true;
+    }};
+    DWORD_PTR answer = 0;
+    LRESULT sent = 0;
+    RunAsFrameCall([&] {
+        // Bounded against a hang; only the log and the order decide.
+        sent = SendMessageTimeoutA(answering.hwnd, WM_APP, 0, 0, SMTO_NORMAL, 2 * hangBound, &answer);
+        note("the running call ends");
+        return LRESULT{0};
+    });
+    EXPECT_NE(sent, 0);
+    EXPECT_TRUE(bothCameInTheWalk.load());
+    ASSERT_TRUE(PumpUntil([&] { return otherBack.load(); }));
+    const std::vector<std::string> order{"the work of the thread waited for", "the call of the thread waited for",
+                                         "the running call ends", "another thread's call"};
+    EXPECT_EQ(notes.Order(), order);
+    const std::string reported = log.Text();
+    EXPECT_EQ(reported.find("has not come to a call"), std::string::npos) << reported;
+}
+
 // The thread that holds the turn to destroy windows hands the frame's thread a call, as its destroying of an MDI window
 // does, which reaches the frame inside the system's walk of its bar. Where the frame's thread does not wait for the
 // turn there, the call runs once the walk is over, since the system's MDI code that it runs changes the bar that the
