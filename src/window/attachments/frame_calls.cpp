@@ -303,7 +303,9 @@ void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges, [[maybe_unus
 #endif
 }
 
-FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
+// `keptOnRefusal`: a call that must run on the frame's thread or not at all, which a refusal of the system's does not
+// end while the frame's window is there.
+FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges, bool keptOnRefusal)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
@@ -340,14 +342,15 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
         // that the frame's thread put off inside a walk is handed again once the walk is over.
         if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
-            if (carriesChanges && IsWindow(frame)) {
-                // The change of a menu that the frame shows is made on the frame's thread or not at all, and a change
-                // left out would leave the shown bar apart from its model for good. So the call stays, and is also
-                // posted, for the frame's loop to run as it takes its queue; it is handed again once the frame's
-                // thread has ended a walk or the bound has passed, as every call is.
+            if (keptOnRefusal && IsWindow(frame)) {
+                // Such a call (the change of a menu that the frame shows, the taking out of an MDI window) is made on
+                // the frame's thread or not at all, and one left out would leave the shown bar apart from its model, or
+                // have the system's MDI code run on the caller's thread as it destroys the window. So the call stays,
+                // and is also posted, for the frame's loop to run as it takes its queue; it is handed again once the
+                // frame's thread has ended a walk or the bound has passed, as every call is.
                 if (!std::exchange(refusalReported, true))
-                    WslDebug$Diagnostic("Error: a change of a menu could not be handed to the frame's thread; it is "
-                                        "handed again\r\n");
+                    WslDebug$Diagnostic("Error: a call that runs only on the frame's thread could not be handed to the "
+                                        "frame's thread; it is handed again\r\n");
                 PostMessageA(frame, QUERY_FRAMECALL, 0, number);
                 if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
                         WaitEnd::LimitReached &&
@@ -391,12 +394,17 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
 
 FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
 {
-    return HandOver(frame, std::move(call), false);
+    return HandOver(frame, std::move(call), false, false);
+}
+
+FrameCall HandToFrameThreadUntilRun(HWND frame, std::function<LRESULT()> call)
+{
+    return HandOver(frame, std::move(call), false, true);
 }
 
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call)
 {
-    return HandOver(frame, std::move(call), true);
+    return HandOver(frame, std::move(call), true, true);
 }
 
 void NoteChangeHeld(const void* change, bool held, HWND window)

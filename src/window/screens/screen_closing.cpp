@@ -111,7 +111,9 @@ void DestroyOwnWindows(const screen* window)
 // The system's MDI code runs on the frame's thread, one request at a time (see docs/threads.md, "Calls handed to the
 // frame"): its destroying of the maximized child restores it and changes the frame's bar in several steps, which
 // another window's maximize or activation must not run between. This thread holds the turn to destroy windows while
-// it waits, and the frame's thread, should it wait for the turn, runs the call in that wait.
+// it waits, and the frame's thread, should it wait for the turn, runs the call in that wait. A refusal of the system's
+// to hand the call over is no reason to run that code here instead, which would change the frame's bar off the frame's
+// thread: the call is handed again until it has run or the frame has gone.
 void DestroyInClient(HWND child)
 {
     const HWND client = systemSettings.mdiClientWindow;
@@ -127,10 +129,8 @@ void DestroyInClient(HWND child)
         RunAsFrameCall(destroy);
         return;
     }
-    const FrameCall handed = HandToFrameThread(frame, destroy);
     // A frame that has gone took its client with it; the system forgets the child as the child goes.
-    if (handed.end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be asked to destroy an MDI window\r\n");
+    HandToFrameThreadUntilRun(frame, destroy);
 }
 
 void DestroyWindows(screen* window)

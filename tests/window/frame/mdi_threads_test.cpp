@@ -1265,6 +1265,69 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
+// Stands in for the system's delivery of the calls handed to the frame's thread, and refuses the first that the
+// closing window's thread hands over once the window is hidden on its way out: the taking of the window out of the
+// client, which comes after the frame has been told of the close.
+class HandingOfTheDestroyRefused {
+public:
+    explicit HandingOfTheDestroyRefused(HWND closing)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        HandingOfTheDestroyRefused::closing = closing;
+        closingThread = GetWindowThreadProcessId(closing, nullptr);
+        refusals = 0;
+        armed = true;
+    }
+    HandingOfTheDestroyRefused(const HandingOfTheDestroyRefused&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    int Refusals() const { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == QUERY_FRAMECALL && GetCurrentThreadId() == closingThread && IsWindow(closing) &&
+            !IsWindowVisible(closing) && armed.exchange(false)) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        return SendNotifyMessageA(window, id, wParam, lParam);
+    }
+    static inline HWND closing = nullptr;
+    static inline DWORD closingThread = 0;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<int> refusals = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The system refuses the message that hands the taking of a closing, maximized MDI window out of the client to the
+// frame's thread. The window's thread neither drops it nor destroys the window with the system's MDI code running on
+// its own thread, which would take the window's buttons out of the frame's bar off the frame's thread: the frame's
+// thread takes the window out of the client all the same, and the bar and the caption lose what the window put there.
+TEST(MdiThreads, AClosingMdiWindowWhoseTakingOutTheSystemRefusesToHandOverIsTakenOutOnTheFramesThreadAllTheSame)
+{
+    CaughtDiagnostics log{"mdi_destroy_refused.log"};
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return BarHoldsChildButtons(frame->hwnd); }));
+    const HWND closing = child.Hwnd();
+    Listener client{MdiClientOf(frame->hwnd), WM_MDIDESTROY};
+    const HandingOfTheDestroyRefused refused{closing};
+    ASSERT_TRUE(refused.Diverted());
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(refused.Refusals(), 1) << "the system was not asked to hand the taking out over";
+    EXPECT_EQ(std::ranges::count(client.heard, reinterpret_cast<WPARAM>(closing)), 1)
+        << "the frame's thread did not take the window out of the client";
+    EXPECT_FALSE(IsWindow(closing));
+    EXPECT_FALSE(BarHoldsChildButtons(frame->hwnd));
+    EXPECT_EQ(CaptionOf(frame->hwnd), "Frame");
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+}
+
 // A minimize that the library did not ask for reaches the system's MDI code as the maximize that the window was in, so
 // the frame's bar keeps the window's buttons and its caption the window's name. For a window on a thread of its own
 // the frame's part must carry that size, not what the window looks like by then.
