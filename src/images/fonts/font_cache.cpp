@@ -48,11 +48,15 @@ public:
         ++record.uses;
     }
 
+    // The record leaves the map under the lock and goes once the lock is let go (it is declared before the guard):
+    // its end frees its layout under the text layout lock and deletes its font, and no thread that makes or shares a
+    // font waits behind that. A thread that asks for the description meanwhile gets a new record.
     void Release(FontRecord& record)
     {
+        decltype(records)::node_type gone;
         const WriteGuard guard{Lock()};
         if (--record.uses == 0)
-            records.erase(records.find(record.description));
+            gone = records.extract(records.find(record.description));
     }
 
 private:

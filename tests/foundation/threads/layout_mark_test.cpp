@@ -1,12 +1,7 @@
 // Which threads a halt or SUSPEND must not stop where they are: those taking, holding or letting go the text layout
 // lock, each marked in its own record, however many there are.
 #include "foundation/errors/unwinding.h"
-#include "foundation/os/text_layout_lock.h"
-#include "foundation/threads/thread_life.h"
-#include "foundation/threads/thread_record.h"
-#include "support/import_diversion.h"
-#include "support/protected_call.h"
-#include "support/test_thread.h"
+#include "support/held_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -17,83 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<DWORD> holder;
-// Manual events, set by each run of the test and reset as the next begins: a run that found them set would read the
-// records of threads that had already gone.
-Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-
-// Runs before any frame's handler, while the faulting layout still holds the lock.
-LONG CALLBACK HoldTheFaultingLayout(EXCEPTION_POINTERS* pointers)
-{
-    if (GetCurrentThreadId() == holder && pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
-        SetEvent(holding.get());
-        WaitForSingleObject(released.get(), hangBound);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-// A thread of the language's, which a halt may stop.
-THREAD* OwnRecord()
-{
-    AttachThreadToMorvane(false);
-    return ThreadSlot::Get();
-}
-
-// As the system's controls measure text, read once the library has diverted it.
-decltype(&GetTextExtentPoint32W) Measure()
-{
-    static const auto measure =
-        ImportedFunction<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
-    return measure;
-}
-
-void MeasureText(HDC dc)
-{
-    SIZE size;
-    Measure()(dc, L"abc", 3, &size);
-}
-
-// A device context of the thread's own. The system may keep its own lock while it makes or deletes one; a thread that
-// SUSPEND stops there, as it may wherever the thread holds no layout, would keep the others' drawing waiting.
-struct OwnDc {
-    OwnDc() : dc{CreateCompatibleDC(nullptr)} {}
-    ~OwnDc() { DeleteDC(dc); }
-    const HDC dc;
-};
-
-bool AtTheLock(const std::atomic<THREAD*>& record)
-{
-    return record && IsInLayout(*record);
-}
-
-// A thread of the language's that holds the layout lock, inside a layout that faults, until it is let go.
-class HeldLayout {
-public:
-    ~HeldLayout() { LetGo(); }
-
-    bool Holds() const { return WaitForSingleObject(holding.get(), hangBound) == WAIT_OBJECT_0; }
-    void LetGo() const { SetEvent(released.get()); }
-    bool Ends() const { return faulting.EndsWithin(hangBound); }
-
-    std::atomic<THREAD*> record = nullptr;
-    std::optional<DWORD> fault;
-
-private:
-    static bool ResetEvents() { return ResetEvent(holding.get()) && ResetEvent(released.get()); }
-
-    // In this order: the events are reset before the thread can set them.
-    const bool reset = ResetEvents();
-    const std::unique_ptr<void, decltype(&RemoveVectoredExceptionHandler)> handler{
-        AddVectoredExceptionHandler(1, HoldTheFaultingLayout), &RemoveVectoredExceptionHandler};
-    TestThread faulting{[this] {
-        record = OwnRecord();
-        holder = GetCurrentThreadId();
-        const OwnDc own;
-        fault = RaisedException([&] { Measure()(own.dc, L"abc", 3, reinterpret_cast<SIZE*>(8)); });
-    }};
-};
 
 TEST(LayoutMarks, TellTheThreadsAtTheLockFromTheOthersHoweverManyThereAre)
 {
@@ -114,7 +32,7 @@ TEST(LayoutMarks, TellTheThreadsAtTheLockFromTheOthersHoweverManyThereAre)
     std::atomic<THREAD*> idleRecord = nullptr;
     TestThread idle{[&] {
         idleRecord = OwnRecord();
-        WaitForSingleObject(released.get(), hangBound);
+        WaitForSingleObject(held_layout::released.get(), hangBound);
     }};
 
     EXPECT_TRUE(Eventually([&] { return std::all_of(records.begin(), records.end(), AtTheLock); }));

@@ -1,0 +1,55 @@
+// The process's font records, shared by every thread that asks for a font.
+#include "foundation/errors/unwinding.h"
+#include "images/fonts/font_cache.h"
+#include "support/held_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+FontDescription Tahoma(int height)
+{
+    FontDescription description;
+    description.SetFace("Tahoma");
+    description.height = height;
+    return description;
+}
+
+// The last use of a record frees the layout it keeps, which waits for the text layout lock while another thread lays
+// out text. Other threads make and share fonts meanwhile: the cache is not held while a record goes.
+TEST(FontCache, MakesFontsWhileARecordThatGoesWaitsForTheLayoutLock)
+{
+    ASSERT_NE(Measure(), nullptr);
+    auto going = std::make_unique<SharedFont>(Tahoma(-37));
+    const LOGFONTA logFont = LogFontOf((*going)->description);
+    (*going)->AdoptHandle(CreateFontIndirectA(&logFont));
+    ASSERT_NE((*going)->handle.load(), nullptr);
+
+    HeldLayout held;
+    ASSERT_TRUE(held.Holds());
+    std::atomic<THREAD*> freeingRecord = nullptr;
+    TestThread freeing{[&] {
+        freeingRecord = OwnRecord();
+        going.reset();
+    }};
+    const Finally letGo{[&] { held.LetGo(); }};
+    ASSERT_TRUE(Eventually([&] { return AtTheLock(freeingRecord); }));
+
+    std::atomic<bool> shared = false;
+    TestThread making{[&] {
+        const SharedFont made{Tahoma(-39)};
+        const SharedFont copy{made};
+        shared = copy == made && copy->uses == 2;
+    }};
+    EXPECT_TRUE(making.EndsWithin(hangBound)) << "making a font waited for a record that goes";
+    EXPECT_TRUE(shared);
+
+    held.LetGo();
+    EXPECT_TRUE(freeing.EndsWithin(hangBound));
+    EXPECT_TRUE(held.Ends());
+}
+
+} // namespace
