@@ -284,22 +284,18 @@ template <class Call>
 auto RtfControl::WithWindowCurrent(Call call)
 {
     WindowState* state = WindowStateOf();
-    reportscreen* savedTarget = state ? state->target : nullptr;
-    const int savedControl = state ? state->targetControl : 0;
-    if (state) {
-        state->target = window;
-        state->targetControl = 0;
-    }
+    reportscreen* savedTarget = state ? state->target.load() : nullptr;
+    const int savedControl = state ? state->targetControl.load() : 0;
+    if (state)
+        state->SetTarget(window, 0, nullptr);
     struct Restore {
         WindowState* state;
         reportscreen* target;
         int control;
         ~Restore()
         {
-            if (state) {
-                state->target = target;
-                state->targetControl = control;
-            }
+            if (state)
+                state->SetTarget(target, control, nullptr);
         }
     } restore{state, savedTarget, savedControl};
     return call();

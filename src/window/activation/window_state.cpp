@@ -15,6 +15,8 @@
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
 
+#include <algorithm>
+
 // A copy handed to a thread. It is settled once its thread has applied it to each of its MDI windows, or has no MDI
 // window left to apply it to, which is what a DESTROY waits for; the copy itself goes as soon as it has been applied or
 // dropped.
@@ -120,10 +122,10 @@ HWND WindowState::FirstWindowHandle()
 void WindowState::RegisterWindow(screen* window)
 {
     keys = &KeyState::Current();
-    target = nullptr;
-    targetControl = 0;
 
     const std::scoped_lock held{WindowListMutex()};
+    target = nullptr;
+    targetControl = 0;
     window->below = std::exchange(current, window);
 }
 
@@ -160,12 +162,27 @@ void WindowState::ReleasePaintBuffer()
     paintBufferSize = {};
 }
 
-void WindowState::ForgetTarget(const reportscreen* window)
+void WindowState::SetTarget(reportscreen* window, int control, const THREAD* currentOf)
 {
-    if (target != window)
-        return;
-    target = nullptr;
-    targetControl = 0;
+    const std::scoped_lock held{WindowListMutex()};
+    if (!window && currentOf) {
+        // Found among the states, which come and go under the lock: a thread that has ended has none.
+        const auto found = std::ranges::find(allStates, currentOf, &WindowState::thread);
+        window = found != allStates.end() ? (*found)->current : nullptr;
+    }
+    target = window;
+    targetControl = control;
+}
+
+void WindowState::ForgetTargetEverywhere(const reportscreen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    for (WindowState* state : allStates) {
+        if (state->target == window) {
+            state->target = nullptr;
+            state->targetControl = 0;
+        }
+    }
 }
 
 bool WindowState::HasWindow(const screen* window) const
@@ -235,7 +252,8 @@ reportscreen* TargetWindowOfThread(THREAD* thread)
     const WindowState* state = WindowStateOf(thread);
     if (!state)
         return nullptr;
-    return state->target ? state->target : state->current;
+    reportscreen* const target = state->target.load(std::memory_order_relaxed);
+    return target ? target : state->current;
 }
 
 void ForEachRunningThread(const std::function<void(WindowState&)>& visit)

@@ -46,13 +46,18 @@ public:
     void CloseWindows() override;
     bool CanSuspend() override;
     void Suspended() override;
-    bool HasTargetWindow() override { return target || current; }
+    bool HasTargetWindow() override { return target.load(std::memory_order_relaxed) || current; }
     HWND FirstWindowHandle() override;
 
     // The window becomes the current one, above those that are open.
     void RegisterWindow(screen* window);
     void UnregisterWindow(screen* window);
-    void ForgetTarget(const reportscreen* window);
+    // SETTARGET. The window and control become the target; without a window, the current window of the thread, none
+    // for null. What it reads of another thread and what it stores are one step under WindowListMutex, so that a
+    // close of that window either finds the target set and forgets it, or is over and leaves the window unfound.
+    void SetTarget(reportscreen* window, int control, const THREAD* currentOf);
+    // As the window closes: it is the target of no thread any more, a suspended one's neither, under WindowListMutex.
+    static void ForgetTargetEverywhere(const reportscreen* window);
 
     void AddTip(control* tool);
     void RemoveTip(control* tool);
@@ -64,8 +69,10 @@ public:
     // The window that ACCEPT works on. The earlier ones follow through screen::below; another thread may walk that
     // chain only under WindowListMutex.
     screen* current = nullptr;
-    reportscreen* target = nullptr; // SETTARGET
-    int targetControl = 0;
+    // SETTARGET. Changed under WindowListMutex, by the thread itself or by the close of the window they name on another
+    // thread; the thread itself reads them without the lock.
+    std::atomic<reportscreen*> target = nullptr;
+    std::atomic<int> targetControl = 0;
     bool givenActivation = false; // and has not had to give it up since
     // In the library's message loop and outside the program's code: a due EVENT:LoseFocus runs there before any more
     // of the program's code, so a window of another thread that waits for it may hold its events back. Only the thread

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int simpleBeepSound = 150;
 
-screen* CurrentWindowOf(int threadNumber)
-{
-    THREAD* thread = threadNumber > 0 ? THREAD::Thread(threadNumber - 1) : nullptr;
-    return thread || threadNumber == 0 ? ThreadActiveWindow(thread) : nullptr;
-}
-
 // Only a window's TIMER is the program's; the timers of controls and animations get their usual message.
 void ServeTimer(const MSG& tick)
 {
@@ -53,8 +47,12 @@ void Mor$SETTARGET(reportscreen* window, int equateOrThread)
     if (!state)
         return;
     const property* named = window && equateOrThread != 0 ? FindFieldByEquate(window, equateOrThread) : nullptr;
-    state->targetControl = named ? named->feq : 0;
-    state->target = window ? window : CurrentWindowOf(equateOrThread);
+    const THREAD* currentOf = nullptr;
+    if (!window)
+        currentOf = equateOrThread == 0  ? state->thread
+                    : equateOrThread > 0 ? THREAD::Thread(equateOrThread - 1)
+                                         : nullptr;
+    state->SetTarget(window, named ? named->feq : 0, currentOf);
 }
 
 void Mor$YIELD()

@@ -13,7 +13,7 @@ std::optional<DrawTarget> DrawTarget::Current()
     if (!window)
         return std::nullopt;
     const WindowState* state = WindowStateOf();
-    const int equate = state ? state->targetControl : 0;
+    const int equate = state ? state->targetControl.load(std::memory_order_relaxed) : 0;
     GraphicObject* recorder = nullptr;
     if (property* aimed = FindFieldByEquate(window, equate, true))
         recorder = aimed->getmetatarget();

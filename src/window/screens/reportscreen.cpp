@@ -89,9 +89,7 @@ std::int32_t reportscreen::NextId()
 
 void reportscreen::Close()
 {
-    if (state)
-        state->ForgetTarget(this);
-    ForEachRunningThread([this](WindowState& other) { other.ForgetTarget(this); });
+    WindowState::ForgetTargetEverywhere(this);
     fieldTable.Clear();
     linkedTable.Clear();
     fontHolder.Release();

@@ -5,6 +5,8 @@
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
+#include <morvane/event_builtins.h>
+#include <morvane/program_services.h>
 #include <morvane/screen.h>
 #include <morvane/threads.h>
 
@@ -352,6 +354,62 @@ TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds)
     }};
     EXPECT_TRUE(Eventually([&] { return !IsWindow(hwnd) && !left->state; }));
     Mor$freewindow(left);
+}
+
+// Waits for the event, answering what other threads send meanwhile.
+bool SetAnswering(const Owned<HANDLE>& event)
+{
+    return Eventually([&] {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+        return WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
+    });
+}
+
+// SETTARGET may name the current window of another thread. That window's close forgets it as the target of every
+// thread, a suspended one too, which would otherwise draw into the freed window once it is resumed.
+TEST(WindowThreads, AnotherThreadsWindowThatClosesIsNoTargetOfASuspendedThread)
+{
+    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> mayClose{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> targeted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> mayLookAgain{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> owned = nullptr;
+    std::atomic<reportscreen*> targetBefore = nullptr;
+    std::atomic<reportscreen*> targetAfter = nullptr;
+
+    Started owner{[&] {
+        {
+            const Opened window{Window("Owner", At(0, 0, 100, 50))};
+            owned = Wsl$GetTargetWindow();
+            SetEvent(opened.get());
+            SetAnswering(mayClose);
+        }
+        owned = nullptr;
+    }};
+    ASSERT_TRUE(SetAnswering(opened));
+    ASSERT_NE(owned.load(), nullptr);
+    reportscreen* const window = owned;
+
+    Started targeting{[&] {
+        // The thread's own window gives it the state that keeps its target.
+        const Opened own{Window("Targeting", At(150, 0, 100, 50))};
+        Mor$SETTARGET(nullptr, owner.number);
+        targetBefore = Wsl$GetTargetWindow();
+        SetEvent(targeted.get());
+        SetAnswering(mayLookAgain);
+        targetAfter = Wsl$GetTargetWindow();
+    }};
+    ASSERT_TRUE(SetAnswering(targeted));
+    EXPECT_EQ(targetBefore.load(), window);
+
+    ASSERT_EQ(Mor$SUSPEND(targeting.number, true), 1);
+    SetEvent(mayClose.get());
+    EXPECT_TRUE(Eventually([&] { return owned.load() == nullptr; }));
+    Mor$RESUME(targeting.number);
+    SetEvent(mayLookAgain.get());
+    ASSERT_TRUE(Eventually([&] { return targeting.ended.load(); }));
+    EXPECT_NE(targetAfter.load(), window);
 }
 
 } // namespace
