@@ -283,21 +283,7 @@ void MOR_CDECL RtfControl::RefreshFrame()
 template <class Call>
 auto RtfControl::WithWindowCurrent(Call call)
 {
-    WindowState* state = WindowStateOf();
-    reportscreen* savedTarget = state ? state->target.load() : nullptr;
-    const int savedControl = state ? state->targetControl.load() : 0;
-    if (state)
-        state->SetTarget(window, 0, nullptr);
-    struct Restore {
-        WindowState* state;
-        reportscreen* target;
-        int control;
-        ~Restore()
-        {
-            if (state)
-                state->SetTarget(target, control, nullptr);
-        }
-    } restore{state, savedTarget, savedControl};
+    const TargetForAWhile targeted{WindowStateOf(), window};
     return call();
 }
 

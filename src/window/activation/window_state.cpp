@@ -182,7 +182,35 @@ void WindowState::ForgetTargetEverywhere(const reportscreen* window)
             state->target = nullptr;
             state->targetControl = 0;
         }
+        for (TargetForAWhile* putAside = state->targetsPutAside; putAside; putAside = putAside->later) {
+            if (putAside->window == window) {
+                putAside->window = nullptr;
+                putAside->control = 0;
+            }
+        }
     }
+}
+
+TargetForAWhile::TargetForAWhile(WindowState* state, reportscreen* window) : state{state}
+{
+    if (!state)
+        return;
+    const std::scoped_lock held{WindowListMutex()};
+    this->window = state->target.exchange(window);
+    control = state->targetControl.exchange(0);
+    later = std::exchange(state->targetsPutAside, this);
+    listed = true;
+}
+
+void TargetForAWhile::GiveBack::operator()() const
+{
+    if (!putAside->listed)
+        return;
+    WindowState& state = *putAside->state;
+    const std::scoped_lock held{WindowListMutex()};
+    state.targetsPutAside = putAside->later;
+    state.target = putAside->window;
+    state.targetControl = putAside->control;
 }
 
 bool WindowState::HasWindow(const screen* window) const

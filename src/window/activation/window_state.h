@@ -36,6 +36,8 @@ public:
 // A copy of a request that the thread which handed it waits for, listed with the thread that is to apply it.
 struct HandedRequest;
 
+class TargetForAWhile;
+
 class WindowState final : public ThreadWindows {
 public:
     static constexpr auto recordField = &THREAD::windowState;
@@ -73,6 +75,8 @@ public:
     // thread; the thread itself reads them without the lock.
     std::atomic<reportscreen*> target = nullptr;
     std::atomic<int> targetControl = 0;
+    // The targets put aside while a window is the target for a while, the latest first, under WindowListMutex.
+    TargetForAWhile* targetsPutAside = nullptr;
     bool givenActivation = false; // and has not had to give it up since
     // In the library's message loop and outside the program's code: a due EVENT:LoseFocus runs there before any more
     // of the program's code, so a window of another thread that waits for it may hold its events back. Only the thread
@@ -107,6 +111,32 @@ private:
 // Never hold it while sending a message or running the program's code. A thread that waits for it answers the messages
 // that other threads send meanwhile, so a holder that sends to a waiting thread is answered.
 RankedLock& WindowListMutex();
+
+// While it lives, the window is the thread's target, with no control; then the target before comes back, unless its
+// window has closed meanwhile, which forgets it here as it does the target. Nothing without a state. It ends on
+// unwinding too; a local variable.
+class TargetForAWhile {
+public:
+    TargetForAWhile(WindowState* state, reportscreen* window);
+    TargetForAWhile(const TargetForAWhile&) = delete;
+    TargetForAWhile& operator=(const TargetForAWhile&) = delete;
+
+private:
+    friend class WindowState;
+
+    struct GiveBack {
+        TargetForAWhile* putAside;
+
+        void operator()() const;
+    };
+
+    WindowState* const state;
+    reportscreen* window = nullptr;
+    int control = 0;
+    TargetForAWhile* later = nullptr; // put aside before this one
+    bool listed = false;
+    Finally<GiveBack> givenBack{GiveBack{this}};
+};
 
 // The state of a thread, or with null of the calling one. Null when it has never needed one.
 WindowState* WindowStateOf(THREAD* thread = nullptr);

@@ -4,7 +4,10 @@
 #include <morvane/control.h>
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
+#include <morvane/event_builtins.h>
 #include <morvane/field_statements.h>
+#include <morvane/open_close.h>
+#include <morvane/program_services.h>
 #include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
@@ -195,6 +198,51 @@ TEST(RichTextInterface, TheCallbackHearsOfChangesAndCanVetoSaving)
     EXPECT_NE(std::string(text).find("second"), std::string::npos);
     EXPECT_EQ(callback.queries.front(), RtfQuery::SaveModified);
     host->SetCallback(nullptr);
+}
+
+// Notes the target that the program's callback runs with, and closes a window as it hears of a change.
+class ClosingCallback final : public RtfCallback {
+public:
+    void MOR_CDECL Changed(std::uint32_t) override
+    {
+        seen = Wsl$GetTargetWindow();
+        if (closing)
+            Mor$CLOSEwindow(closing);
+    }
+    std::int32_t MOR_CDECL Query(int) override { return 1; }
+    void MOR_CDECL GetText() override { Mor$PushCString(""); }
+    void MOR_CDECL Command(int) override {}
+    void MOR_CDECL Filter() override {}
+    void MOR_CDECL LinkClicked() override {}
+
+    reportscreen* closing = nullptr;
+    reportscreen* seen = nullptr;
+};
+
+// The callback runs with the control's window as the target, and the target comes back after it, unless the callback
+// closed the target's window: a closed window is nobody's target.
+TEST(RichTextInterface, TheCallbackGivesTheTargetBackUnlessItClosedItsWindow)
+{
+    char text[100] = "";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    RtfHost* host = &HostOf(1);
+    const Description described{Window("Other", At(320, 0, 100, 50))};
+    reportscreen* const other = described.Declare();
+    Mor$OPENwindow(other);
+    Mor$SETTARGET(other, 0);
+    ClosingCallback callback;
+    CallSlot<void>(host, HostSlot::SetCallback, static_cast<RtfCallback*>(&callback));
+
+    CallSlot<void>(host, HostSlot::NotifyChanged, std::uint32_t{0x40});
+    EXPECT_EQ(callback.seen, window.get());
+    EXPECT_EQ(Wsl$GetTargetWindow(), other);
+
+    callback.closing = other;
+    CallSlot<void>(host, HostSlot::NotifyChanged, std::uint32_t{0x40});
+    EXPECT_EQ(callback.seen, window.get());
+    EXPECT_NE(Wsl$GetTargetWindow(), other);
+    host->SetCallback(nullptr);
+    Mor$freewindow(other);
 }
 
 TEST(RichTextInterface, FindSearchesForwardsBackwardsByCaseAndByWord)
