@@ -3,6 +3,7 @@
 #include "support/description/description.h"
 #include "support/faults.h"
 #include "support/held_handles.h"
+#include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/import_diversion.h"
 #include "support/queues.h"
@@ -931,6 +932,85 @@ TEST(ReportThreads, AThreadWaitingToRecordABandAnswersWhatTheRecordingThreadSend
     Mor$ENDPAGE(sending.get(), 0);
     EXPECT_EQ(sending.Pages().size(), 1u);
     Mor$CLOSEwindow(sending.get());
+}
+
+// The program's code that a band runs may let the program's thread lock go and take it back before the band is done, as
+// YIELD does; meanwhile another thread takes the thread lock and prints a band of its own. The first time, the rows of
+// this LIST let the lock go and take it back only once the other thread holds it and comes to its PRINT.
+struct RowsThatYield {
+    static inline HANDLE letGo = nullptr;         // the recording thread has let the thread lock go
+    static inline HANDLE otherPrinting = nullptr; // the other thread holds the thread lock and comes to its PRINT
+    static inline std::atomic<bool> yielded = false;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        constexpr long count = -1, columns = -2, changed = -3;
+        switch (row) {
+        case count: Mor$PushLong(1); return;
+        case columns: Mor$PushLong(1); return;
+        case changed: Mor$PushLong(0); return;
+        }
+        if (!yielded.exchange(true)) {
+            Mor$UNLOCKTHREAD();
+            SetEvent(letGo);
+            WaitForSingleObject(otherPrinting, hangBound);
+            Mor$LOCKTHREAD();
+        }
+        Mor$PushCString("row");
+    }
+};
+
+TEST(ReportThreads, AThreadWaitingToRecordABandLetsTheThreadLockGoToTheRecordingThread)
+{
+    constexpr int listFeq = 11;
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> otherPrinting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    RowsThatYield::letGo = letGo.get();
+    RowsThatYield::otherPrinting = otherPrinting.get();
+    const TimedThreadLock threadLock;
+    TimedThreadLock::ResetCounts();
+    std::size_t recordedPages = 0;
+    std::size_t otherPages = 0;
+    {
+        const TestThread recording{[&] {
+            AttachThreadToMorvane(1);
+            Mor$LOCKTHREAD();
+            {
+                PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 30),
+                                             List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
+                Set({listFeq, report.get()}, Prop::VLBVal, 0);
+                Set({listFeq, report.get()}, Prop::VLBProc,
+                    static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsThatYield::Rows)));
+                Mor$PRINTreport(report.get(), detailFeq);
+                Mor$ENDPAGE(report.get(), 0);
+                recordedPages = report.Pages().size();
+                Mor$CLOSEwindow(report.get());
+            }
+            Mor$UNLOCKTHREAD();
+        }};
+        const TestThread other{[&] {
+            AttachThreadToMorvane(1);
+            WaitForSingleObject(letGo.get(), hangBound);
+            Mor$LOCKTHREAD();
+            {
+                int value = 7;
+                PreviewReport report{
+                    {Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)))}};
+                // The recording thread now waits for the thread lock, which this thread lets go only if its wait for
+                // the band does.
+                SetEvent(otherPrinting.get());
+                Mor$PRINTreport(report.get(), detailFeq);
+                Mor$ENDPAGE(report.get(), 0);
+                otherPages = report.Pages().size();
+                Mor$CLOSEwindow(report.get());
+            }
+            Mor$UNLOCKTHREAD();
+        }};
+    }
+    EXPECT_TRUE(RowsThatYield::yielded);
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the thread waiting for the band kept the thread lock";
+    EXPECT_EQ(recordedPages, 1u);
+    EXPECT_EQ(otherPages, 1u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // The ranks, from the lock taken first to the one taken last. A lock held only over plain data, that takes nothing
 // else and waits for no one, needs no rank.
 enum class LockRank : int {
+    BandRecording = 20,    // a report's band recorded: its controls run the program's code, which may open a window
     DescriptionImage = 25, // held across a whole open, which takes the others
     FieldNumbers = 50,     // the numbering of new fields, and DESTROY's walk of a range of them
     Mdi = 100,             // activation, maximize, restore and minimize of MDI children; they lay out windows

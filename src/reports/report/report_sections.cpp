@@ -4,10 +4,11 @@
 #include "controls/common/report_flow.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
+#include "foundation/sync/locked.h"
+#include "foundation/threads/ranked_lock.h"
 #include "images/comments/meta_comments.h"
 #include "reports/report/report.h"
 #include "reports/report/smart_string.h"
-#include "reports/printers/spin_word.h"
 #include "window/drawing/drawing_target.h"
 #include "window/screens/system_look.h"
 
@@ -18,8 +19,10 @@
 
 namespace {
 
-// Recording a band into a metafile is one at a time in the process.
-SpinWord recordingWord;
+// Recording a band into a metafile is one at a time in the process. Its holder runs the program's code of the band's
+// controls (a LIST's row procedure), which may let the program's thread lock go and take it back before the band is
+// done, so a thread that waits for it lets the thread lock go too.
+RankedLock recordingLock{LockRank::BandRecording, "the band recording", WaitersThreadLock::LetGo};
 
 int ScaledOrZero(const reportscreen* window, int units, bool horizontal)
 {
@@ -238,9 +241,9 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
 
     Metafile rendered;
     {
-        // The controls run the program's code, which can raise, and unwinding must still free the word; and which can
-        // send to a window of a thread that waits for the word, so that thread answers while it waits.
-        const Unwound<SpinWord::HeldAnswering> held{recordingWord};
+        // The controls run the program's code, which can raise, and unwinding must still let the lock go; and which
+        // can send to a window of a thread that waits for the lock, which answers while it waits.
+        const Locked held{recordingLock};
         Unwound<MetafileRecording> dc{NewMetafileDC(RightToLeft())};
         if (!*dc)
             return {};
