@@ -3,12 +3,19 @@
 #include "reports/output/band_playback.h"
 #include "reports/printers/printer_object.h"
 #include "foundation/support/scopes.h"
+#include "support/import_diversion.h"
+#include "support/protected_call.h"
+#include "support/test_thread.h"
 
 #include <morvane/properties.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -485,16 +492,136 @@ TEST(BandPlayback, APenDeletedWhileSelectedDrawsOnAPrintersPageUntilTheBandResto
     EXPECT_EQ(GetCurrentObject(page.dc, OBJ_PEN), pen);
 }
 
-TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
+TEST(PrinterObject, AChangeOfTheSettingsReachesTheThreadsNextDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());
     PrinterObject& printer = PrinterObject::Instance();
-    ASSERT_NE(PrinterGetDC(), nullptr);
-    printer.SetProperty(PrintProp::Copies, "2");
-    EXPECT_EQ(printer.printerDC.get(), nullptr);
-    ASSERT_NE(PrinterGetDC(), nullptr);
+    printer.SetProperty(PrintProp::Paper, std::to_string(DMPAPER_LETTER).c_str());
+    const HDC letter = PrinterGetDC();
+    ASSERT_NE(letter, nullptr);
+    const int letterHeight = GetDeviceCaps(letter, PHYSICALHEIGHT);
+    printer.SetProperty(PrintProp::Paper, std::to_string(DMPAPER_A4).c_str());
+    const HDC a4 = PrinterGetDC();
+    ASSERT_NE(a4, nullptr);
+    EXPECT_GT(GetDeviceCaps(a4, PHYSICALHEIGHT), letterHeight);
+
+    // Another printer, or the same one chosen again, brings its own paper back.
     printer.SetProperty(PrintProp::Device, InstallPostScriptPrinter().c_str());
-    EXPECT_EQ(printer.printerDC.get(), nullptr);
+    const HDC chosen = PrinterGetDC();
+    ASSERT_NE(chosen, nullptr);
+    const Owned<HDC> information{PrinterCreateIC()};
+    ASSERT_NE(information.get(), nullptr);
+    EXPECT_EQ(GetDeviceCaps(chosen, PHYSICALHEIGHT), GetDeviceCaps(information.get(), PHYSICALHEIGHT));
+    printer.SetProperty(PrintProp::Paper, std::to_string(DMPAPER_LETTER).c_str());
+}
+
+// Each thread that prints outside a report has a device context of its own, which a change of the settings that another
+// thread makes does not take from it while it uses it.
+TEST(PrinterObject, AThreadsDeviceContextOutlivesAChangeThatAnotherThreadMakes)
+{
+    ASSERT_FALSE(InstallPostScriptPrinter().empty());
+    const HDC own = PrinterGetDC();
+    ASSERT_NE(own, nullptr);
+    HDC others = nullptr;
+    {
+        const TestThread other{[&others] {
+            AttachThreadToMorvane(1);
+            others = PrinterGetDC();
+            PrinterObject::Instance().SetProperty(PrintProp::Copies, "2");
+        }};
+    }
+    EXPECT_NE(others, own) << "two threads were given one device context";
+    EXPECT_EQ(GetObjectType(own), static_cast<DWORD>(OBJ_DC)) << "the other thread's change deleted it";
+    EXPECT_GT(GetDeviceCaps(own, HORZRES), 0);
+    PrinterObject::Instance().SetProperty(PrintProp::Copies, "1");
+}
+
+// The default printer's request, held the first time until the test lets it go on.
+struct HeldDefaultRequest {
+    static inline HANDLE inside = nullptr;
+    static inline HANDLE goOn = nullptr;
+    static inline std::atomic<int> requests = 0;
+    static inline std::atomic<bool> written = false;
+
+    static BOOL WINAPI PrintDlg(PRINTDLGA* request)
+    {
+        static const auto system = reinterpret_cast<decltype(&PrintDlgA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("comdlg32.dll"), "PrintDlgA")));
+        if ((request->Flags & PD_RETURNDEFAULT) && requests++ == 0) {
+            SetEvent(inside);
+            WaitForSingleObject(goOn, hangBound);
+            // Another thread's request wrote its settings into this one's record meanwhile. Left so, this request
+            // would show the print dialog, which nobody answers, or fail, and the failure be reported in a message box.
+            if (request->hDevMode || request->hDevNames || !(request->Flags & PD_RETURNDEFAULT)) {
+                written = true;
+                request->hDevMode = request->hDevNames = nullptr;
+                request->Flags |= PD_RETURNDEFAULT;
+            }
+        }
+        return system(request);
+    }
+};
+
+std::string DeviceOfACopy(DWORD& error)
+{
+    PRINTDLGA copy{};
+    error = PrinterCopySettings(&copy);
+    const std::optional<DeviceNames> names = ReadDeviceNames(copy.hDevNames);
+    FreeSettings(copy);
+    return names ? names->device : std::string{};
+}
+
+// Two threads that ask for the printer's first settings at once: they are fetched once, by the thread that came first,
+// while the other one waits for them.
+TEST(PrinterObject, TheFirstSettingsAreFetchedOnceForThreadsThatAskAtOnce)
+{
+    const std::string printer = InstallPostScriptPrinter();
+    ASSERT_FALSE(printer.empty());
+    ASSERT_NE(LoadLibraryA("comdlg32.dll"), nullptr);
+    // The settings are empty, as at the process's start.
+    PrinterObject::Destroy();
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> secondReady{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HeldDefaultRequest::inside = inside.get();
+    HeldDefaultRequest::goOn = goOn.get();
+    HeldDefaultRequest::requests = 0;
+    HeldDefaultRequest::written = false;
+    const LibraryImportDiversion diversion{"comdlg32.dll", "PrintDlgA",
+                                           reinterpret_cast<void*>(&HeldDefaultRequest::PrintDlg)};
+    ASSERT_TRUE(diversion.Diverted());
+    DWORD firstError = 1, secondError = 1;
+    std::string firstDevice, secondDevice;
+    HWND secondWindow = nullptr;
+    RuntimeErrorReport firstReport, secondReport;
+    {
+        const TestThread first{[&] {
+            AttachThreadToMorvane(1);
+            firstReport = ReportedRuntimeError([&] { firstDevice = DeviceOfACopy(firstError); });
+        }};
+        ASSERT_EQ(WaitForSingleObject(inside.get(), hangBound), WAIT_OBJECT_0);
+        const TestThread second{[&] {
+            AttachThreadToMorvane(1);
+            secondWindow = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            SetEvent(secondReady.get());
+            secondReport = ReportedRuntimeError([&] { secondDevice = DeviceOfACopy(secondError); });
+            DestroyWindow(secondWindow);
+        }};
+        ASSERT_EQ(WaitForSingleObject(secondReady.get(), hangBound), WAIT_OBJECT_0);
+        // Answered once the second thread waits, answering what is sent to it; or failed once it has gone on without
+        // waiting and ended.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(secondWindow, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result);
+        SetEvent(goOn.get());
+    }
+    EXPECT_EQ(HeldDefaultRequest::requests.load(), 1) << "both threads fetched the settings";
+    EXPECT_FALSE(HeldDefaultRequest::written) << "the second thread wrote into the record that the first was filling";
+    EXPECT_EQ(firstReport.number, 0) << firstReport.text;
+    EXPECT_EQ(secondReport.number, 0) << secondReport.text;
+    EXPECT_EQ(firstError, 0u);
+    EXPECT_EQ(secondError, 0u);
+    EXPECT_EQ(firstDevice, printer);
+    EXPECT_EQ(secondDevice, printer);
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "support/description/description.h"
 #include "support/dialog_driver.h"
 #include "support/queues.h"
+#include "support/test_thread.h"
 #include "support/window/properties.h"
 
 #include <morvane/common_dialogs.h>
 #include <morvane/errors.h>
 #include <morvane/open_close.h>
+#include <morvane/threads.h>
 #include <morvane/ufo_strings.h>
 
 #include <gtest/gtest.h>
@@ -292,6 +294,31 @@ TEST_F(Printing, TheDialogsShowTheirTitleAndACancelChangesNothing)
     EXPECT_EQ(Get(report, PrintProp::Device), device);
     Mor$CLOSEwindow(report);
     Mor$freewindow(report);
+}
+
+// A printer dialog works on a copy of the process's settings: another thread reads and changes the printer while it is
+// shown, and the settings that the user confirms are the ones that stand after it.
+TEST_F(Printing, AnotherThreadReachesThePrinterWhileItsDialogIsShown)
+{
+    Set(PrinterTarget, PrintProp::Paper, DMPAPER_LETTER);
+    std::string seenMeanwhile;
+    bool wentOn = false;
+    {
+        const DialogDriver driver{1, [&](const ShownDialog&) {
+                                      const TestThread other{[&] {
+                                          AttachThreadToMorvane(1);
+                                          seenMeanwhile = Get(PrinterTarget, PrintProp::Device);
+                                          Set(PrinterTarget, PrintProp::Paper, DMPAPER_A4);
+                                      }};
+                                      wentOn = other.EndsWithin(hangBound);
+                                      return std::string{"OK"};
+                                  }};
+        Push("");
+        EXPECT_EQ(Mor$PRINTERDIALOG(1, 1), 1);
+    }
+    EXPECT_TRUE(wentOn) << "the other thread waited for the dialog";
+    EXPECT_EQ(seenMeanwhile, InstallPostScriptPrinter());
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::Paper), DMPAPER_LETTER) << "the confirmed settings did not stand";
 }
 
 } // namespace

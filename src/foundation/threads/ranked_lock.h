@@ -23,6 +23,7 @@ enum class LockRank : int {
     MenuRebuild = 500,     // the rebuilding of the menu style, which opens the menu's theme
     MenuOwnerWindow = 520, // the menu owner's hidden window and its themes, made and probed under it
     PlacementTable = 600,  // the normal rectangles of MDI children without an object
+    Printer = 700,         // the process printer's settings, over the system's printer functions alone
     MenuStyle = 900,       // the menu style in force, copied or replaced under it
     ThreadTable = 950,     // the table of thread records, looked in from anywhere; SUSPEND suspends under it
     TextLayout = 1000,     // the system's text layout, around one call that takes no lock but one over plain data

@@ -2,7 +2,9 @@
 #include "reports/printers/printer_object.h"
 
 #include "core/stack/stack_text.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/locked.h"
 #include "reports/printers/report_dialog.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
@@ -88,10 +90,10 @@ public:
     bool DefaultPageSetup(PAGESETUPDLGA& result) override
     {
         Mor$PushString("", 0);
-        PrinterObject& printer = PrinterObject::Instance();
-        if (printer.Dialog(pageSetupMode, true, true) == 0)
+        PAGESETUPDLGA answered{};
+        if (PrinterObject::Instance().Dialog(pageSetupMode, true, true, &answered) == 0)
             return false;
-        result = printer.pageSetup;
+        result = answered;
         return true;
     }
 };
@@ -161,30 +163,80 @@ void ConfirmPrintToFile(PRINTDLGA& settings)
         settings.Flags &= ~PD_PRINTTOFILE;
 }
 
-int PrinterObject::Dialog(int mode, bool titleAbsent, bool returnDefault)
+int PrinterObject::PageSetup(bool returnDefault, const char* caption, PAGESETUPDLGA* answered)
+{
+    PRINTDLGA copy{};
+    PAGESETUPDLGA request{};
+    std::optional<DWORD> unexpected;
+    {
+        const Locked held{lock_};
+        if (EnsureSettings(0, unexpected) == 0)
+            copy = CopyWithOwnBlocks(settings);
+        request = pageSetup;
+    }
+    ReportUnexpected(unexpected);
+    // The dialog, which answers the user and sends to other windows, runs over the copy with no lock held.
+    const Finally freed{[&copy] { FreeSettings(copy); }};
+    const int result = PageSetupDialog(request, copy, returnDefault, caption);
+    if (returnDefault) {
+        // The blocks that the dialog made for the default printer are no one's.
+        for (HGLOBAL block : {request.hDevMode, request.hDevNames})
+            if (block)
+                GlobalFree(block);
+    }
+    request.hDevMode = request.hDevNames = nullptr;
+    if (answered)
+        *answered = request;
+    const Locked held{lock_};
+    pageSetup = request;
+    if (result && !returnDefault && copy.lStructSize != 0) {
+        FreeSettings(settings);
+        settings = std::exchange(copy, PRINTDLGA{});
+        SettingsChanged();
+    }
+    return result;
+}
+
+int PrinterObject::Dialog(int mode, bool titleAbsent, bool returnDefault, PAGESETUPDLGA* pageSetupAnswered)
 {
     const std::optional<std::string> title = PopDialogTitle(titleAbsent);
     if (mode != printMode && mode != setupMode && mode != pageSetupMode)
         return 0;
     const char* caption = title ? title->c_str() : nullptr;
-    if (mode == pageSetupMode) {
-        PrinterEnsureSettings();
-        const HGLOBAL devNames = settings.hDevNames;
-        const HGLOBAL devMode = settings.hDevMode;
-        const int result = PageSetupDialog(pageSetup, settings, returnDefault, caption);
-        if (settings.hDevNames != devNames || settings.hDevMode != devMode)
-            DropCachedDC();
-        return result;
+    if (mode == pageSetupMode)
+        return PageSetup(returnDefault, caption, pageSetupAnswered);
+    PRINTDLGA copy{};
+    WORD copies = 0;
+    BYTE collates = 0;
+    {
+        std::optional<DWORD> unexpected;
+        {
+            const Locked held{lock_};
+            if (EnsureSettings(0, unexpected) == 0)
+                copy = CopyWithOwnBlocks(settings);
+            copies = driverCopies;
+            collates = driverCollates;
+        }
+        ReportUnexpected(unexpected);
     }
-    PrinterEnsureSettings();
-    if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, returnDefault, caption))
+    // The dialog, and the one that may ask for the output file, run over the copy with no lock held; confirmed, the
+    // copy takes the settings' place.
+    const Finally freed{[&copy] { FreeSettings(copy); }};
+    if (returnDefault)
+        FreeSettings(copy);
+    if (!PrintSetupDialog(copy, mode, copies, collates != 0, returnDefault, caption))
         return 0;
-    DropCachedDC();
-    const int copies = PrinterGetCopies(settings, driverCopies > 1);
-    const bool collate = PrinterGetCollate(settings, driverCollates != 0);
-    PrinterSetCopies(settings, copies, driverCopies);
-    PrinterSetCollate(settings, collate, driverCollates != 0);
-    ReadDriverCapabilities();
-    ConfirmPrintToFile(settings);
+    const int wanted = PrinterGetCopies(copy, copies > 1);
+    const bool collate = PrinterGetCollate(copy, collates != 0);
+    PrinterSetCopies(copy, wanted, copies);
+    PrinterSetCollate(copy, collate, collates != 0);
+    ReadCapabilities(copy, copies, collates);
+    ConfirmPrintToFile(copy);
+    const Locked held{lock_};
+    FreeSettings(settings);
+    settings = std::exchange(copy, PRINTDLGA{});
+    driverCopies = copies;
+    driverCollates = collates;
+    SettingsChanged();
     return 1;
 }

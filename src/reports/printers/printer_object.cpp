@@ -1,7 +1,10 @@
 // The process-wide printer object and its settings.
 #include "reports/printers/printer_object.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/locked.h"
+#include "foundation/threads/thread_local.h"
 #include "reports/printers/spin_word.h"
 #include "window/attachments/window_services.h"
 
@@ -9,6 +12,7 @@
 
 #include <cderr.h>
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -16,7 +20,15 @@ namespace {
 constexpr DWORD settingsSize = sizeof(PRINTDLGA);
 
 SpinWord creationWord;
-PrinterObject* instance = nullptr;
+std::atomic<PrinterObject*> instance = nullptr;
+
+// A thread's device context of the printer, and the generation of the settings it was made from.
+struct ThreadPrinterDC {
+    Owned<HDC> dc;
+    unsigned generation = 0;
+};
+
+ThreadLocal<ThreadPrinterDC> threadDC;
 
 // The copies of the DEVMODE and DEVNAMES that the dialog handed back replace them, so that the record owns its own.
 void OwnReturnedBlocks(PRINTDLGA& settings)
@@ -50,28 +62,36 @@ PrinterObject::PrinterObject() = default;
 
 PrinterObject::~PrinterObject()
 {
-    DropCachedDC();
     FreeSettings(settings);
 }
 
 PrinterObject& PrinterObject::Instance()
 {
-    if (PrinterObject* made = instance)
+    if (PrinterObject* made = instance.load(std::memory_order_acquire))
         return *made;
     const SpinWord::Held held{creationWord};
-    if (!instance)
-        instance = new PrinterObject;
-    return *instance;
+    PrinterObject* made = instance.load(std::memory_order_relaxed);
+    if (!made) {
+        made = new PrinterObject;
+        instance.store(made, std::memory_order_release);
+    }
+    return *made;
 }
 
 void PrinterObject::Destroy()
 {
-    delete std::exchange(instance, nullptr);
+    delete instance.exchange(nullptr);
 }
 
-void PrinterObject::DropCachedDC()
+void PrinterObject::ReportUnexpected(const std::optional<DWORD>& code)
 {
-    printerDC.reset();
+    if (code)
+        RunTimeError(Error::CannotOpenPrinter, std::to_string(*code).c_str());
+}
+
+void PrinterObject::SettingsChanged()
+{
+    ++generation;
 }
 
 void ReadCapabilities(const PRINTDLGA& settings, WORD& copies, BYTE& collates)
@@ -89,18 +109,13 @@ void ReadCapabilities(const PRINTDLGA& settings, WORD& copies, BYTE& collates)
     collates = collate > 0 ? 1 : 0;
 }
 
-void PrinterObject::ReadDriverCapabilities()
-{
-    ReadCapabilities(settings, driverCopies, driverCollates);
-}
-
-DWORD PrinterObject::PrinterEnsureSettings(DWORD extraFlags)
+DWORD PrinterObject::EnsureSettings(DWORD extraFlags, std::optional<DWORD>& unexpected)
 {
     if (settings.lStructSize != 0) {
         if (const Owned<HDC> test{CreateSettingsDC(settings, true)})
             return 0;
         FreeSettings(settings);
-        DropCachedDC();
+        SettingsChanged();
     }
     settings = {};
     settings.lStructSize = settingsSize;
@@ -114,51 +129,90 @@ DWORD PrinterObject::PrinterEnsureSettings(DWORD extraFlags)
         FreeSettings(settings);
         settings = {};
         if (code != PDERR_NODEFAULTPRN && code != PDERR_NODEVICES)
-            RunTimeError(Error::CannotOpenPrinter, std::to_string(code).c_str());
+            unexpected = code;
         return code ? code : PDERR_NODEFAULTPRN;
     }
     OwnReturnedBlocks(settings);
     settings.Flags &= ~PD_RETURNDEFAULT;
-    ReadDriverCapabilities();
+    ReadCapabilities(settings, driverCopies, driverCollates);
+    SettingsChanged();
     return 0;
+}
+
+DWORD PrinterObject::CopySettings(PRINTDLGA* target)
+{
+    std::optional<DWORD> unexpected;
+    DWORD error = 0;
+    {
+        const Locked held{lock_};
+        error = EnsureSettings(0, unexpected);
+        if (error == 0 && target)
+            *target = CopyWithOwnBlocks(settings);
+    }
+    ReportUnexpected(unexpected);
+    return error;
+}
+
+HDC PrinterObject::CreateInformationContext()
+{
+    std::optional<DWORD> unexpected;
+    HDC context = nullptr;
+    {
+        const Locked held{lock_};
+        if (EnsureSettings(0, unexpected) == 0)
+            context = CreateSettingsDC(settings, true);
+    }
+    ReportUnexpected(unexpected);
+    return context;
+}
+
+HDC PrinterObject::ThreadDC()
+{
+    ThreadPrinterDC& own = *threadDC;
+    std::optional<DWORD> unexpected;
+    HDC answer = nullptr;
+    {
+        const Locked held{lock_};
+        // The first settings come with a device context of their own, which the asking thread keeps.
+        const bool first = settings.lStructSize == 0;
+        if (EnsureSettings(first ? PD_RETURNDC : 0, unexpected) == 0) {
+            if (settings.hDC) {
+                own.dc.reset(std::exchange(settings.hDC, nullptr));
+                own.generation = generation;
+            }
+            settings.Flags &= ~PD_RETURNDC;
+            if (!own.dc || own.generation != generation) {
+                own.dc.reset(CreateSettingsDC(settings, false));
+                own.generation = generation;
+            }
+            answer = own.dc.get();
+        }
+    }
+    ReportUnexpected(unexpected);
+    return answer;
 }
 
 HDC PrinterGetDC()
 {
-    PrinterObject& printer = PrinterObject::Instance();
-    if (printer.settings.lStructSize == 0) {
-        if (printer.PrinterEnsureSettings(PD_RETURNDC) != 0)
-            return nullptr;
-        printer.DropCachedDC();
-        printer.printerDC.reset(std::exchange(printer.settings.hDC, nullptr));
-        printer.settings.Flags &= ~PD_RETURNDC;
-    }
-    if (!printer.printerDC)
-        printer.printerDC.reset(CreateSettingsDC(printer.settings, false));
-    return printer.printerDC.get();
+    return PrinterObject::Instance().ThreadDC();
 }
 
 HDC PrinterCreateIC()
 {
-    PrinterObject& printer = PrinterObject::Instance();
-    return printer.PrinterEnsureSettings() == 0 ? CreateSettingsDC(printer.settings, true) : nullptr;
+    return PrinterObject::Instance().CreateInformationContext();
 }
 
 const char* PrinterGetOutputFile()
 {
-    PrinterObject& printer = PrinterObject::Instance();
-    return printer.PrinterEnsureSettings() == 0 ? PrinterGetOutputFile(printer.settings) : nullptr;
+    // The name may be asked for in a dialog, which works on a copy.
+    PRINTDLGA copy{};
+    if (PrinterObject::Instance().CopySettings(&copy) != 0)
+        return nullptr;
+    const Finally freed{[&copy] { FreeSettings(copy); }};
+    return PrinterGetOutputFile(copy);
 }
 
 DWORD PrinterCopySettings(PRINTDLGA* target)
 {
-    PrinterObject& printer = PrinterObject::Instance();
-    const DWORD error = printer.PrinterEnsureSettings();
-    if (error == 0 && target) {
-        *target = printer.settings;
-        target->hDevMode = CopyGlobal(printer.settings.hDevMode);
-        target->hDevNames = CopyGlobal(printer.settings.hDevNames);
-        target->hDC = nullptr;
-    }
-    return error;
+    return PrinterObject::Instance().CopySettings(target);
 }

@@ -2,10 +2,15 @@
 #pragma once
 
 #include "foundation/support/owned.h"
+#include "foundation/threads/ranked_lock.h"
 #include "reports/printers/printer_settings.h"
 
 #include <morvane/property.h>
 
+// Every thread reaches it: its settings, page setup, driver capabilities and generation are read and changed only under
+// its lock, which is held over the system's printer functions alone (no dialog, no program code, no run-time error),
+// and another thread gets a copy of them. Its dialogs work on such a copy, which takes the settings' place when
+// confirmed.
 class PrinterObject final : public oldproperty {
 public:
     PrinterObject();
@@ -20,23 +25,37 @@ public:
     bool SetVarProperty(int prop, Ufo* value) override;
     bool GetProperty(int prop) const override;
 
-    // Fetches the default printer's settings when there are none, and drops settings that no longer work.
-    // Answers the common-dialog error, 0 when settings exist.
-    DWORD PrinterEnsureSettings(DWORD extraFlags = 0);
-    // Mode 0 print, 1 setup, 2 page setup; pops the title. 1 when confirmed.
-    int Dialog(int mode, bool titleAbsent, bool returnDefault);
+    // Mode 0 print, 1 setup, 2 page setup; pops the title. 1 when confirmed. The page setup answered, confirmed or
+    // not, is copied into pageSetupAnswered when it is given.
+    int Dialog(int mode, bool titleAbsent, bool returnDefault, PAGESETUPDLGA* pageSetupAnswered = nullptr);
 
-    void ReadDriverCapabilities();
-    void DropCachedDC();
-
-    PRINTDLGA settings{};
-    PAGESETUPDLGA pageSetup{};
-    Owned<HDC> printerDC;
-    WORD driverCopies = 0;
-    BYTE driverCollates = 0;
+    // Copies the settings with blocks of their own into target, when it is given; answers 0 or the common-dialog error.
+    DWORD CopySettings(PRINTDLGA* target);
+    // A new information context of the printer, owned by the caller; null without a printer.
+    HDC CreateInformationContext();
+    // The calling thread's device context of the printer, which stays the thread's (see PrinterGetDC).
+    HDC ThreadDC();
 
 private:
+    // Under the lock. Fetches the default printer's settings when there are none, and drops settings that no longer
+    // work. Answers 0, or the common-dialog error; a failure that must be reported as a run-time error leaves its code
+    // in unexpected, which the caller reports once it has let the lock go.
+    DWORD EnsureSettings(DWORD extraFlags, std::optional<DWORD>& unexpected);
+    // Reports the failure that EnsureSettings left, as a run-time error; called with the lock let go.
+    static void ReportUnexpected(const std::optional<DWORD>& code);
+    // Under the lock: the settings changed, so every thread's device context is made again at its next use.
+    void SettingsChanged();
     bool AfterSet(bool handled);
+    int PageSetup(bool returnDefault, const char* caption, PAGESETUPDLGA* answered);
+
+    mutable RankedLock lock_{LockRank::Printer, "the printer's settings"};
+    PRINTDLGA settings{};
+    PAGESETUPDLGA pageSetup{};
+    WORD driverCopies = 0;
+    BYTE driverCollates = 0;
+    // Raised at every change of the settings, under the lock; a thread's device context made at an older one is made
+    // again. It is the process's, not the object's, so that a thread's context never outlives an object made anew.
+    static inline unsigned generation = 0;
 };
 
 // What PRINTER properties and a report's printer properties share: they read and change one PRINTDLGA.
@@ -46,11 +65,14 @@ struct PrinterSettingsAccess {
     bool driverCollates;
 };
 
-// The process printer's device context, owned by the printer object; null without a printer.
+// The calling thread's device context of the process printer; null without a printer. The printer object keeps one for
+// each thread that asks, made from the settings as they stand; the thread keeps using it until it asks again after the
+// settings changed, when it gets a new one and the old one goes, or until it ends. No thread deletes or uses another's.
 HDC PrinterGetDC();
 // A new information context of the process printer, owned by the caller.
 HDC PrinterCreateIC();
 // The process printer's print-to-file name, fetching its settings first; null for the printer itself or without one.
+// It may ask the user for the name, over a copy of the settings.
 const char* PrinterGetOutputFile();
 // Copies the process printer's settings with blocks of their own into target; answers 0 or the common-dialog error.
 DWORD PrinterCopySettings(PRINTDLGA* target);

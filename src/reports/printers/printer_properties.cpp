@@ -2,6 +2,7 @@
 #include "reports/printers/printer_object.h"
 
 #include "core/stack/stack_text.h"
+#include "foundation/sync/locked.h"
 
 #include <morvane/properties.h>
 #include <morvane/ufo.h>
@@ -189,18 +190,23 @@ bool PrinterObject::GetProperty(int prop) const
     auto& self = const_cast<PrinterObject&>(*this);
     if (prop < PrintProp::DevMode || prop > PrintProp::SupportCollate)
         return AnswerText(nullptr);
-    self.PrinterEnsureSettings();
-    if (!HasSettings(settings) || !GetPrinterNumber({self.settings, driverCopies, driverCollates != 0}, prop))
-        return AnswerText(nullptr);
-    return true;
+    std::optional<DWORD> unexpected;
+    bool answered = false;
+    {
+        const Locked held{lock_};
+        self.EnsureSettings(0, unexpected);
+        answered = HasSettings(settings) && GetPrinterNumber({self.settings, driverCopies, driverCollates != 0}, prop);
+    }
+    ReportUnexpected(unexpected);
+    return answered || AnswerText(nullptr);
 }
 
 bool PrinterObject::AfterSet(bool handled)
 {
     if (handled) {
         // Whoever prints outside a report must see the new printer or settings, as after a confirmed dialog.
-        DropCachedDC();
-        ReadDriverCapabilities();
+        SettingsChanged();
+        ReadCapabilities(settings, driverCopies, driverCollates);
     }
     return true;
 }
@@ -209,19 +215,30 @@ bool PrinterObject::SetProperty(int prop, const char* value)
 {
     if (prop < PrintProp::DevMode || prop > PrintProp::SupportCollate)
         return true;
-    PrinterEnsureSettings();
-    if (!HasSettings(settings))
-        return true;
-    bool changedPrinter = false;
-    return AfterSet(SetPrinterNumber({settings, driverCopies, driverCollates != 0}, prop, value, changedPrinter));
+    std::optional<DWORD> unexpected;
+    {
+        const Locked held{lock_};
+        EnsureSettings(0, unexpected);
+        if (HasSettings(settings)) {
+            bool changedPrinter = false;
+            AfterSet(SetPrinterNumber({settings, driverCopies, driverCollates != 0}, prop, value, changedPrinter));
+        }
+    }
+    ReportUnexpected(unexpected);
+    return true;
 }
 
 bool PrinterObject::SetVarProperty(int prop, Ufo* value)
 {
     if (prop != PrintProp::DevMode)
         return oldproperty::SetVarProperty(prop, value);
-    PrinterEnsureSettings();
-    if (!HasSettings(settings) || !value)
-        return true;
-    return AfterSet(SetDevModeFromBytes(settings, value->Address(), value->Size()));
+    std::optional<DWORD> unexpected;
+    {
+        const Locked held{lock_};
+        EnsureSettings(0, unexpected);
+        if (HasSettings(settings) && value)
+            AfterSet(SetDevModeFromBytes(settings, value->Address(), value->Size()));
+    }
+    ReportUnexpected(unexpected);
+    return true;
 }

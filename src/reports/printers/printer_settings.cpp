@@ -79,6 +79,15 @@ std::size_t DevModeSize(const DEVMODEA& mode)
     return std::size_t{mode.dmSize} + mode.dmDriverExtra;
 }
 
+PRINTDLGA CopyWithOwnBlocks(const PRINTDLGA& settings)
+{
+    PRINTDLGA copy = settings;
+    copy.hDevMode = CopyGlobal(settings.hDevMode);
+    copy.hDevNames = CopyGlobal(settings.hDevNames);
+    copy.hDC = nullptr;
+    return copy;
+}
+
 void FreeSettings(PRINTDLGA& settings)
 {
     if (settings.hDevMode)

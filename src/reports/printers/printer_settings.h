@@ -52,6 +52,8 @@ HGLOBAL CopyGlobal(HGLOBAL source);
 // The DEVMODE's whole size as it claims it; 0 without one.
 std::size_t DevModeSize(const DEVMODEA& mode);
 
+// A copy of the settings with a DEVMODE and DEVNAMES of its own, and no device context.
+PRINTDLGA CopyWithOwnBlocks(const PRINTDLGA& settings);
 // Frees both blocks and marks the settings empty.
 void FreeSettings(PRINTDLGA& settings);
 bool HasSettings(const PRINTDLGA& settings);

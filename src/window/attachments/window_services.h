@@ -103,7 +103,8 @@ public:
     virtual bool ReportDialog(reportscreen* report, int mode, bool noTitle, int& result) = 0;
     // An information context for the process-wide printer, which the caller deletes; null without a printer.
     virtual HDC CreateInformationContext() = 0;
-    // The process-wide printer's own device context, which stays the printer's; null without a printer.
+    // The calling thread's device context of the process-wide printer, which stays the printer's: the caller does not
+    // delete it, and uses it on its own thread only; null without a printer.
     virtual HDC PrinterDC() { return nullptr; }
     // The file that a print job goes to, or null for the printer itself.
     virtual const char* OutputFile() { return nullptr; }
