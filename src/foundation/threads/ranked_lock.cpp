@@ -135,19 +135,39 @@ void StopForBrokenThreadRule(const char* text)
     std::abort();
 }
 
-void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank,
-                    [[maybe_unused]] const char* name, [[maybe_unused]] const ThreadLockKept* kept)
-{
 #ifdef MORVANE_CHECKED
+namespace {
+
+// `kindred`: whether the locks of the same rank that the thread holds may stay held under this one.
+void CheckTaking(const void* lock, LockRank rank, const char* name, const ThreadLockKept* kept, bool kindred)
+{
     const HeldLocks* const held = HeldLocksOf().Find();
     if (held && HeldAlready(*held, lock))
         return;
     StopIfHolderLetTheThreadLockGo(kept, rank, name);
     for (int at = 0; held && at < held->count; ++at) {
         const HeldLock& other = held->locks[at];
-        if (other.rank >= rank)
+        if (other.rank > rank || (other.rank == rank && !kindred))
             Fail("taking", name, static_cast<int>(rank), other.name, static_cast<int>(other.rank));
     }
+}
+
+} // namespace
+#endif
+
+void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank,
+                    [[maybe_unused]] const char* name, [[maybe_unused]] const ThreadLockKept* kept)
+{
+#ifdef MORVANE_CHECKED
+    CheckTaking(lock, rank, name, kept, false);
+#endif
+}
+
+void NoteKindredLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank,
+                           [[maybe_unused]] const char* name)
+{
+#ifdef MORVANE_CHECKED
+    CheckTaking(lock, rank, name, nullptr, true);
 #endif
 }
 

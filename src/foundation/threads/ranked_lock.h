@@ -51,6 +51,9 @@ struct ThreadLockKept {
 // A lock that is waited for keeping the program's thread lock gives both the same ThreadLockKept, so that the checked
 // build holds its holders to that too; a lock that is waited for with the thread lock let go gives none.
 void NoteLockTaking(const void* lock, LockRank rank, const char* name, const ThreadLockKept* kept = nullptr);
+// As NoteLockTaking, for a lock of a kind that one thread may hold several of at once, each taken under the others:
+// the locks of its rank that the thread holds are no fault. Only for a lock waited for with the thread lock let go.
+void NoteKindredLockTaking(const void* lock, LockRank rank, const char* name);
 void NoteLockTaken(const void* lock, LockRank rank, const char* name, ThreadLockKept* kept = nullptr);
 void NoteLockReleased(const void* lock);
 
