@@ -16,7 +16,9 @@ enum class LockRank : int {
     FieldNumbers = 50,     // the numbering of new fields, and DESTROY's walk of a range of them
     Mdi = 100,             // activation, maximize, restore and minimize of MDI children; they lay out windows
     DestroyTurn = 200,     // the turn to destroy windows, under which windows are listed
+    MenuUse = 210,         // a use of a menu, each menu a lock of its own; measuring, drawing and passes run under it
     MdiTitles = 250,       // an MDI window's new title and the frame's late write of it, which draws the frame's bar
+    MenuChange = 260,      // a change or a deletion of a menu as it begins and waits for the other threads' uses
     WindowList = 300,      // the list of open windows and their activation order
     FrameBars = 400,       // the bars that the frame shows
     MenuBarShowing = 450,  // a menu bar's passing from its window's thread to the frame's

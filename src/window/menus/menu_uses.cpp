@@ -6,6 +6,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_calls.h"
 
@@ -56,6 +57,46 @@ struct MenuItemTable {
     unsigned ended = 0;
     WakeSignal endings;
 };
+
+// The checked build holds uses, changes and deletions of menus to their ranks; the release build notes nothing, not
+// even a call. A use is noted for as long as it is held, each menu as a lock of its own, and a thread may hold uses of
+// several menus at once. A change or a deletion is held to its rank only as it begins, since its wait for the other
+// threads' uses comes then: what its holder takes later, the program's code that its waits run among it, the checked
+// build does not see.
+constexpr const char* useName = "a use of a menu";
+constexpr const char* changeName = "a change of a menu";
+constexpr const char* deletionName = "the deletion of a menu or a menu entry";
+
+// Stands for every change and deletion, none of which is ever noted as held.
+constexpr char changesAndDeletions = 0;
+
+void NoteUseTaking([[maybe_unused]] const MenuHandle* menu)
+{
+#ifdef MORVANE_CHECKED
+    NoteKindredLockTaking(menu, LockRank::MenuUse, useName);
+#endif
+}
+
+void NoteUseTaken([[maybe_unused]] const MenuHandle* menu)
+{
+#ifdef MORVANE_CHECKED
+    NoteLockTaken(menu, LockRank::MenuUse, useName);
+#endif
+}
+
+void NoteUseEnded([[maybe_unused]] const MenuHandle* menu)
+{
+#ifdef MORVANE_CHECKED
+    NoteLockReleased(menu);
+#endif
+}
+
+void NoteChangeBeginning([[maybe_unused]] const char* name)
+{
+#ifdef MORVANE_CHECKED
+    NoteLockTaking(&changesAndDeletions, LockRank::MenuChange, name);
+#endif
+}
 
 ULONG_PTR Following(ULONG_PTR value)
 {
@@ -192,6 +233,8 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
         held, letOthersIn, "a use of a menu has waited for the change of it",
         [&] {
             found = find();
+            if (found.second && !SystemMenuWalk::Active())
+                NoteUseTaking(found.second);
             const Change* change = found.second ? ChangeKeepingOut(found.second) : nullptr;
             if (!change)
                 return false;
@@ -207,6 +250,7 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
     if (!found.second || walking)
         return;
     table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
+    NoteUseTaken(found.second);
     std::tie(entry, menu) = found;
 }
 
@@ -221,6 +265,7 @@ void EndUse(const MenuItemData* entry, const MenuHandle* menu)
     if (mine == table.uses.rend())
         return;
     table.uses.erase(std::next(mine).base());
+    NoteUseEnded(menu);
     WakeWaiters();
 }
 
@@ -244,6 +289,7 @@ ULONG_PTR AddEntry(const MenuItemData* entry)
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
+    NoteChangeBeginning(deletionName);
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     if (const auto found = table.entries.find(entry->ItemData());
@@ -268,6 +314,7 @@ void RetireMenu(const MenuHandle* menu)
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
+    NoteChangeBeginning(deletionName);
     WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
 }
 
@@ -290,6 +337,7 @@ MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, me
     if (!menu)
         return;
     MenuItemTable& table = Table();
+    NoteChangeBeginning(changeName);
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();

@@ -15,6 +15,11 @@
 // program's thread lock go and takes it back once, at its end: the thread that changes the frame's bar lets it go
 // while the frame makes the change and takes it back before the change ends.
 //
+// The checked build holds a use to its rank (LockRank::MenuUse) from its beginning to its end, each menu a lock of its
+// own, of which one thread may hold several; a change and a deletion it holds to theirs (LockRank::MenuChange) only as
+// they begin and wait for the uses: the holder of a change runs the program's code in its waits, which may open and
+// close windows, and so takes locks of lower ranks under it.
+//
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
 // than under its address, which a later entry may be given.

@@ -571,6 +571,69 @@ TEST_F(MenuOwnerDeathTest, ItsLocksAreTakenInTheOrderOfTheirRanks)
                                       "\" \\(rank \\d+\\) while holding \"the test's lock\"");
     }
 }
+
+// A use of a menu is held to its rank from its beginning to its end, a change or a deletion as it begins, when it waits
+// for the other threads' uses: one begun under a lock ranked at or after it, and a lock ranked before a use taken under
+// one, stop the checked build, naming both.
+using MenuUsesDeathTest = testing::Test;
+
+TEST_F(MenuUsesDeathTest, UsesChangesAndDeletionsOfMenusAreTakenInTheOrderOfTheirRanks)
+{
+    struct Row {
+        LockRank holding;
+        void (*take)(MenuHandle&);
+        const char* taken;
+    };
+    for (const Row& row : {
+             Row{LockRank::MdiTitles, [](MenuHandle& menu) { const MenuUse use{&menu}; }, "a use of a menu"},
+             Row{LockRank::WindowList, [](MenuHandle& menu) { const MenuChange change{&menu}; }, "a change of a menu"},
+             Row{LockRank::FrameBars, [](MenuHandle& menu) { MenuUses::RetireMenu(&menu); },
+                 "the deletion of a menu or a menu entry"},
+             Row{LockRank::WindowList, [](MenuHandle& menu) { const MenuItemData entry{&menu}; },
+                 "the deletion of a menu or a menu entry"},
+         }) {
+        SCOPED_TRACE(row.taken);
+        const auto takeUnder = [&] {
+            MenuHandle menu{nullptr, false};
+            RankedLock lock{row.holding, "the test's lock"};
+            const Locked held{lock};
+            row.take(menu);
+        };
+        EXPECT_DEATH(takeUnder(), std::string{"Lock order broken: taking \""} + row.taken +
+                                      "\" \\(rank \\d+\\) while holding \"the test's lock\"");
+    }
+    const auto takeUnderAUse = [] {
+        MenuHandle menu{nullptr, false};
+        const MenuUse use{&menu};
+        RankedLock lock{LockRank::DestroyTurn, "the test's lock"};
+        const Locked held{lock};
+    };
+    EXPECT_DEATH(takeUnderAUse(),
+                 "Lock order broken: taking \"the test's lock\" \\(rank \\d+\\) while holding \"a use of a menu\"");
+}
+
+// One thread may hold uses of several menus, and begin changes and deletions of menus under them; a use begun inside
+// the system's walk of a menu waits for nothing, and is held to no order. None of them stops the checked build.
+TEST(MenuUses, UsesOfSeveralMenusNestAndChangesAndDeletionsBeginUnderThem)
+{
+    MenuHandle bar{nullptr, true}, popup{nullptr, false}, other{nullptr, false};
+    {
+        const MenuUse barUse{&bar};
+        const MenuUse popupUse{&popup};
+        const MenuUse again{&bar};
+        {
+            const MenuChange change{&other};
+            const MenuItemData entry{&other};
+        }
+        MenuUses::RetireMenu(&other);
+        EXPECT_TRUE(barUse && popupUse && again);
+    }
+    RankedLock titles{LockRank::MdiTitles, "the test's lock"};
+    const Locked held{titles};
+    const SystemMenuWalk walk;
+    const MenuUse inWalk{&popup};
+    EXPECT_TRUE(inWalk);
+}
 #endif
 
 TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
