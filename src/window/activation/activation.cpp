@@ -103,11 +103,14 @@ bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait)
     if (found == below->end())
         return true;
     const HWND next = *found;
-    // An MDI window is activated by the frame's client on the frame's thread, never placed from here.
+    // An MDI window is activated by the frame's client on the frame's thread, never placed from here. Another window
+    // may be another thread's, or another program's, and that thread may answer nothing for a while (suspended, or
+    // waiting for the program's thread lock that this thread holds): its own thread brings it to the top and
+    // activates it, as it would have been here, without this one waiting for it.
     if (const HWND client = systemSettings.mdiClientWindow; client && GetParent(next) == client)
         mdiActivationRequests.askToActivate(next);
     else
-        BringWindowToTop(next);
+        WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
     return true;
 }
 

@@ -4446,4 +4446,36 @@ TEST(MdiThreads, TheActiveMaximizedWindowOfAHiddenFrameIsRestoredAsTheActiveChil
     EXPECT_TRUE(PumpUntil([&] { return other.Ended() && restored.Ended(); }));
 }
 
+// A window that lets the activation go hands it to the window below, which may be another thread's that answers nothing
+// for now, as a thread does that waits in the program's hook for the thread lock that the letting thread holds: the
+// letting thread goes on at once, and the window below comes to the top and takes the activation once its thread runs.
+TEST(MdiThreads, AWindowThatLetsTheActivationGoDoesNotWaitForTheThreadOfTheWindowBelow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread below{Window("Below", At(40, 40, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return below.Settled(); }));
+    MdiThread leaving{Window("Leaving", At(120, 100, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return leaving.Settled() && GetForegroundWindow() == leaving.Hwnd(); }));
+    const auto shownBelow = [](HWND window) {
+        do
+            window = GetWindow(window, GW_HWNDNEXT);
+        while (window && !IsWindowVisible(window));
+        return window;
+    };
+    ASSERT_EQ(shownBelow(leaving.Hwnd()), below.Hwnd());
+
+    std::atomic<bool> letGo = false;
+    EXPECT_TRUE(below.StepDoesNotWaitForIt([&] {
+        letGo = leaving.RunAndWait([&] { Set(leaving.Window(), Prop::Active, 0); });
+    })) << "the letting thread waited for the thread of the window below";
+    EXPECT_TRUE(letGo);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == below.Hwnd(); }))
+        << "the window below did not take the activation";
+    EXPECT_EQ(shownBelow(below.Hwnd()), leaving.Hwnd()) << "the window below did not come to the top";
+    leaving.Finish();
+    below.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return leaving.Ended() && below.Ended(); }));
+}
+
 } // namespace
