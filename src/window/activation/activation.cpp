@@ -21,9 +21,11 @@ namespace {
 
 std::atomic<bool> forcingForeground = false;
 
-// Both under WindowListMutex.
+// Both under WindowListMutex. Any number of windows, of any threads, may hold an action back while windows are
+// destroyed; each is told once the last destroy is over. Kept by handle, so that a window that goes meanwhile by any
+// way is never read: it is skipped.
 int windowsBeingDestroyed = 0;
-screen* waitingForClose = nullptr;
+std::vector<HWND> waitingForClose;
 
 // A request to activate a window, or to let its activation go, that waits until no thread destroys a window.
 struct PutOffRequest {
@@ -223,19 +225,24 @@ void KeepFocusForButton(screen* window)
 void CloseGuardEnter(screen* window)
 {
     const std::scoped_lock held{WindowListMutex()};
-    if (waitingForClose == window)
-        waitingForClose = nullptr;
+    std::erase(waitingForClose, window->hwnd);
     ++windowsBeingDestroyed;
 }
 
 void CloseGuardLeave()
 {
-    std::unique_lock held{WindowListMutex()};
-    if (windowsBeingDestroyed == 0 || --windowsBeingDestroyed != 0 || !waitingForClose)
-        return;
-    const HWND waiting = std::exchange(waitingForClose, nullptr)->hwnd;
-    held.unlock();
-    SendNotifyMessageA(waiting, QUERY_CLOSEDONE, 0, 0);
+    std::vector<HWND> waiting;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (windowsBeingDestroyed == 0 || --windowsBeingDestroyed != 0)
+            return;
+        waiting = std::exchange(waitingForClose, {});
+    }
+    // Told without waiting: each window's thread may answer nothing for a while.
+    for (const HWND window : waiting) {
+        if (IsWindow(window))
+            SendNotifyMessageA(window, QUERY_CLOSEDONE, 0, 0);
+    }
 }
 
 bool screen::MayActNow(control* actor)
@@ -245,8 +252,8 @@ bool screen::MayActNow(control* actor)
         return false;
     const bool allowed = windowsBeingDestroyed == 0;
     hotControl = allowed ? nullptr : actor;
-    if (!allowed)
-        waitingForClose = this;
+    if (!allowed && hwnd && std::ranges::find(waitingForClose, hwnd) == waitingForClose.end())
+        waitingForClose.push_back(hwnd);
     return allowed;
 }
 

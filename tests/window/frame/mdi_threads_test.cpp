@@ -4478,4 +4478,54 @@ TEST(MdiThreads, AWindowThatLetsTheActivationGoDoesNotWaitForTheThreadOfTheWindo
     EXPECT_TRUE(PumpUntil([&] { return leaving.Ended() && below.Ended(); }));
 }
 
+// Windows of two threads hold a field's action back while a third thread destroys a window (a focus move as each
+// gains the focus, a press): each is told once the destroy is over, and its held field becomes the one with the focus.
+TEST(MdiThreads, EveryWindowThatHeldAnActionBackWhileAWindowWasDestroyedIsToldWhenTheDestroyIsOver)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const auto fields = [](const char* title, int x) {
+        return Window(title, At(x, 200, 120, 90), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)));
+    };
+    MdiThread first{fields("First", 0), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    MdiThread second{fields("Second", 200), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
+    MdiThread going{Window("Going", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    const struct LetGoing {
+        ~LetGoing() { HeldInLastMessage::LetGo(); }
+    } letGoing;
+    const std::pair<const char*, MdiThread*> holders[] = {{"first", &first}, {"second", &second}};
+    // Each holds back an action of its second field, as a focus move or a press does, with its first field focused.
+    for (const auto& [name, holding] : holders) {
+        std::atomic<bool> heldBack = false;
+        ASSERT_TRUE(holding->RunAndWait([&, window = holding->Window()] {
+            window->focusedField = GetControlByEquate(window, 1);
+            heldBack = !window->MayActNow(GetControlByEquate(window, 2));
+        }));
+        ASSERT_TRUE(heldBack) << name << ": its action was not held back";
+    }
+    HeldInLastMessage::LetGo();
+    ASSERT_TRUE(PumpUntil([&] { return going.Ended(); }));
+
+    for (const auto& [name, held] : holders) {
+        std::atomic<bool> told = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            held->RunAndWait([&, window = held->Window()] {
+                told = !window->hotControl && window->focusedField == GetControlByEquate(window, 2);
+            });
+            return told.load();
+        })) << name
+            << " was not told that the destroy was over";
+    }
+    first.Finish();
+    second.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+}
+
 } // namespace
