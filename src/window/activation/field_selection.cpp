@@ -194,7 +194,7 @@ void PostKeptFocusMoves()
     keptMoveCount.store(keptMoves.size());
 }
 
-KeptFocusMoveTaking::KeptFocusMoveTaking(WINMSG& msg)
+KeptFocusMoveTaking::KeptFocusMoveTaking(WINMSG& msg) : ExceptionFrame{OnException}
 {
     if (msg.msg != WM_NEXTDLGCTL || HIWORD(msg.lParam) != keptFocusMove)
         return;
@@ -216,9 +216,10 @@ KeptFocusMoveTaking::KeptFocusMoveTaking(WINMSG& msg)
     carryingKeptMoveFor = dialog;
 }
 
-KeptFocusMoveTaking::~KeptFocusMoveTaking()
+void KeptFocusMoveTaking::Finish()
 {
-    if (!dialog)
+    const HWND carried = std::exchange(dialog, nullptr);
+    if (!carried)
         return;
     carryingKeptMoveFor = outerCarrying;
     const HWND focusAfter = GetFocus();
@@ -227,9 +228,16 @@ KeptFocusMoveTaking::~KeptFocusMoveTaking()
     // The moves kept after this one counted on the focus that this one has moved on.
     const std::lock_guard held{keptMovesLock};
     for (KeptFocusMove& move : keptMoves) {
-        if (move.dialog == dialog && move.focused == focusBefore)
+        if (move.dialog == carried && move.focused == focusBefore)
             move.focused = focusAfter;
     }
+}
+
+EXCEPTION_DISPOSITION KeptFocusMoveTaking::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<KeptFocusMoveTaking*>(frame)->Finish();
+    return ExceptionContinueSearch;
 }
 
 bool FocusMoveWaits(HWND dialog)

@@ -1,6 +1,7 @@
 // Activating windows, and following the focus among their fields.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
 #include "window/screens/destroy_turn.h"
 
 #include <windows.h>
@@ -80,16 +81,21 @@ void PostKeptFocusMoves();
 // lParam, and is no longer kept. While it is carried out the focus it gains drops no move kept after it for the client,
 // and once it is done those that counted on the focus it had count on the focus it has left. Dropped() tells that the
 // move was dropped meanwhile: the message is then answered and not carried out. Any other message is left alone.
-class KeptFocusMoveTaking {
+// The program's code that the move runs (EVENT:Selecting) may unwind past it, which runs no destructor: it ends then
+// as it does when the message is done, so that the thread carries the move no longer. It must be a local variable.
+class KeptFocusMoveTaking : ExceptionFrame {
 public:
     explicit KeptFocusMoveTaking(WINMSG& msg);
-    ~KeptFocusMoveTaking();
+    ~KeptFocusMoveTaking() { Finish(); }
     KeptFocusMoveTaking(const KeptFocusMoveTaking&) = delete;
     KeptFocusMoveTaking& operator=(const KeptFocusMoveTaking&) = delete;
 
     bool Dropped() const { return dropped; }
 
 private:
+    void Finish();
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+
     HWND dialog = nullptr;
     HWND focusBefore = nullptr;
     HWND outerCarrying = nullptr;

@@ -12,7 +12,9 @@
 #include "window/screens/window_module.h"
 
 #include "support/description/probe_control.h"
+#include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/threads.h>
 
@@ -607,6 +610,95 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
         const HWND target = row.twoMoves ? (row.toNextTabStop ? afterNext : third) : row.toNextTabStop ? next : second;
         EXPECT_TRUE(PumpUntil([&] { return GetFocus() == target; })) << "the focus move was lost";
     }
+}
+
+constexpr int programFault = 0x0F3B;
+std::atomic<DWORD> raisingMover = 0;
+
+// The system's dialog code as it moves the focus in a client: the program's code that the move runs (the new field's
+// EVENT:Selecting) raises, once, on the armed thread. Wine would swallow what a window procedure raises while the
+// system calls it back, so the stand-in raises where that code would have run.
+LRESULT WINAPI RaisingDialogDefault(HWND dialog, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto dialogDefault = reinterpret_cast<decltype(&DefDlgProcA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefDlgProcA")));
+    const LRESULT answer = dialogDefault(dialog, id, wParam, lParam);
+    DWORD self = GetCurrentThreadId();
+    if (id == WM_NEXTDLGCTL && raisingMover.compare_exchange_strong(self, 0))
+        RaiseLong(programFault);
+    return answer;
+}
+
+// A kept focus move whose carrying-out the program's code unwinds leaves the thread carrying it no longer: a field that
+// the window's thread gives the focus to afterwards still drops a move kept later for the client, which then does not
+// take the focus from it.
+TEST(MdiLock, AKeptFocusMoveThatTheProgramsCodeUnwindsLeavesLaterMovesToBeDroppedByAFocusChange)
+{
+    using namespace decl;
+    const LibraryImportDiversion diversion{"user32.dll", "DefDlgProcA", reinterpret_cast<void*>(&RaisingDialogDefault)};
+    ASSERT_TRUE(diversion.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread window{Window("Fields", At(0, 0, 160, 130), Probe(Feq(1), At(10, 10, 60, 24)),
+                            Probe(Feq(2), At(10, 40, 60, 24)), Probe(Feq(3), At(10, 70, 60, 24)))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    const HWND dialog = window.Window()->clientHwnd;
+    const HWND first = GetControlByEquate(window.Window(), 1)->hwnd;
+    const HWND second = GetControlByEquate(window.Window(), 2)->hwnd;
+    const HWND third = GetControlByEquate(window.Window(), 3)->hwnd;
+    const auto moveTo = [&window, dialog](HWND target) {
+        return window.RunAndWait(
+            [dialog, target] { SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE); });
+    };
+    ASSERT_TRUE(moveTo(first));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first; }));
+
+    // A move kept while another thread holds the lock is posted back as it lets go; the window's thread, held until
+    // then, takes it from its queue and carries it out, and the program's code unwinds it.
+    {
+        const LockingThread holder;
+        ASSERT_TRUE(holder.Took());
+        ASSERT_TRUE(moveTo(second));
+        ASSERT_EQ(GetFocus(), first) << "the focus moved while another thread held the lock";
+        const Owned<HANDLE> posted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> holding = false;
+        std::atomic<bool> taken = false;
+        std::optional<int> raised;
+        window.RunOnThread([&, released = posted.get()] {
+            holding = true;
+            WaitServingSentMessages([released] { return WaitForSingleObject(released, 0) == WAIT_OBJECT_0; });
+            MSG move;
+            taken = PeekMessageA(&move, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_REMOVE);
+            if (!taken)
+                return;
+            raisingMover = GetCurrentThreadId();
+            // Called here rather than dispatched, so that what the program's code raises reaches this frame.
+            const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(dialog, GWLP_WNDPROC));
+            raised = RaisedLong([&] { CallWindowProcA(procedure, dialog, move.message, move.wParam, move.lParam); });
+            raisingMover = 0;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+        const bool released = holder.Release();
+        SetEvent(posted.get());
+        ASSERT_TRUE(released);
+        ASSERT_TRUE(window.RunAndWait([] {}));
+        ASSERT_TRUE(taken) << "the kept move was not posted back";
+        ASSERT_EQ(raised, programFault) << "the program's code did not run inside the move";
+        ASSERT_EQ(GetFocus(), second);
+    }
+
+    // Another move is kept; the window's thread then gives the focus to another field, which drops it.
+    const LockingThread holder;
+    ASSERT_TRUE(holder.Took());
+    ASSERT_TRUE(moveTo(first));
+    ASSERT_TRUE(window.RunAndWait([third] { SetFocus(third); }));
+    ASSERT_EQ(GetFocus(), third);
+    ASSERT_TRUE(holder.Release());
+    // The window's thread runs this only once it has taken the move that the release posted.
+    ASSERT_TRUE(window.RunAndWait([] {}));
+    EXPECT_EQ(GetFocus(), third) << "the kept move took the focus from the field chosen after it";
+    window.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
 }
 
 // The program's code in EVENT:Maximize runs under the lock and may set a property of another thread's window, whose
