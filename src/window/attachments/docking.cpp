@@ -7,6 +7,7 @@
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
 #include "window/frame/mdi_lock.h"
+#include "window/screens/destroy_turn.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/screen.h>
@@ -179,10 +180,13 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
     if (owner->IsMDIChild() || !BeginRunning(***posted))
         return;
+    // The caller may hold the turn to destroy windows and wait here for the request to end: no layout that the request
+    // makes waits for the turn (a frame's dock bars laid out as a bar floats, docks or is attached), and one that finds
+    // it taken is made once no thread destroys a window.
+    const AnsweringPostedRequest waitedFor;
     RunDockCommand((**posted)->request, owner, static_cast<DockOperation>(operation));
     // What the request changed is laid out before it is answered: its caller, once woken, reads the window's place
-    // without asking this thread. The caller may hold the turn to destroy windows and wait here for the request to
-    // end, so the layout does not wait for the turn.
+    // without asking this thread.
     if (owner->dockSite)
         owner->dockSite->Settle();
 }

@@ -27,6 +27,8 @@ std::atomic<int> waiters = 0;
 // no one otherwise, or a thread that tries the turn inside such a wait would wake itself at once, again and again.
 thread_local bool tellWhenLetGo = false;
 std::atomic<bool> refusedMeanwhile = false;
+// Raised while this thread runs a posted request whose caller waits for it (AnsweringPostedRequest).
+thread_local int postedRequestsRunning = 0;
 WakeSignal windowsMayHaveGone;
 
 HANDLE TurnFreed()
@@ -143,12 +145,14 @@ EXCEPTION_DISPOSITION DestroyTurn::OnException(EXCEPTION_RECORD* record, Excepti
     return ExceptionContinueSearch;
 }
 
+AnsweringPostedRequest::AnsweringPostedRequest() : raised{postedRequestsRunning} {}
+
 // Another thread's walk holds nothing back: the holder sends, and waits, only for the frame's thread.
 DestroyTurn::Wait WaitUnlessAnswering()
 {
     const bool frameWalks = SystemMenuWalk::Active() && systemSettings.frameWindow &&
                             GetWindowThreadProcessId(systemSettings.frameWindow, nullptr) == GetCurrentThreadId();
-    return InSendMessage() || frameWalks ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
+    return InSendMessage() || postedRequestsRunning != 0 || frameWalks ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
 }
 
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)

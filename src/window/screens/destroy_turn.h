@@ -35,8 +35,9 @@ private:
     bool held = false;
 };
 
-// Wait::Yes unless this thread is answering a message that another thread sent: the sender may be the holder, or wait
-// for it, and would then wait for this thread for ever. Nor inside the system's walk of a menu (SystemMenuWalk) on the
+// Wait::Yes unless this thread is answering a message that another thread sent, or runs a request that another thread
+// posted and waits for (AnsweringPostedRequest): the sender may be the holder, or wait for it, and would then wait for
+// this thread for ever. Nor inside the system's walk of a menu (SystemMenuWalk) on the
 // frame's thread, which holds back there the work that the holder may have sent it and may wait for before it lets the
 // turn go. Any other thread waits inside a walk of its own: nothing is held back on it. Nor can what it answers in the
 // wait change the menu walked. An MDI window is a child window, with no menu bar of its own: on its thread the system
@@ -45,6 +46,18 @@ private:
 // fields that another thread's request changes (the frame's DESTROY, sent as QUERY_MERGE) are entries of the window's
 // bar and its menus, which the frame shows and only the frame's thread walks.
 DestroyTurn::Wait WaitUnlessAnswering();
+
+// Held while this thread runs a request that another thread posted to it and waits for (a dock request): the caller may
+// hold the turn and wait for the request to end, as a sender may for its answer, so WaitUnlessAnswering answers
+// Wait::No meanwhile too, and what cannot list windows now is done once no thread destroys a window. A local variable.
+class AnsweringPostedRequest {
+public:
+    AnsweringPostedRequest();
+    AnsweringPostedRequest(const AnsweringPostedRequest&) = delete;
+
+private:
+    Raised<int> raised;
+};
 
 // Posts the message once no thread holds the turn: at once when none holds it now. One that waits already is posted
 // once, after those asked for since.

@@ -1766,6 +1766,63 @@ TEST_F(DockingTest, ADockRequestWhoseOwnersThreadIsUnwoundWhileRunningItIsAnswer
         << "the toolbox's thread was left waiting for the answer";
 }
 
+// A procedure of the program's own in front of the library's (PROP:WNDProc) that, as its window is destroyed, sets the
+// TOOLBOX's PROP:Docked: its thread holds the turn to destroy windows there, and waits for the owner's thread to run
+// the change.
+struct DockingAsItIsDestroyed {
+    static inline std::atomic<WNDPROC> original = nullptr;
+    static inline std::atomic<screen*> toolbox = nullptr;
+    static inline std::atomic<int> docked = 0;
+    static inline std::atomic<bool> changed = false;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_DESTROY && !changed.load()) {
+            Set(toolbox.load(), Prop::Docked, docked.load());
+            changed = true;
+        }
+        return CallWindowProcA(original.load(), window, id, wParam, lParam);
+    }
+};
+
+// The layouts that a change of docking leads to on the owner's thread take the turn to destroy windows only when no
+// other thread holds it: the toolbox's thread may hold it as it waits for the change, and the owner's thread, waiting
+// for it, would wait for the toolbox's. What they could not lay out then is laid out once the turn is let go.
+TEST_F(DockingTest, AChangeOfDockingAskedWhileItsThreadDestroysAWindowIsLaidOutOnceTheDestroyingEnds)
+{
+    const SideCase cases[] = {{1, leftBar}, {0x10, floatBar}};
+    for (const SideCase& change : cases) {
+        SCOPED_TRACE(change.docked);
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+        ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+        const Description other{Window("Other", At(200, 150, 80, 40))};
+        std::atomic<bool> closed = false;
+        DockingAsItIsDestroyed::toolbox = tool.Window();
+        DockingAsItIsDestroyed::docked = change.docked;
+        DockingAsItIsDestroyed::changed = false;
+        tool.Queue([&] {
+            reportscreen* const window = other.Declare(Mor$pwopen);
+            Mor$OPENwindow(window);
+            DockingAsItIsDestroyed::original = reinterpret_cast<WNDPROC>(GetWindowLongA(window->hwnd, GWL_WNDPROC));
+            Set(window, Prop::WNDProc, reinterpret_cast<long>(&DockingAsItIsDestroyed::Procedure));
+            Mor$CLOSEwindow(window);
+            Mor$freewindow(window);
+            closed = true;
+        });
+        EXPECT_TRUE(Wait([&] { return closed.load(); })) << "the owner's thread waited for the turn in the change";
+        EXPECT_TRUE(DockingAsItIsDestroyed::changed.load());
+        EXPECT_TRUE(WaitUntilPlaced(tool, change.holder)) << "the layout put off for the turn was never made";
+        if (change.holder == floatBar) {
+            EXPECT_TRUE(Wait([&] {
+                return EqualRect(std::array{ClientOnScreen(frame->hwnd)}.data(),
+                                 std::array{ScreenRect(MdiClientOf(frame->hwnd))}.data()) != 0;
+            }));
+        }
+        tool.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    }
+}
+
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
 // thread takes the request from its queue, and may meanwhile be waiting for the description, as an OPEN of its own
 // does, answering only what other threads send it: it would wait for the toolbox, and the toolbox for it.
