@@ -125,8 +125,14 @@ void sdiscreen::Close()
         if (below)
             ModalDisable(below, true);
     }
-    if (DockableFrame* released = std::exchange(dockFrame, nullptr))
-        released->Release();
+    // Letting the frame go may wait for a request that the owner's thread runs, answering sent messages, and the
+    // program's code may unwind the close out of that wait: the window then stays open and docked, and keeps its frame
+    // until a later close lets it go.
+    if (dockFrame && releasingDock == 0) {
+        const Raised releasing{releasingDock};
+        dockFrame->Release();
+        dockFrame = nullptr;
+    }
     winscreen::Close();
 }
 

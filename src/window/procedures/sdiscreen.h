@@ -39,6 +39,9 @@ private:
     // The record's PROP:Dock and PROP:Docked, kept from Create for FinishOpening.
     int dockOnOpen = 0;
     int dockedOnOpen = 0;
+    // Raised while Close lets the dock frame go, which waits answering sent messages: a CLOSE run meanwhile lets it go
+    // only once.
+    int releasingDock = 0;
 
     // `source` is Prop::Dock or Prop::Docked, or 0 for the compiled record.
     void SetDocking(int source, int dock, int docked);

@@ -1587,6 +1587,82 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
 
+// A TOOLBOX closed while the frame's thread runs a change of its docking waits for the change to end, answering sent
+// messages, and the program's code that runs meanwhile may unwind the close out of that wait. The window then stays
+// open and docked where the change put it, with its docking as it was: it answers PROP:Docked, docks anew when told,
+// and closes later as any window does. The stand-in raises where that code would run, as the close waits; the close
+// looks there whether the frame's window, which runs the change, is still there.
+TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeStaysOpenAndDocked)
+{
+    ToolboxOnItsThread tool{2};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    const auto holder = [&] { return static_cast<UINT>(GetDlgCtrlID(GetParent(tool.Client()))); };
+    ASSERT_TRUE(Wait([&] { return holder() == topBar; }));
+    // A change that the toolbox's thread leaves to the frame, unwound out of its wait for it.
+    RaisingThreadLockHooks::Install(unwoundCode);
+    std::atomic<bool> left = false;
+    tool.Queue([&](reportscreen* window) {
+        RaisingThreadLockHooks::Arm();
+        RaisedLong([&] { Set(window, Prop::Docked, 1); });
+        left = true;
+    });
+    const bool unwoundBefore = AnswerOnlySentMessagesUntil(nullptr, [&] { return left.load(); });
+    RaisingThreadLockHooks::Remove();
+    ASSERT_TRUE(unwoundBefore);
+    MSG request;
+    ASSERT_TRUE(PeekMessageA(&request, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE));
+
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> unwinding{"MsgWaitForMultipleObjectsEx",
+                                                                                      [] { RaiseLong(unwoundCode); }};
+    ASSERT_TRUE(unwinding.Diverted());
+    unwinding.Arm(0);
+    const HWND owner = frame->hwnd;
+    const CallHold<BOOL WINAPI(HWND)> waitingForTheChange{"IsWindow", [&] { unwinding.Arm(GetCurrentThreadId()); },
+                                                          [owner](HWND window) { return window == owner; }};
+    ASSERT_TRUE(waitingForTheChange.Diverted());
+    waitingForTheChange.Arm(0);
+    // The window closes while the frame's thread runs that change, and the close is unwound in its wait for it.
+    std::atomic<bool> closeOver = false;
+    std::atomic<HWND> toolbox = nullptr;
+    std::optional<int> raised;
+    {
+        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{
+            "SetWindowPos", [&] {
+                tool.Queue([&](reportscreen* window) {
+                    toolbox = window->hwnd;
+                    waitingForTheChange.Arm(GetCurrentThreadId());
+                    raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
+                    closeOver = true;
+                });
+                AnswerOnlySentMessagesUntil(nullptr, [&] { return closeOver.load(); });
+            }};
+        ASSERT_TRUE(hold.Diverted());
+        DispatchMessageA(&request);
+        ASSERT_TRUE(hold.Held()) << "the change moved no window";
+    }
+    ASSERT_TRUE(closeOver.load());
+    ASSERT_TRUE(unwinding.Held()) << "the close did not wait for the change";
+    EXPECT_EQ(raised, unwoundCode);
+    ASSERT_TRUE(IsWindow(toolbox.load())) << "the unwound close destroyed the window";
+    EXPECT_TRUE(Wait([&] { return holder() == leftBar; }));
+
+    const HWND leftDockBar = GetParent(tool.Client());
+    std::atomic<bool> asked = false;
+    std::string answer;
+    tool.Queue([&](reportscreen* window) {
+        answer = Get(window, Prop::Docked);
+        Set(window, Prop::Docked, 8);
+        asked = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
+    EXPECT_EQ(answer, "1") << "the open window forgot its docking";
+    EXPECT_TRUE(Wait([&] { return holder() == bottomBar; }));
+    EXPECT_NE(GetParent(tool.Client()), leftDockBar);
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    EXPECT_FALSE(IsWindow(toolbox.load()));
+}
+
 // While one TOOLBOX is dragged on its thread, others open docked and close on theirs: the frame's thread adds them to
 // its lists and takes them out, and lays its dock bars out, while every move of the drag asks where it could dock. The
 // drag goes on until the button comes up, and the window then goes where it was dropped, also when the other windows
