@@ -521,7 +521,8 @@ void MOR_CDECL RichEditor::RefreshTarget()
 {
     if (targetDevice_ != TargetPrinter || !host_)
         return;
-    host_->SetTargetDevice(0, host_->TargetDC(TargetPrinter));
+    // Without a device the control compares the printer's context with the one in use before it takes it again.
+    host_->SetTargetDevice(0, nullptr);
     if (wrapMode_ == WrapPage)
         SetWrapMode(WrapPage);
 }

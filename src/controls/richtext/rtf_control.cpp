@@ -129,6 +129,8 @@ RtfControl::~RtfControl()
     }
     ReleaseOle();
     displayDC.reset();
+    printerDC.reset();
+    replacedPrinterDC.reset();
     if (editor && editor != ownEditor)
         editor->Destroy();
     if (ownEditor)

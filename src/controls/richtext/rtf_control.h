@@ -127,6 +127,16 @@ public:
     std::optional<std::string> findText;
     std::optional<std::string> replaceText;
     Owned<HDC> displayDC;
+    // The control's own device context of the printer, made again at its next use after the printer's settings
+    // changed, except while the control prints.
+    Owned<HDC> printerDC;
+    unsigned printerGeneration = 0;
+    // The context that printerDC replaced while the window still laid its text out for it; deleted once the window
+    // is given another device.
+    Owned<HDC> replacedPrinterDC;
+    // The device the window was last given (EM_SETTARGETDEVICE).
+    HDC windowDevice = nullptr;
+    bool printing = false;
     HDC targetDC = nullptr;
     bool loading = false;
 
@@ -174,6 +184,10 @@ private:
     std::int32_t FindIn(const char* text, int flags, std::int32_t start, bool rememberText);
     std::int32_t Search(const std::string& text, int searchFlags, CHARRANGE range, CHARRANGE& found);
     void PrintPieces(HDC dc, HDC referenceDc, class ReportFlow* flow, POINT savedExtent, bool& done);
+    // The control's device context of the printer as the settings stand; null without a printer.
+    HDC PrinterContext();
+    // The window took the device to lay its text out for.
+    void WindowTookDevice(HDC device);
 };
 
 RtfControl& ControlOfHost(RtfHost* host);

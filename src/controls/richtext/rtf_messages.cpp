@@ -111,9 +111,13 @@ bool RtfControl::OnMessage(WINMSG& event)
         DefaultProc(event);
         event.result &= ~DLGC_HASSETSEL;
         return true;
+    case EM_SETTARGETDEVICE:
+        RedrawIfTransparent();
+        DefaultProc(event);
+        WindowTookDevice(reinterpret_cast<HDC>(event.wParam));
+        return true;
     case WM_SETTEXT:
     case EM_SETTEXTEX:
-    case EM_SETTARGETDEVICE:
     case EM_SETMARGINS: RedrawIfTransparent(); return false;
     case WM_HSCROLL:
     case WM_VSCROLL:

@@ -121,13 +121,38 @@ int PlayPiece(const Owned<HENHMETAFILE> recorded, HDC page, HDC referenceDc)
 
 } // namespace
 
+HDC RtfControl::PrinterContext()
+{
+    if (!printerService)
+        return nullptr;
+    // A print job keeps the context it started with.
+    if (printerDC && (printing || printerService->PrinterGeneration() == printerGeneration))
+        return printerDC.get();
+    unsigned madeAt = 0;
+    Owned<HDC> made{printerService->CreatePrinterDC(madeAt)};
+    // The window may still lay its text out for the old one, which then goes when it is given another device.
+    Owned<HDC> old = std::move(printerDC);
+    if (old && old.get() == windowDevice)
+        replacedPrinterDC = std::move(old);
+    printerDC = std::move(made);
+    printerGeneration = madeAt;
+    return printerDC.get();
+}
+
+void RtfControl::WindowTookDevice(HDC device)
+{
+    windowDevice = device;
+    if (replacedPrinterDC && replacedPrinterDC.get() != device)
+        replacedPrinterDC.reset();
+}
+
 HDC MOR_CDECL RtfControl::TargetDC(int kind)
 {
     if (IsWindowless()) {
         // A report's control lays out for the report's reference device, which the report keeps.
         targetDC = window ? window->GetDC() : nullptr;
     } else if (kind == PrinterKind) {
-        targetDC = printerService ? printerService->PrinterDC() : nullptr;
+        targetDC = PrinterContext();
     } else {
         if (!displayDC)
             displayDC.reset(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
@@ -174,13 +199,20 @@ int MOR_CDECL RtfControl::Print(std::uint8_t defaultName, std::uint8_t target)
     if (defaultName || jobName.empty())
         jobName = DefaultJobName;
 
+    // A printer context laid out for before is made again when the settings changed, and the new one is put back.
     const HDC savedTarget = targetDC;
+    const bool savedPrinter = savedTarget && savedTarget == printerDC.get();
     const KeptCount keptCount{*this};
     if (target == 0)
         target = editor->GetTargetDevice();
     if (target == 0)
         target = PrinterKind;
     SetTargetDevice(1, TargetDC(target == DisplayKind ? DisplayKind : PrinterKind));
+    // The job prints into the control's own context, which stays while the job runs, even when the output-file
+    // dialog's messages lay the text out again.
+    const HDC printer = PrinterContext();
+    printing = true;
+    const Finally printed{[this] { printing = false; }};
 
     RtfPageSetup& page = *editor->PageSetup();
     std::int32_t width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
@@ -200,7 +232,6 @@ int MOR_CDECL RtfControl::Print(std::uint8_t defaultName, std::uint8_t target)
     bottom = Chosen(bottom, deviceValues[5]);
     const RECT pageRect{left, top, width - right, height - bottom};
 
-    const HDC printer = printerService ? printerService->PrinterDC() : nullptr;
     int result = 0;
     if (!printer) {
         result = ERROR_INVALID_HANDLE;
@@ -241,7 +272,7 @@ int MOR_CDECL RtfControl::Print(std::uint8_t defaultName, std::uint8_t target)
             EndDoc(printer);
         }
     }
-    SetTargetDevice(1, savedTarget);
+    SetTargetDevice(1, savedPrinter ? printerDC.get() : savedTarget);
     return result;
 }
 

@@ -83,7 +83,9 @@ public:
 
     HDC CreateInformationContext() override { return PrinterCreateIC(); }
 
-    HDC PrinterDC() override { return PrinterGetDC(); }
+    HDC CreatePrinterDC(unsigned& madeAt) override { return PrinterCreateDC(madeAt); }
+
+    unsigned PrinterGeneration() override { return ::PrinterGeneration(); }
 
     const char* OutputFile() override { return PrinterGetOutputFile(); }
 

@@ -192,6 +192,26 @@ HDC PrinterObject::ThreadDC()
     return answer;
 }
 
+HDC PrinterObject::CreateDeviceContext(unsigned& madeAt)
+{
+    std::optional<DWORD> unexpected;
+    HDC context = nullptr;
+    {
+        const Locked held{lock_};
+        if (EnsureSettings(0, unexpected) == 0)
+            context = CreateSettingsDC(settings, false);
+        madeAt = generation;
+    }
+    ReportUnexpected(unexpected);
+    return context;
+}
+
+unsigned PrinterObject::Generation() const
+{
+    const Locked held{lock_};
+    return generation;
+}
+
 HDC PrinterGetDC()
 {
     return PrinterObject::Instance().ThreadDC();
@@ -200,6 +220,16 @@ HDC PrinterGetDC()
 HDC PrinterCreateIC()
 {
     return PrinterObject::Instance().CreateInformationContext();
+}
+
+HDC PrinterCreateDC(unsigned& madeAt)
+{
+    return PrinterObject::Instance().CreateDeviceContext(madeAt);
+}
+
+unsigned PrinterGeneration()
+{
+    return PrinterObject::Instance().Generation();
 }
 
 const char* PrinterGetOutputFile()

@@ -1,4 +1,4 @@
-// The process-wide printer: the target of PRINTER{prop}, its settings, its shared device context and its dialogs.
+// The process-wide printer: the target of PRINTER{prop}, its settings, its device contexts and its dialogs.
 #pragma once
 
 #include "foundation/support/owned.h"
@@ -35,6 +35,11 @@ public:
     HDC CreateInformationContext();
     // The calling thread's device context of the printer, which stays the thread's (see PrinterGetDC).
     HDC ThreadDC();
+    // A new device context of the printer, owned by the caller, and the generation of the settings it was made from;
+    // null without a printer.
+    HDC CreateDeviceContext(unsigned& madeAt);
+    // The generation of the settings: a device context made at another one is out of date.
+    unsigned Generation() const;
 
 private:
     // Under the lock. Fetches the default printer's settings when there are none, and drops settings that no longer
@@ -71,6 +76,12 @@ struct PrinterSettingsAccess {
 HDC PrinterGetDC();
 // A new information context of the process printer, owned by the caller.
 HDC PrinterCreateIC();
+// A new device context of the process printer, made from its settings as they stand and owned by the caller, who may
+// keep it as long as it likes: no change of the settings deletes it. madeAt is set to the generation of the settings
+// it was made from, which PrinterGeneration answers until they change again. Null without a printer.
+HDC PrinterCreateDC(unsigned& madeAt);
+// The generation of the process printer's settings, which moves at each change of them.
+unsigned PrinterGeneration();
 // The process printer's print-to-file name, fetching its settings first; null for the printer itself or without one.
 // It may ask the user for the name, over a copy of the settings.
 const char* PrinterGetOutputFile();

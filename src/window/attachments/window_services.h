@@ -103,9 +103,15 @@ public:
     virtual bool ReportDialog(reportscreen* report, int mode, bool noTitle, int& result) = 0;
     // An information context for the process-wide printer, which the caller deletes; null without a printer.
     virtual HDC CreateInformationContext() = 0;
-    // The calling thread's device context of the process-wide printer, which stays the printer's: the caller does not
-    // delete it, and uses it on its own thread only; null without a printer.
-    virtual HDC PrinterDC() { return nullptr; }
+    // A new device context of the process-wide printer, made from its settings as they stand, which the caller keeps
+    // and deletes; null without a printer. madeAt is set to the generation of the settings it was made from.
+    virtual HDC CreatePrinterDC(unsigned& madeAt)
+    {
+        madeAt = 0;
+        return nullptr;
+    }
+    // The generation of the process-wide printer's settings: a device context made at another one is out of date.
+    virtual unsigned PrinterGeneration() { return 0; }
     // The file that a print job goes to, or null for the printer itself.
     virtual const char* OutputFile() { return nullptr; }
     // Fills the page setup of the default printer without showing a dialog; false when there is none.

@@ -233,6 +233,90 @@ TEST(RichTextPrinting, APrintLeavesTheTextWrappedAsItWas)
     }
 }
 
+// Notes the last device the window was given to lay its text out for, passing the message on.
+class SentTarget {
+public:
+    explicit SentTarget(RtfHost& host)
+        : answered_{host.Editor()->Window(), [this](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+                        if (message == EM_SETTARGETDEVICE)
+                            device_ = reinterpret_cast<HDC>(wParam);
+                        return std::nullopt;
+                    }}
+    {
+    }
+    HDC Device() const { return device_; }
+
+private:
+    HDC device_ = nullptr;
+    AnsweredMessages answered_;
+};
+
+// A control laid out for the printer keeps a device that lives while its window uses it: after a change of the
+// printer's settings, on this thread or another, its next use takes a new one, and the one the window still holds
+// stays alive until the window is given another.
+TEST(RichTextPrinting, ThePrinterDeviceTheWindowLaysOutForOutlivesAChangeOfThePrinter)
+{
+    char first[200] = "a line that is long enough to be wrapped by a narrow window";
+    char second[200] = "another line that is long enough to be wrapped as well";
+    const Opened window{
+        Dialog(RichText(Feq(1), At(4, 4, 60, 100), Use(first)), RichText(Feq(2), At(4, 110, 60, 100), Use(second)))};
+    RtfHost& one = HostOf(1);
+    RtfHost& two = HostOf(2);
+    int copies = 2;
+    const auto changePrinter = [&copies] { Set(PrinterTarget, PrintProp::Copies, copies++); };
+    // Laid out for the printer, the first wrapped to its page, the second to a line width of 3 inches: the window is
+    // given the printer's device.
+    const auto layOutForPrinter = [](RtfHost& host, std::uint8_t wrapMode) {
+        const SentTarget sent{host};
+        host.Editor()->PageSetup()->SetPageSize(5000, 8000, 2);
+        host.Editor()->SetLineWidth(3000, 2);
+        host.Editor()->SetWrapMode(wrapMode);
+        host.Editor()->SetTargetDevice(2);
+        return sent.Device();
+    };
+    ASSERT_NE(layOutForPrinter(one, 3), nullptr);
+    ASSERT_NE(layOutForPrinter(two, 2), nullptr);
+
+    // Selecting the printer again after a change lays the text out for a device that lives.
+    for (RtfHost* host : {&one, &two}) {
+        changePrinter();
+        const SentTarget sent{*host};
+        host->Editor()->SetTargetDevice(2);
+        EXPECT_NE(GetObjectType(sent.Device()), 0u) << (host == &one ? "first" : "second");
+    }
+
+    // The other control's device still lives after this one took a new one.
+    HDC otherDevice = nullptr;
+    {
+        const SentTarget sent{two};
+        two.SetTargetDevice(1, two.TargetDC(2));
+        otherDevice = sent.Device();
+    }
+    ASSERT_NE(otherDevice, nullptr);
+    changePrinter();
+    one.Editor()->SetTargetDevice(2);
+    EXPECT_NE(GetObjectType(otherDevice), 0u);
+
+    // A print after a change leaves the window with a device that lives.
+    changePrinter();
+    job = {};
+    HDC afterPrint = nullptr;
+    {
+        PageLayout layout{100};
+        const AnsweredMessages pages{one.Editor()->Window(),
+                                     [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                                         if (message == EM_SETTARGETDEVICE)
+                                             afterPrint = reinterpret_cast<HDC>(wParam);
+                                         return layout(message, wParam, lParam);
+                                     }};
+        EXPECT_EQ(PrintWithName(one, "Changed", 0), 0);
+        EXPECT_EQ(layout.measured, 1);
+    }
+    EXPECT_EQ(job.pages, 1);
+    ASSERT_NE(afterPrint, nullptr);
+    EXPECT_NE(GetObjectType(afterPrint), 0u);
+}
+
 TEST(RichTextPrinting, TheJobNameIsTheDefaultWhenAskedForAndAnEmptyDocumentIsNotPrinted)
 {
     char text[200] = "";
