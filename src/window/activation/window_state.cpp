@@ -182,11 +182,9 @@ void WindowState::ForgetTargetEverywhere(const reportscreen* window)
             state->target = nullptr;
             state->targetControl = 0;
         }
-        for (TargetForAWhile* putAside = state->targetsPutAside; putAside; putAside = putAside->later) {
-            if (putAside->window == window) {
-                putAside->window = nullptr;
-                putAside->control = 0;
-            }
+        for (PutAsideTarget& putAside : state->targetsPutAside) {
+            if (putAside.window == window)
+                putAside = {};
         }
     }
 }
@@ -196,21 +194,24 @@ TargetForAWhile::TargetForAWhile(WindowState* state, reportscreen* window) : sta
     if (!state)
         return;
     const std::scoped_lock held{WindowListMutex()};
-    this->window = state->target.exchange(window);
-    control = state->targetControl.exchange(0);
-    later = std::exchange(state->targetsPutAside, this);
-    listed = true;
+    place = state->targetsPutAside.size();
+    state->targetsPutAside.push_back({state->target.exchange(window), state->targetControl.exchange(0)});
 }
 
+// Also brings back the target before a later one whose giving back an unwinding passed, and drops its record.
 void TargetForAWhile::GiveBack::operator()() const
 {
-    if (!putAside->listed)
+    WindowState* state = putAside->state;
+    if (!state)
         return;
-    WindowState& state = *putAside->state;
     const std::scoped_lock held{WindowListMutex()};
-    state.targetsPutAside = putAside->later;
-    state.target = putAside->window;
-    state.targetControl = putAside->control;
+    std::vector<WindowState::PutAsideTarget>& list = state->targetsPutAside;
+    if (putAside->place >= list.size())
+        return;
+    const WindowState::PutAsideTarget before = list[putAside->place];
+    list.resize(putAside->place);
+    state->target = before.window;
+    state->targetControl = before.control;
 }
 
 bool WindowState::HasWindow(const screen* window) const

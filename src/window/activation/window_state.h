@@ -7,6 +7,7 @@
 #include "foundation/threads/thread_record.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,8 +36,6 @@ public:
 
 // A copy of a request that the thread which handed it waits for, listed with the thread that is to apply it.
 struct HandedRequest;
-
-class TargetForAWhile;
 
 class WindowState final : public ThreadWindows {
 public:
@@ -75,8 +74,14 @@ public:
     // thread; the thread itself reads them without the lock.
     std::atomic<reportscreen*> target = nullptr;
     std::atomic<int> targetControl = 0;
-    // The targets put aside while a window is the target for a while, the latest first, under WindowListMutex.
-    TargetForAWhile* targetsPutAside = nullptr;
+    // A target put aside while a window is the target for a while, kept here and not in the frame that put it aside:
+    // an unwinding that passes that frame's giving back leaves only this plain record, which a close still clears.
+    struct PutAsideTarget {
+        reportscreen* window = nullptr;
+        int control = 0;
+    };
+    // The targets put aside, the earliest first, under WindowListMutex.
+    std::vector<PutAsideTarget> targetsPutAside;
     bool givenActivation = false; // and has not had to give it up since
     // In the library's message loop and outside the program's code: a due EVENT:LoseFocus runs there before any more
     // of the program's code, so a window of another thread that waits for it may hold its events back. Only the thread
@@ -113,8 +118,12 @@ private:
 RankedLock& WindowListMutex();
 
 // While it lives, the window is the thread's target, with no control; then the target before comes back, unless its
-// window has closed meanwhile, which forgets it here as it does the target. Nothing without a state. It ends on
-// unwinding too; a local variable.
+// window has closed meanwhile, which forgets it as it does the target. Nothing without a state. It ends on unwinding
+// too; a local variable. The target put aside stays with the state, and this keeps only its place there, so that when
+// an unwinding passes its giving back (which waits for WindowListMutex and so answers sent messages, whose handling may
+// raise) nothing is left that names this frame: the thread's target stays the window until the giving back of one put
+// aside earlier brings that one's target back and drops the later records with it, or the window closes, or the
+// program sets another.
 class TargetForAWhile {
 public:
     TargetForAWhile(WindowState* state, reportscreen* window);
@@ -122,8 +131,6 @@ public:
     TargetForAWhile& operator=(const TargetForAWhile&) = delete;
 
 private:
-    friend class WindowState;
-
     struct GiveBack {
         TargetForAWhile* putAside;
 
@@ -131,10 +138,7 @@ private:
     };
 
     WindowState* const state;
-    reportscreen* window = nullptr;
-    int control = 0;
-    TargetForAWhile* later = nullptr; // put aside before this one
-    bool listed = false;
+    std::size_t place = 0; // of the target put aside in the state's list
     Finally<GiveBack> givenBack{GiveBack{this}};
 };
 

@@ -1,7 +1,10 @@
 // The lock of the standard-action target: a mutex that nobody holds at the start, whose waits go on answering the
-// messages sent meanwhile, and which holds nobody up once the window module has ended.
+// messages sent meanwhile, and which holds nobody up once the window module has ended. The window list's lock, whose
+// waits answer sent messages too, and a target put aside whose giving back, waiting for it, the program's code unwinds.
 #include "support/child_process.h"
+#include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/message_listener.h"
 #include "window/activation/window_state.h"
@@ -9,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -81,6 +86,100 @@ TEST(WindowListLock, AWaiterAnswersWhatTheHolderSends)
     const std::scoped_lock list{WindowListMutex()};
     EXPECT_EQ(heard.heard.size(), 1u);
     EXPECT_TRUE(answered);
+}
+
+constexpr int programFault = 0x0F3B;
+std::atomic<DWORD> raisingThread = 0;
+HANDLE raiseLetsGo = nullptr;
+
+// The system's wait in which a waiter for a lock answers the messages sent to it: on the armed thread, once, the
+// program's code that answers one raises, where that code would have run, and the holder may let the lock go.
+DWORD WINAPI RaisingWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    // The system's own, past the diversion, which this program's imports share with the library's.
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    DWORD self = GetCurrentThreadId();
+    if (raisingThread.compare_exchange_strong(self, 0)) {
+        SetEvent(raiseLetsGo);
+        RaiseLong(programFault);
+    }
+    return wait(count, handles, milliseconds, wakeMask, flags);
+}
+
+// Writes over the stack below the caller, where the frames of the calls it made have been.
+__attribute__((noinline)) void OverwriteStackBelow()
+{
+    volatile unsigned char below[16384];
+    for (volatile unsigned char& byte : below)
+        byte = 0xCC;
+}
+
+// Another thread that takes the window list when asked and lets it go only as the program's code raises in a wait.
+struct ListHolder {
+    Owned<HANDLE> asked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread thread{[this] {
+        WaitForSingleObject(asked.get(), hangBound);
+        const std::scoped_lock list{WindowListMutex()};
+        SetEvent(held.get());
+        WaitForSingleObject(raiseLetsGo, hangBound);
+    }};
+};
+
+// Puts the thread's target aside for the window; the holder takes the list meanwhile, so that the giving back of the
+// target waits for it, and the program's code raises in that wait.
+void PutAsideWhileTheListIsHeld(WindowState* state, reportscreen* window, const ListHolder& holder)
+{
+    const TargetForAWhile targeted{state, window};
+    SetEvent(holder.asked.get());
+    WaitForSingleObject(holder.held.get(), hangBound);
+    raisingThread = GetCurrentThreadId();
+}
+
+// The program's code unwinds the giving back of a target put aside: nothing in the thread's state names the frame
+// that is gone, so the close of a window afterwards reads nothing there, and the giving back of a target put aside
+// earlier brings that target back.
+TEST(WindowListLock, AnUnwoundGivingBackOfATargetLeavesNothingThatNamesItsFrame)
+{
+    auto* state = static_cast<WindowState*>(ThreadWindowContextCreate(ThreadSlot::Get()));
+    ASSERT_NE(state, nullptr);
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    raiseLetsGo = letGo.get();
+    const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                          reinterpret_cast<void*>(&RaisingWait)};
+    ASSERT_TRUE(diverted.Diverted());
+    // Stand-ins for windows, which the targets name and never use.
+    int places[3] = {};
+    const auto named = [&](int which) { return reinterpret_cast<reportscreen*>(&places[which]); };
+
+    state->SetTarget(named(0), 3, nullptr);
+    {
+        const TargetForAWhile outer{state, named(1)};
+        const ListHolder holder;
+        const std::optional<int> raised = RaisedLong([&] { PutAsideWhileTheListIsHeld(state, named(2), holder); });
+        EXPECT_EQ(raised, programFault);
+        EXPECT_EQ(state->target.load(), named(2)) << "the giving back that was passed brought nothing back";
+
+        OverwriteStackBelow();
+        WindowState::ForgetTargetEverywhere(named(2));
+        EXPECT_EQ(state->target.load(), nullptr);
+    }
+    EXPECT_EQ(state->target.load(), named(0));
+    EXPECT_EQ(state->targetControl.load(), 3);
+
+    // A close forgets what was put aside as well, and the list of what was put aside is whole again.
+    {
+        const TargetForAWhile outer{state, named(1)};
+        {
+            const TargetForAWhile inner{state, named(2)};
+            WindowState::ForgetTargetEverywhere(named(1));
+        }
+        EXPECT_EQ(state->target.load(), nullptr);
+        EXPECT_EQ(state->targetControl.load(), 0);
+    }
+    EXPECT_EQ(state->target.load(), named(0));
+    state->SetTarget(nullptr, 0, nullptr);
 }
 
 TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
