@@ -230,7 +230,9 @@ void ApplicationFrame::SendBarsRequest(screen* window, HWND named, bool post)
         SetBars(window);
         return;
     }
-    // The window may close before the frame's thread reads the message: it is named by its handle.
+    // The frame's thread reads nothing of the message but that it came, and sets the bars of the window that is active
+    // then, so a window that closes before the message is read leaves nothing in it to go stale. The handle only lets
+    // BarsRequestHandle drop the requests of a window that is closing or has no window yet.
     if (post)
         PostMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
     else
