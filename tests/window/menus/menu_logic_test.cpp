@@ -583,9 +583,13 @@ TEST_F(MenuUsesDeathTest, UsesChangesAndDeletionsOfMenusAreTakenInTheOrderOfThei
         LockRank holding;
         void (*take)(MenuHandle&);
         const char* taken;
+        // Whether the thread holds a use of another menu as it takes the lock: the uses of other menus that it holds
+        // are no fault, the lock is.
+        bool underAnotherUse = false;
     };
     for (const Row& row : {
              Row{LockRank::MdiTitles, [](MenuHandle& menu) { const MenuUse use{&menu}; }, "a use of a menu"},
+             Row{LockRank::MdiTitles, [](MenuHandle& menu) { const MenuUse use{&menu}; }, "a use of a menu", true},
              Row{LockRank::WindowList, [](MenuHandle& menu) { const MenuChange change{&menu}; }, "a change of a menu"},
              Row{LockRank::FrameBars, [](MenuHandle& menu) { MenuUses::RetireMenu(&menu); },
                  "the deletion of a menu or a menu entry"},
@@ -594,7 +598,10 @@ TEST_F(MenuUsesDeathTest, UsesChangesAndDeletionsOfMenusAreTakenInTheOrderOfThei
          }) {
         SCOPED_TRACE(row.taken);
         const auto takeUnder = [&] {
-            MenuHandle menu{nullptr, false};
+            MenuHandle menu{nullptr, false}, used{nullptr, false};
+            std::optional<MenuUse> use;
+            if (row.underAnotherUse)
+                use.emplace(&used);
             RankedLock lock{row.holding, "the test's lock"};
             const Locked held{lock};
             row.take(menu);
@@ -613,10 +620,16 @@ TEST_F(MenuUsesDeathTest, UsesChangesAndDeletionsOfMenusAreTakenInTheOrderOfThei
 }
 
 // One thread may hold uses of several menus, and begin changes and deletions of menus under them; a use begun inside
-// the system's walk of a menu waits for nothing, and is held to no order. None of them stops the checked build.
+// the system's walk of a menu waits for nothing, and is held to no order. None of them stops the checked build, and a
+// use that has ended, also by an unwinding out of it, leaves nothing noted that a lock ranked before it would meet.
 TEST(MenuUses, UsesOfSeveralMenusNestAndChangesAndDeletionsBeginUnderThem)
 {
     MenuHandle bar{nullptr, true}, popup{nullptr, false}, other{nullptr, false};
+    // Of a rank below a use's: a use still noted once it has ended stops the checked build here.
+    const auto takeBelowAUse = [] {
+        RankedLock turn{LockRank::DestroyTurn, "the test's lock"};
+        const Locked held{turn};
+    };
     {
         const MenuUse barUse{&bar};
         const MenuUse popupUse{&popup};
@@ -628,6 +641,15 @@ TEST(MenuUses, UsesOfSeveralMenusNestAndChangesAndDeletionsBeginUnderThem)
         MenuUses::RetireMenu(&other);
         EXPECT_TRUE(barUse && popupUse && again);
     }
+    takeBelowAUse();
+    constexpr int raised = 0x0E10;
+    EXPECT_EQ(RaisedLong([&] {
+                  const MenuUse barUse{&bar};
+                  const MenuUse popupUse{&popup};
+                  RaiseLong(raised);
+              }),
+              raised);
+    takeBelowAUse();
     RankedLock titles{LockRank::MdiTitles, "the test's lock"};
     const Locked held{titles};
     const SystemMenuWalk walk;
