@@ -18,7 +18,9 @@
 // The checked build holds a use to its rank (LockRank::MenuUse) from its beginning to its end, each menu a lock of its
 // own, of which one thread may hold several; a change and a deletion it holds to theirs (LockRank::MenuChange) only as
 // they begin and wait for the uses: the holder of a change runs the program's code in its waits, which may open and
-// close windows, and so takes locks of lower ranks under it.
+// close windows, and so takes locks of lower ranks under it. The program's code that a use's holder runs in its waits
+// (a use's wait for a change, and those of a change or deletion begun under the use) is held to the use's rank: an
+// OPEN, a CLOSE or a PRINT there stops the checked build.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather

@@ -609,14 +609,18 @@ TEST_F(MenuUsesDeathTest, UsesChangesAndDeletionsOfMenusAreTakenInTheOrderOfThei
         EXPECT_DEATH(takeUnder(), std::string{"Lock order broken: taking \""} + row.taken +
                                       "\" \\(rank \\d+\\) while holding \"the test's lock\"");
     }
-    const auto takeUnderAUse = [] {
-        MenuHandle menu{nullptr, false};
-        const MenuUse use{&menu};
-        RankedLock lock{LockRank::DestroyTurn, "the test's lock"};
-        const Locked held{lock};
-    };
-    EXPECT_DEATH(takeUnderAUse(),
-                 "Lock order broken: taking \"the test's lock\" \\(rank \\d+\\) while holding \"a use of a menu\"");
+    // What a PRINT, an OPEN and a CLOSE take first, in the program's code that a use's holder runs in its waits.
+    for (const LockRank below : {LockRank::BandRecording, LockRank::DescriptionImage, LockRank::DestroyTurn}) {
+        SCOPED_TRACE(static_cast<int>(below));
+        const auto takeUnderAUse = [below] {
+            MenuHandle menu{nullptr, false};
+            const MenuUse use{&menu};
+            RankedLock lock{below, "the test's lock"};
+            const Locked held{lock};
+        };
+        EXPECT_DEATH(takeUnderAUse(), "Lock order broken: taking \"the test's lock\" \\(rank \\d+\\) while holding "
+                                      "\"a use of a menu\"");
+    }
 }
 
 // One thread may hold uses of several menus, and begin changes and deletions of menus under them; a use begun inside
