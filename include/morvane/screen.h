@@ -100,6 +100,10 @@ struct ScreenVariables {
     // telling, nor the window that takes this one's place been activated. Only the window's own thread reads and sets
     // it.
     bool activationPassedOn = false;
+    // The window that the activation was passed on to, which the close brings to the top of the order once the
+    // windows are destroyed: kept for the close that finishes one unwound after the passing-on. Null where nothing is
+    // to be raised. Only the window's own thread reads and sets it.
+    HWND raisedAfterClose = nullptr;
     // An MDI child: the MDI client's active child, as the last WM_MDIACTIVATE that it was sent says. Only the window's
     // own thread, which answers that message, sets and reads it.
     bool activeChild = false;

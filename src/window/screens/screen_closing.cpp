@@ -27,6 +27,8 @@
 #include <morvane/wallpaper.h>
 #include <morvane/window_utilities.h>
 
+#include <utility>
+
 namespace {
 
 // The topmost window of the successor's thread that no modal window has disabled.
@@ -74,6 +76,14 @@ HWND PassActivationOn(screen* window)
     const HWND top = TopEnabledWindow(next, window);
     SetForegroundWindow(top);
     return window->IsMDIChild() && top == systemSettings.frameWindow ? nullptr : top;
+}
+
+// Brings the window that took the activation from a closed one to the top of the order, once the closed one's windows
+// have gone: a window that has gone meanwhile is left alone.
+void RaiseSuccessor(screen* window)
+{
+    if (const HWND next = std::exchange(window->raisedAfterClose, nullptr); next && IsWindow(next))
+        WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
 }
 
 void ForgetInGlobals(screen* window)
@@ -272,10 +282,11 @@ void screen::DestroyHwnd()
     // and the activation are told that the window goes, the window is open still, and takes its events, property
     // changes, the activation and a later close as any open window does, in the close state that it had. From there on
     // the close has ended, however it is left: the frame lets the window go and another window is activated, told
-    // again by the close that finishes this one when this one was unwound before it had told them to the end, and the
-    // window is hidden. One unwound before the windows are destroyed stays closing, and the window's thread destroys
-    // them from its loop, running the close again, where no unwinding is under way that the program's code answering
-    // the destroying could unwind once more. A close that ends has let the window's handle go.
+    // again by the close that finishes this one when this one was unwound before it had told them to the end. One
+    // unwound before the windows are destroyed stays closing (still shown where it was unwound before the hide), and
+    // the window's thread hides and destroys them from its loop, running the close again, where no unwinding is under
+    // way that the program's code answering the destroying could unwind once more. A close that ends has let the
+    // window's handle go, and raised the window that took the activation where that one is to be raised.
     const Finally unwound{[this, before] {
         if (!hwnd)
             return;
@@ -283,6 +294,7 @@ void screen::DestroyHwnd()
             // The system may have left them half destroyed: what is left goes as in a close that ends.
             DestroyOwnWindows(this);
             hwnd = clientHwnd = nullptr;
+            RaiseSuccessor(this);
             return;
         }
         if (goneForOthers) {
@@ -308,10 +320,9 @@ void screen::DestroyHwnd()
     // which the wait then settles as one that never runs, and the window to take this one's place was not activated.
     // Told twice, the frame and the activation end as told once: the frame moves its active window off this one only
     // where it still names it, and the activation asked last is the one carried out.
-    HWND next = nullptr;
     if (exists && !activationPassedOn) {
         goneForOthers = true;
-        next = PassActivationOn(this);
+        raisedAfterClose = PassActivationOn(this);
         activationPassedOn = true;
     }
     WinActivationSync::Instance().WindowGone(this);
@@ -320,8 +331,8 @@ void screen::DestroyHwnd()
     hwnd = clientHwnd = nullptr;
     windowClass.Unregister();
     largeIcon = smallIcon = givenSmallIcon = nullptr;
-    if (next)
-        WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
+    // Also when the close that passed the activation on was unwound after it: this one finishes it.
+    RaiseSuccessor(this);
 }
 
 void screen::ReopenIfCloseUnwound(bool closingBefore)

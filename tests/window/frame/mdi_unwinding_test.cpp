@@ -413,6 +413,74 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
     }
 }
 
+// Whether the window is above the other one in the order of windows.
+bool Above(HWND window, HWND other)
+{
+    for (HWND higher = GetWindow(other, GW_HWNDPREV); higher; higher = GetWindow(higher, GW_HWNDPREV)) {
+        if (higher == window)
+            return true;
+    }
+    return false;
+}
+
+// A window that is no MDI window closes, and the active window, which another window covers, takes the activation in
+// its place: the close brings it to the top of the order once the window has gone, also when the program's code unwinds
+// the close after the activation was passed on, as the window is hidden or destroyed, and the close that finishes it,
+// or the unwinding itself once the destroying has begun, is left to do it. Its thread takes nothing but the raise: it
+// is the foreground window already.
+TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPassedTheActivationOn)
+{
+    struct Row {
+        const char* what;
+        const char* function;
+        void* standIn;
+    };
+    const Row rows[] = {
+        {"hide before the window is destroyed", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)},
+        {"WM_DESTROY of the window, which is still there", "DestroyWindow",
+         reinterpret_cast<void*>(&RaisingInDestroyWindow)},
+        {"WM_DESTROY of the window, once it has gone", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const DivertedFrame diverted{row.function, row.standIn};
+        ASSERT_TRUE(diverted.diversion.Diverted());
+        MdiThread covering{Window("Covering", At(0, 0, 160, 100)), {}, Mor$pwopen};
+        ASSERT_TRUE(PumpUntil([&] { return covering.Settled(); }));
+        MdiThread window{Window("Closed", At(40, 40, 160, 100)), {}, Mor$pwopen};
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
+        ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
+        ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+        for (const MdiThread* above : {&covering, &window})
+            ASSERT_TRUE(SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+        ASSERT_TRUE(Above(covering.Hwnd(), successor.Hwnd()));
+        ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+        // The threads that had the activation before report that they lost it in their own time, and such a report
+        // may come after the successor's of its activation: the successor's thread reports it once more after them.
+        for (MdiThread* before : {&covering, &window})
+            ASSERT_TRUE(before->RunAndWait([] {}));
+        SendMessageA(successor.Hwnd(), WM_ACTIVATEAPP, TRUE,
+                     static_cast<LPARAM>(GetWindowThreadProcessId(window.Hwnd(), nullptr)));
+
+        std::optional<int> raised;
+        ASSERT_TRUE(window.RunAndWait([&] {
+            screen* const closed = window.Window();
+            raisingWindow = window.Hwnd();
+            raised = RaisedLong([&] { closed->Close(); });
+            raisingWindow = nullptr;
+        }));
+        ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
+        EXPECT_TRUE(PumpUntil([&] { return Above(successor.Hwnd(), covering.Hwnd()); }))
+            << "the window that took the activation was not brought to the top";
+        for (MdiThread* left : {&window, &successor, &covering}) {
+            left->Finish();
+            EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
+        }
+    }
+}
+
 // The frame's own close, unwound in a wait for its MDI windows to close: the frame is open again, in the close state
 // that it had, and admits a new MDI window, which it closes with itself later. Unwound as the frame is hidden, once the
 // activation has let it go, the close has ended: the frame goes all the same.
