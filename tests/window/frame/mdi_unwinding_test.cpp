@@ -263,6 +263,8 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         {"wait for the turn that another thread holds", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), false, true, true},
         {"wait for the frame, told that the window closes", "MsgWaitForMultipleObjectsEx",
+         reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true},
+        {"wait for the frame, told that the active window closes", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true, true},
         {"wait for the frame, asked to activate the window that takes its place", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true, true, true},
