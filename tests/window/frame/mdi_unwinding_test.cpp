@@ -357,6 +357,13 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
                     close();
                     *done = true;
                 });
+                // The close writes into this scope's state as it returns: however the branch is left, a failed check
+                // among the ways, the window's thread is done first, let go of the stand-in's wait for the frame.
+                const Finally joined{[&done] {
+                    frameStopped = true;
+                    if (!PumpUntil([&done] { return done->load(); }, 2 * hangBound))
+                        ADD_FAILURE() << "the window's close did not return";
+                }};
                 ASSERT_TRUE(Eventually([&] { return armed.load(); }));
                 // The frame's thread answers the telling, and nothing from the window's thread after it.
                 if (row.raiseInActivation) {
