@@ -236,7 +236,10 @@ void MdiActivation::AskClientNow(UINT id, WPARAM wParam)
 }
 
 // The caller waits while its request is handed over, by unwinding too: until then a later request lost does not settle
-// it.
+// it. However the call is left without its answer (the hand-over refused, the program's code unwinding in the wait for
+// the frame, which then never runs a call it had not begun, or in its answer to the activation), the request is lost:
+// left neither carried out nor lost, the latest number asked would count as a request that may still be carried out
+// until some other activation came.
 void MdiActivation::ActivateNow(HWND child)
 {
     const HWND client = systemSettings.mdiClientWindow;
@@ -245,8 +248,12 @@ void MdiActivation::ActivateNow(HWND child)
     // Counted as waiting before it is numbered: a later request lost in between must not settle this one.
     const Raised waiting{handedWaiting};
     const std::uint32_t number = ++latestAsked;
-    if (!AskClient([client, child, number] { return CarryOutRequest(client, child, number); }))
-        NoteLost(number);
+    bool ran = false;
+    const Finally settled{[&ran, number] {
+        if (!ran)
+            NoteLost(number);
+    }};
+    ran = AskClient([client, child, number] { return CarryOutRequest(client, child, number); });
 }
 
 void MdiActivation::ActivateAgain(HWND child)

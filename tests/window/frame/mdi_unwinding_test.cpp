@@ -490,6 +490,70 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
     }
 }
 
+std::atomic<DWORD> askingThread = 0;
+std::atomic<int> activeAsked = 0;
+
+// Counts the questions for the client's active child that the library asks on the watched thread.
+LRESULT WINAPI CountingSendMessage(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto send = reinterpret_cast<decltype(&SendMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendMessageA")));
+    if (id == WM_MDIGETACTIVE && GetCurrentThreadId() == askingThread)
+        ++activeAsked;
+    return send(window, id, wParam, lParam);
+}
+
+// A window's thread asks for another window's activation and is unwound in its wait for the frame's thread, before the
+// frame has come to the request, which then never runs: the request is lost, not one still waiting to be carried out.
+// A child's own activation afterwards asks the frame's thread for the client's active child only where a request may
+// still be carried out that it would drop, or another child is maximized: here neither, so it asks nothing.
+TEST(MdiUnwinding, AnActivationRequestUnwoundInItsWaitForTheFrameIsLost)
+{
+    const DivertedFrame diverted{"MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(diverted.diversion.Diverted());
+    MdiThread asking{Window("Asking", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return asking.Settled(); }));
+    MdiThread active{Window("Active", At(30, 30, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return active.Settled(); }));
+    const auto activeChild = [] {
+        return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+    };
+    ASSERT_TRUE(MadeActive(diverted.frame->hwnd, active));
+
+    // The frame's thread answers nothing until the asking thread has been unwound out of its wait.
+    waiterRaised = false;
+    const auto raised = std::make_shared<std::optional<int>>();
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    const HWND asked = asking.Hwnd();
+    asking.RunOnThread([raised, done, asked] {
+        raisingWaiter = GetCurrentThreadId();
+        *raised = RaisedLong([asked] { MdiActivation::ActivateNow(asked); });
+        raisingWaiter = 0;
+        *done = true;
+    });
+    const Finally joined{[&done] { PumpUntil([&done] { return done->load(); }, 2 * hangBound); }};
+    ASSERT_TRUE(Eventually([] { return waiterRaised.load(); })) << "the asking thread did not wait for the frame";
+    ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+    ASSERT_EQ(*raised, programFault);
+    ASSERT_EQ(activeChild(), active.Hwnd()) << "the frame carried out the request unwound before it came to it";
+
+    const LibraryImportDiversion counting{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&CountingSendMessage)};
+    ASSERT_TRUE(counting.Diverted());
+    activeAsked = 0;
+    ASSERT_TRUE(asking.RunAndWait([asked] {
+        askingThread = GetCurrentThreadId();
+        SetWindowPos(asked, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        askingThread = 0;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return activeChild() == asked && asking.Settled(); }))
+        << "the child's own activation was not carried out";
+    EXPECT_EQ(activeAsked.load(), 0)
+        << "the child's activation asked the frame for the active child, as if the unwound request still waited";
+    asking.Finish();
+    active.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return asking.Ended() && active.Ended(); }));
+}
+
 // The frame's own close, unwound in a wait for its MDI windows to close: the frame is open again, in the close state
 // that it had, and admits a new MDI window, which it closes with itself later. Unwound as the frame is hidden, once the
 // activation has let it go, the close has ended: the frame goes all the same.
