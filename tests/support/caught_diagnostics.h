@@ -6,11 +6,14 @@
 
 #include <morvane/diagnostics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,17 +57,18 @@ private:
     bool catching_ = true;
 };
 
-// The lines of a diagnostic log that report an error, but for the reports that a wait has lasted as long as a hang
-// would and goes on waiting: a busy machine may draw out a wait that a test makes long past the library's bound for a
-// hang, and the library then says so, which tells nothing of what the test checks.
-inline std::vector<std::string> ErrorsButLongWaits(const std::string& log)
+// The lines of a diagnostic log that report an error, but for those that hold one of the texts accepted: the reports
+// that the one wait a test draws out has lasted as long as a hang would and goes on waiting, say. A busy machine may
+// draw that wait out long past the library's bound for a hang, and the library then says so, which tells nothing of
+// what the test checks; any other report, another wait's among them, is an error still.
+inline std::vector<std::string> ErrorsBut(const std::string& log, std::initializer_list<std::string_view> accepted)
 {
     std::vector<std::string> errors;
     std::istringstream lines{log};
     for (std::string line; std::getline(lines, line);) {
-        const bool longWait =
-            line.find("; it waits on") != std::string::npos || line.find(", and goes on waiting") != std::string::npos;
-        if (line.find("Error") != std::string::npos && !longWait)
+        const bool isAccepted = std::ranges::any_of(
+            accepted, [&line](std::string_view text) { return line.find(text) != std::string::npos; });
+        if (line.find("Error") != std::string::npos && !isAccepted)
             errors.push_back(line);
     }
     return errors;

@@ -2118,7 +2118,10 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForT
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_EQ(ErrorsButLongWaits(content), std::vector<std::string>{}) << content;
+    // The closing window's deletion of its bar is the wait drawn out.
+    EXPECT_EQ(ErrorsBut(content, {"the deletion of a menu has waited for another thread for "}),
+              std::vector<std::string>{})
+        << content;
     log.close();
     std::remove(logName.c_str());
 }
@@ -2949,7 +2952,10 @@ TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltA
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_EQ(ErrorsButLongWaits(content), std::vector<std::string>{}) << content;
+    // The window's change of its bar is the wait drawn out.
+    EXPECT_EQ(ErrorsBut(content, {"the change of a menu has waited for another thread for "}),
+              std::vector<std::string>{})
+        << content;
     log.close();
     std::remove(logName.c_str());
 }
