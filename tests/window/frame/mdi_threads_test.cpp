@@ -3970,16 +3970,31 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
     const auto frameActivatedWhileAnswering = [](Windows& on) {
         return RunWhileAnswering([&on] { Set(on.frame, Prop::Active, 1); });
     };
+    // This thread, the frame's, carries out what is posted to it only as it takes its posted messages.
+    const auto takePosted = [] {
+        for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE);)
+            DispatchMessageA(&posted);
+    };
+    // Runs the action on the window's thread while this thread answers only what is sent to it.
+    const auto runServingSent = [](MdiThread& thread, std::function<void()> action) {
+        const auto done = std::make_shared<std::atomic<bool>>(false);
+        thread.RunOnThread([action = std::move(action), done] {
+            action();
+            *done = true;
+        });
+        return WaitServingSentMessages([done] { return done->load(); });
+    };
     // As the child's thread sees it once it has taken its posted messages, after all that it asked of the frame's
-    // thread before. The frame's thread answers what is sent to it while it carries out an activation, before that has
-    // made the new child the active one: so it first carries out what the child asked, and is asked only then.
-    const auto activeChildIs = [](Windows& on, MdiThread& expected) {
+    // thread before. What it asked as it took them (the request that hands the activation on, posted to the client) is
+    // carried out once this thread takes its own posted messages, not while it only answers what is sent to it, as it
+    // answers the child's question: asked first, it would answer before carrying the request out. So the child takes
+    // its posted messages, this thread then takes its own, and the child is asked only then.
+    const auto activeChildIs = [takePosted, runServingSent](Windows& on, MdiThread& expected) {
         HWND active = nullptr;
-        if (!on.staying.RunAndWait([] {}))
+        if (!runServingSent(on.staying, [] {}))
             return false;
-        MSG sent;
-        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-        return on.staying.RunAndWait([&] { active = ActiveChild(on.client); }) && active == expected.Hwnd();
+        takePosted();
+        return runServingSent(on.staying, [&] { active = ActiveChild(on.client); }) && active == expected.Hwnd();
     };
     const auto madeIf = [](bool made) { return [made] { return made; }; };
     const Case cases[] = {
@@ -4009,41 +4024,56 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
          [&](Windows& on) -> std::function<bool()> { return madeIf(frameActivatedWhileAnswering(on)); },
          [&](Windows& on) { return activeChildIs(on, on.other); }},
     };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        // Opened first, the plain window has no owner, and the frame can come in front of it.
-        MdiThread plain{Window("Plain", At(300, 250, 160, 100)), {}, Mor$pwopen};
-        ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
-        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-        Play({});
-        const HWND client = MdiClientOf(frame->hwnd);
-        MdiThread other{Window("Other", At(20, 20, 120, 80), Resize)};
-        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
-        MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
-        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
-        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
-        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
-        // Only a window in the foreground has to list the windows above it, or those below it, to be activated or to
-        // let the activation go.
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == frame->hwnd; }));
-        ASSERT_TRUE(IsAbove(frame->hwnd, plain.Hwnd()));
-        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
-        going.Finish();
-        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    // The child's thread may take what waited for the destroying at once, before this thread takes its own posted
+    // messages, or only after it: the outcome is the same.
+    for (const bool childLate : {false, true})
+        for (const Case& row : cases) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(childLate ? "the child's thread late" : "the child's thread prompt");
+            // Opened first, the plain window has no owner, and the frame can come in front of it.
+            MdiThread plain{Window("Plain", At(300, 250, 160, 100)), {}, Mor$pwopen};
+            ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+            const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+            Play({});
+            const HWND client = MdiClientOf(frame->hwnd);
+            MdiThread other{Window("Other", At(20, 20, 120, 80), Resize)};
+            ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+            MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+            ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+            MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
+            ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+            // Only a window in the foreground has to list the windows above it, or those below it, to be activated or
+            // to let the activation go.
+            ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == frame->hwnd; }));
+            ASSERT_TRUE(IsAbove(frame->hwnd, plain.Hwnd()));
+            ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+            going.Finish();
+            ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
-        Windows on{frame.get(), client, staying, other, plain};
-        const bool waited = row.waiting(on);
-        const std::function<bool()> laterMade = row.later(on);
-        HeldInLastMessage::LetGo();
-        // Until then this thread takes no posted message, and so nothing that waited for it.
-        ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, hangBound));
-        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }));
-        // What waited was posted as the destroying ended. This thread takes it now; the child's thread, before it
-        // answers what it is asked next.
-        for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE);)
-            DispatchMessageA(&posted);
-        EXPECT_TRUE(row.kept(on));
-    }
+            Windows on{frame.get(), client, staying, other, plain};
+            const bool waited = row.waiting(on);
+            const std::function<bool()> laterMade = row.later(on);
+            // Late, the child's thread answers only what is sent to it until this thread has taken its posted messages.
+            const auto late = std::make_shared<std::atomic<bool>>(childLate);
+            const Finally lateNoMore{[late] { *late = false; }};
+            if (childLate) {
+                const auto holding = std::make_shared<std::atomic<bool>>(false);
+                on.staying.RunOnThread([late, holding] {
+                    *holding = true;
+                    WaitServingSentMessages([late] { return !*late; });
+                });
+                ASSERT_TRUE(WaitServingSentMessages([holding] { return holding->load(); }));
+            }
+            HeldInLastMessage::LetGo();
+            // Until then this thread takes no posted message, and so nothing that waited for it.
+            ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, hangBound));
+            ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }));
+            // What waited was posted as the destroying ended. This thread takes it now; the child's thread, before it
+            // answers what it is asked next.
+            takePosted();
+            *late = false;
+            EXPECT_TRUE(row.kept(on));
+        }
 }
 
 LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
