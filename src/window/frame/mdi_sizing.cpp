@@ -284,12 +284,14 @@ void mdiscreen::Iconize()
         return;
     // Whether it is the active child, as the client last told this thread: asking the client would send to the frame's
     // thread, letting the program's thread lock go and taking it back before the iconize. Read under the lock, since
-    // the wait for it answers sent messages, among them the deactivation that another child's activation brings.
-    {
-        const MdiLock lock;
-        if (activeChild)
-            return MinimizeHoldingTheLock();
-    }
+    // the wait for it answers sent messages, among them the deactivation that another child's activation brings, and
+    // an iconize of its own that leaves the window an icon already. The show stays under the lock too: once the lock
+    // is let go, another child's minimize could activate this one, and the icon would then be the active child.
+    const MdiLock lock;
+    if (IsIconic(hwnd))
+        return;
+    if (activeChild)
+        return MinimizeHoldingTheLock();
     winscreen::Iconize();
 }
 

@@ -1292,11 +1292,20 @@ TEST(MdiLock, AWindowThatTheProgramIconizesWhileAnotherIsActiveLeavesThatOneActi
 
 // Who waits for the MDI lock: the mutex is the one that the holding thread takes at once, with the system's look that
 // comes before a wait, and the waiting thread waits for it with the system's wait that answers sent messages.
+// A test that watches begins with Forget, so that a repeated run sets its race up again.
 struct WaitForTheMdiLock {
     static inline std::atomic<DWORD> holderThread = 0;
     static inline std::atomic<HANDLE> mutex = nullptr;
     static inline std::atomic<DWORD> waiterThread = 0;
     static inline std::atomic<bool> waiting = false;
+
+    static void Forget()
+    {
+        holderThread = 0;
+        mutex = nullptr;
+        waiterThread = 0;
+        waiting = false;
+    }
 
     static DWORD WINAPI Look(DWORD count, const HANDLE* handles, BOOL all, DWORD timeout)
     {
@@ -1332,6 +1341,7 @@ TEST(MdiLock, AnActiveWindowIconizedWhileTheLockIsHeldByAnotherThatTakesTheActiv
     ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == iconized.Window(); }));
     DispatchPosted();
 
+    WaitForTheMdiLock::Forget();
     const LibraryImportDiversion look{"kernel32.dll", "WaitForMultipleObjects",
                                       reinterpret_cast<void*>(&WaitForTheMdiLock::Look)};
     const LibraryImportDiversion wait{"user32.dll", "MsgWaitForMultipleObjectsEx",
@@ -1378,6 +1388,102 @@ TEST(MdiLock, AnActiveWindowIconizedWhileTheLockIsHeldByAnotherThatTakesTheActiv
     }
     EXPECT_EQ(ActiveChild(client), taking.Hwnd()) << "the iconize took the activation from the window that took it";
     EXPECT_EQ(application.activeWindow.load(), taking.Window());
+}
+
+// Holds the iconize of one window at its show, answering sent messages, until another window's thread waits for the MDI
+// lock or has done what it was doing.
+struct IconizeHeldAtItsShow {
+    static inline std::atomic<HWND> window = nullptr;
+    static inline std::atomic<bool> reached = false;
+    static inline std::atomic<bool> otherDone = false;
+    static inline std::atomic<bool> boundPassed = false;
+
+    static BOOL WINAPI Show(HWND hwnd, int command)
+    {
+        static const auto show = reinterpret_cast<decltype(&ShowWindow)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ShowWindow")));
+        static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+        if (hwnd == window && command == SW_SHOWMINNOACTIVE && !reached.exchange(true)) {
+            const DWORD start = GetTickCount();
+            while (!WaitForTheMdiLock::waiting && !otherDone) {
+                if (GetTickCount() - start > hangBound) {
+                    boundPassed = true;
+                    break;
+                }
+                wait(0, nullptr, 50, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+                MSG message;
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+        }
+        return show(hwnd, command);
+    }
+};
+
+// Two windows are iconized at once on their own threads: one that is not the active child, and the active one, whose
+// minimize hands the activation on to the next child, the first one had it stayed as it was. The active one's iconize
+// comes as the first one's is about to show its icon, having found that window not active. The first one's show keeps
+// the MDI lock, so the minimize finds it an icon already and activates the third window. It once let the lock go
+// first, and the minimize activated the window that was about to become an icon: the icon was then the client's
+// active child and the frame's active window, with the keyboard and the frame's bars.
+TEST(MdiLock, AWindowIconizedWhileTheActiveOneIsIconizedIsNotLeftTheActiveChildAsAnIcon)
+{
+    using namespace decl;
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 3, FrameWithMdiWindows::InTurn};
+    ASSERT_TRUE(windows.Settled());
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    // Opened in turn, the last one is active and the one before it comes next below it.
+    MdiThread &third = windows[0], &iconized = windows[1], &active = windows[2];
+    ASSERT_EQ(ActiveChild(client), active.Hwnd());
+    ASSERT_EQ(GetWindow(active.Hwnd(), GW_HWNDNEXT), iconized.Hwnd());
+    ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == active.Window(); }));
+    DispatchPosted();
+
+    WaitForTheMdiLock::Forget();
+    IconizeHeldAtItsShow::window = iconized.Hwnd();
+    IconizeHeldAtItsShow::reached = false;
+    IconizeHeldAtItsShow::otherDone = false;
+    IconizeHeldAtItsShow::boundPassed = false;
+    const LibraryImportDiversion look{"kernel32.dll", "WaitForMultipleObjects",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Look)};
+    const LibraryImportDiversion wait{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Wait)};
+    const LibraryImportDiversion show{"user32.dll", "ShowWindow", reinterpret_cast<void*>(&IconizeHeldAtItsShow::Show)};
+    ASSERT_TRUE(look.Diverted() && wait.Diverted() && show.Diverted());
+    // The lock's mutex, as a thread that takes it at once finds it.
+    ASSERT_TRUE(third.RunAndWait([] {
+        WaitForTheMdiLock::holderThread = GetCurrentThreadId();
+        const MdiLock lock;
+        WaitForTheMdiLock::holderThread = 0;
+    }));
+    ASSERT_TRUE(WaitForTheMdiLock::mutex.load());
+
+    std::atomic<bool> iconizedDone = false;
+    iconized.RunOnThread([&] {
+        Set(iconized.Window(), Prop::Iconize, 1);
+        iconizedDone = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return IconizeHeldAtItsShow::reached.load() || iconizedDone.load(); }));
+    ASSERT_TRUE(IconizeHeldAtItsShow::reached) << "the iconize did not show its window as an icon";
+    active.RunOnThread([&] {
+        WaitForTheMdiLock::waiterThread = GetCurrentThreadId();
+        Set(active.Window(), Prop::Iconize, 1);
+        WaitForTheMdiLock::waiterThread = 0;
+        IconizeHeldAtItsShow::otherDone = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return iconizedDone.load() && IconizeHeldAtItsShow::otherDone.load(); }));
+    ASSERT_FALSE(IconizeHeldAtItsShow::boundPassed) << "the active window's iconize neither waited nor ended";
+    ASSERT_TRUE(PumpUntil([&] { return IsIconic(iconized.Hwnd()) && IsIconic(active.Hwnd()); }));
+    // Whatever the iconizes and the activation asked of the threads and of this one has been answered.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(RoundTrip(third) && RoundTrip(iconized) && RoundTrip(active));
+        DispatchPosted(100);
+    }
+    EXPECT_EQ(ActiveChild(client), third.Hwnd()) << "an icon is the client's active child";
+    EXPECT_EQ(application.activeWindow.load(), third.Window());
+    EXPECT_EQ(IconizedBeside::Active(third), 1);
+    EXPECT_EQ(IconizedBeside::Active(iconized), 0);
+    EXPECT_EQ(IconizedBeside::Active(active), 0);
 }
 
 } // namespace
