@@ -356,14 +356,24 @@ void MdiActivation::ChildActivated(const screen& window)
         return SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
                             reinterpret_cast<LPARAM>(child));
     };
-    if (HandToFrameThread(frame, report).end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be told that an MDI window took the activation\r\n");
+    // Dropped, the report would leave the client and the frame disagreeing on the active child for good: the frame
+    // would go on naming the window active before and showing its bars. So a refusal of the system's to hand it over
+    // has it handed again until it has run or the frame has gone.
+    HandToFrameThreadUntilRun(frame, report);
 }
 
+// The caller does not wait, so a report that the system refuses to send is posted instead, behind what the frame's
+// queue holds; dropped, it would leave the frame showing bars that the window no longer has, or with no active child.
 void MdiActivation::Report(ActivationReport report, HWND window)
 {
-    if (const HWND frame = FrameWindow())
-        SendNotifyMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
+    const HWND frame = FrameWindow();
+    if (!frame)
+        return;
+    const auto wParam = static_cast<WPARAM>(report);
+    const auto lParam = reinterpret_cast<LPARAM>(window);
+    if (!SendNotifyMessageA(frame, QUERY_CHILDACTIVATE, wParam, lParam) && IsWindow(frame) &&
+        !PostMessageA(frame, QUERY_CHILDACTIVATE, wParam, lParam))
+        WslDebug$Diagnostic("Error: the frame could not be told of a change of an MDI window's activation\r\n");
 }
 
 void MdiActivation::Reset()

@@ -2610,6 +2610,83 @@ TEST(MdiThreads, TheFrameLooksAsItDidOnceTheWindowWhoseBarsItShowedHasClosed)
     }
 }
 
+// Stands in for the system's sending of a message without waiting, and refuses each for whose id `refusing`, asked
+// on the sending thread, holds, as the system does with a queue that is full.
+class SendsRefused {
+public:
+    explicit SendsRefused(std::function<bool(UINT id)> refusing)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        const std::lock_guard held{lock};
+        SendsRefused::refusing = std::move(refusing);
+        refusals = 0;
+    }
+    SendsRefused(const SendsRefused&) = delete;
+    ~SendsRefused()
+    {
+        const std::lock_guard held{lock};
+        refusing = {};
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    int Refusals() const { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Sending(HWND window, UINT sent, WPARAM wParam, LPARAM lParam)
+    {
+        if (const std::lock_guard held{lock}; refusing && refusing(sent)) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        return SendNotifyMessageA(window, sent, wParam, lParam);
+    }
+    static inline std::mutex lock;
+    static inline std::function<bool(UINT)> refusing;
+    static inline std::atomic<int> refusals = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The system refuses the first message by which an MDI window's thread reports its activation to the frame: handed
+// over as the window opens and takes the activation, and sent without waiting as the client activates it again in
+// place of another window. Neither report is dropped: the window does not wait for its activation for good, and the
+// frame shows the status bar of the window that the client has made active, not the bars of the one before.
+TEST(MdiThreads, TheFrameFollowsAnActivationWhoseReportTheSystemRefusesToDeliver)
+{
+    CaughtDiagnostics log{"mdi_activation_report_refused.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const FrameBarsLook withoutBar = LookOfFrameBars(frame->hwnd);
+    std::atomic<DWORD> refusedThread = 0;
+    std::atomic<UINT> refusedId = QUERY_FRAMECALL;
+    {
+        const SendsRefused refused{[&](UINT id) {
+            UINT refusing = id;
+            return id != 0 && GetCurrentThreadId() == refusedThread && refusedId.compare_exchange_strong(refusing, 0);
+        }};
+        ASSERT_TRUE(refused.Diverted());
+        MdiThread first{Window("First", At(10, 10, 150, 80), Status(20, 20)),
+                        [&] { refusedThread = GetCurrentThreadId(); }};
+        EXPECT_TRUE(PumpUntil([&] { return first.Settled(); })) << "the window waits for its activation for good";
+        EXPECT_EQ(refused.Refusals(), 1) << "the system was not asked to hand the report over";
+        EXPECT_TRUE(PumpUntil([&] { return !(LookOfFrameBars(frame->hwnd) == withoutBar); }))
+            << "the frame does not show the status bar of the window that opened";
+        EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+
+        MdiThread second{Window("Second", At(40, 40, 150, 80))};
+        ASSERT_TRUE(MadeActive(frame->hwnd, second));
+        ASSERT_TRUE(PumpUntil([&] { return LookOfFrameBars(frame->hwnd) == withoutBar; }))
+            << "the frame shows a status bar for a window without one";
+        refusedId = QUERY_CHILDACTIVATE;
+        ASSERT_TRUE(MadeActive(frame->hwnd, first));
+        EXPECT_EQ(refused.Refusals(), 2) << "the system was not asked to send the report";
+        EXPECT_TRUE(PumpUntil([&] { return !(LookOfFrameBars(frame->hwnd) == withoutBar); }))
+            << "the frame shows the bars of the window active before, not of the client's active one";
+        first.Finish();
+        second.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+    }
+}
+
 // Once a closing window has forgotten its bars and told the frame to lay out its client again, has the frame take a
 // change of another window's bars, and notes the status bar that it shows then. The closing window is still the
 // frame's active window at that moment.
