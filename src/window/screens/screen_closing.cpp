@@ -43,7 +43,9 @@ HWND TopEnabledWindow(const screen* successor, const screen* closing)
 
 // The frame reads the closing window's bars, so this thread waits until it has: as a handed call's caller, answering
 // what is sent to it and letting the program's thread lock go, which the frame's thread may need before it comes to
-// the message. It holds the turn to destroy windows meanwhile, as it does for the destroying that follows.
+// the message. It holds the turn to destroy windows meanwhile, as it does for the destroying that follows. A refusal
+// of the system's to hand the report over does not drop it: the frame would keep naming the window that goes as its
+// active one and showing its bars, so the report is handed again until it has run or the frame has gone.
 void TellFrameOfClose(screen* window, const screen* next)
 {
     const HWND frame = systemSettings.frameWindow;
@@ -53,8 +55,7 @@ void TellFrameOfClose(screen* window, const screen* next)
         return SendMessageA(frame, QUERY_DESTROY, reinterpret_cast<WPARAM>(successor),
                             reinterpret_cast<LPARAM>(window));
     };
-    if (HandToFrameThread(frame, tell).end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be told that an MDI window closes\r\n");
+    HandToFrameThreadUntilRun(frame, tell);
 }
 
 // Activates another window in place of one that closes. Answers the one to raise afterwards, if any.

@@ -2646,6 +2646,45 @@ private:
     LibraryImportDiversion diversion;
 };
 
+// The system refuses the messages that hand the calls of a closing MDI window's thread to the frame's thread until the
+// window is hidden on its way out, its report of the close to the frame among them. The report is not dropped: the
+// frame no longer shows the bars of the window that goes, and looks as it did before the window opened.
+TEST(MdiThreads, TheFrameIsToldOfAClosingMdiWindowWhoseReportTheSystemRefusesToHandOver)
+{
+    CaughtDiagnostics log{"mdi_close_report_refused.log"};
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), Status(160), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+        Mor$paopen};
+    Play({});
+    const FrameBarsLook before = LookOfFrameBars(frame->hwnd);
+    const auto barEntries = [&] { return GetMenuItemCount(GetMenu(frame->hwnd)); };
+    const int entriesBefore = barEntries();
+    {
+        MdiThread child{Window("Own", At(10, 10, 150, 80), Status(20, 20),
+                               MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                               ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
+        ASSERT_TRUE(MadeActive(frame->hwnd, child));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !(LookOfFrameBars(frame->hwnd) == before) && barEntries() != entriesBefore;
+        })) << "the frame does not show the window's bars";
+        const HWND closing = child.Hwnd();
+        const DWORD closingThread = GetWindowThreadProcessId(closing, nullptr);
+        const SendsRefused refused{[closing, closingThread](UINT id) {
+            return id == QUERY_FRAMECALL && GetCurrentThreadId() == closingThread && IsWindow(closing) &&
+                   IsWindowVisible(closing);
+        }};
+        ASSERT_TRUE(refused.Diverted());
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        EXPECT_GE(refused.Refusals(), 1) << "the system was not asked to hand the report over";
+    }
+    const bool restored = PumpUntil([&] { return LookOfFrameBars(frame->hwnd) == before; });
+    EXPECT_TRUE(restored) << "the frame still shows the bars of the window that went";
+    EXPECT_TRUE(PumpUntil([&] { return barEntries() == entriesBefore; }))
+        << "the frame's menu bar still holds the menus of the window that went";
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+}
+
 // The system refuses the first message by which an MDI window's thread reports its activation to the frame: handed
 // over as the window opens and takes the activation, and sent without waiting as the client activates it again in
 // place of another window. Neither report is dropped: the window does not wait for its activation for good, and the
