@@ -144,7 +144,9 @@ LRESULT CarryOutRequest(HWND client, HWND child, std::uint32_t number)
     return SendActivation(client, child, Sent::Request);
 }
 
-// A request that cannot be posted, the client having gone, is lost.
+// A request that cannot be posted, the client having gone or its queue full, is lost. Its caller must not wait for the
+// frame, so it is not handed over instead; and a lost request leaves nothing wrong behind it: nothing was activated,
+// so the client and the frame still agree on the active child, and the request, noted lost, holds no later one back.
 void PostRequest(HWND client, HWND child, std::uint32_t number)
 {
     if (!client ||
@@ -198,7 +200,7 @@ Running Beginning(HWND child, HWND active, BOOL maximized)
 }
 
 // Runs the request of the system's MDI code on the frame's thread, as a handed call or as one there. False when it
-// never ran: the frame had gone, or the call could not be handed to its thread.
+// never ran: the frame had gone.
 bool AskClient(std::function<LRESULT()> request)
 {
     const HWND frame = FrameWindow();
@@ -208,10 +210,11 @@ bool AskClient(std::function<LRESULT()> request)
         RunAsFrameCall(request);
         return true;
     }
-    const FrameCall handed = HandToFrameThread(frame, std::move(request));
-    if (handed.end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be asked to change an MDI window\r\n");
-    return handed.end == FrameCallEnd::Ran;
+    // The request must run on the frame's thread or not at all, and a refusal of the system's to hand it over is no
+    // reason to drop it: the program asked for the activation, maximize, restore or arrangement, and a request
+    // numbered so is still carried out only while no later one has been. It is handed again until it has run or the
+    // frame has gone.
+    return HandToFrameThreadUntilRun(frame, std::move(request)).end == FrameCallEnd::Ran;
 }
 
 void InstallRequests()

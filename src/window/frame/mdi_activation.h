@@ -81,7 +81,7 @@ public:
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater or AskToActivate posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);
     // On the frame's thread once its MDI client has been destroyed: the requests posted to it and not read yet went
-    // with it. A request that can no longer be carried out, lost so or because it could not be handed over or posted,
+    // with it. A request that can no longer be carried out, lost so or because it could not be posted,
     // waits no more: a child that takes the activation itself then has none to drop, and does not ask the frame's
     // thread which child is active for it.
     static void OnClientGone();
