@@ -18,7 +18,6 @@
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
-#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
 #include <morvane/scrolling.h>
@@ -303,14 +302,15 @@ void ApplicationFrame::SetTabPosition(int position)
 }
 
 // The tab bar is the frame's thread's, which makes its window and paints it: a property of it that another thread sets
-// or reads runs there, handed over as a call. Without a frame's window there is no bar, and `none` is the answer.
+// or reads runs there, handed over as a call. Without a frame's window there is no bar, and `none` is the answer. A
+// refusal of the system's to hand the call over does not drop it: a set left out would leave the bar other than the
+// program set it, while the set tells it that it was done, and a read would answer what the bar does not hold. So it
+// is handed again until it has run or the frame has gone.
 LRESULT ApplicationFrame::OnTabBarThread(const std::function<LRESULT()>& call, LRESULT none) const
 {
     if (!hwnd || !state || state->IsCallingThread())
         return call();
-    const FrameCall handed = HandToFrameThread(hwnd, call);
-    if (handed.end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be handed a property of its tab bar\r\n");
+    const FrameCall handed = HandToFrameThreadUntilRun(hwnd, call);
     return handed ? *handed : none;
 }
 
