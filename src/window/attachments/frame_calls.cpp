@@ -343,11 +343,13 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         // that the frame's thread put off inside a walk is handed again once the walk is over.
         if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
             if (keptOnRefusal && IsWindow(frame)) {
-                // Such a call (the change of a menu that the frame shows, the taking out of an MDI window) is made on
-                // the frame's thread or not at all, and one left out would leave the shown bar apart from its model, or
-                // have the system's MDI code run on the caller's thread as it destroys the window. So the call stays,
-                // and is also posted, for the frame's loop to run as it takes its queue; it is handed again once the
-                // frame's thread has ended a walk or the bound has passed, as every call is.
+                // Such a call (the change of a menu that the frame shows, a report of an MDI window's close or
+                // activation, a request of the system's MDI code, a property of the tab bar) is made on the frame's
+                // thread or not at all, and one left out would leave a state wrong for good: the shown bar apart from
+                // its model, the frame apart from its client, or the system's MDI code run on the caller's thread as
+                // it destroys the window. So the call stays, and is also posted, for the frame's loop to run as it
+                // takes its queue; it is handed again once the frame's thread has ended a walk or the bound has
+                // passed, as every call is.
                 if (!std::exchange(refusalReported, true))
                     WslDebug$Diagnostic("Error: a call that runs only on the frame's thread could not be handed to the "
                                         "frame's thread; it is handed again\r\n");
