@@ -2,6 +2,7 @@
 #include "foundation/errors/unwinding.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
 #include "window/screens/placement.h"
@@ -166,9 +167,21 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         if (window->modalDisables != (enable ? 0 : 1))
             return;
     }
-    EnableWindow(window->hwnd, enable && !systemSettings.hide);
-
     const FrameScreen* frame = application.frame;
+    const BOOL enabled = enable && !systemSettings.hide;
+    if (window == frame) {
+        // The frame may be another thread's, and that thread may answer nothing for a while (suspended, or waiting for
+        // the program's thread lock that this thread holds): its own thread enables or disables it, as every change of
+        // the frame that another thread makes, while this one waits answering sent messages and letting the thread
+        // lock go. The change is never dropped, or the frame would stay disabled, and it is made before this thread
+        // goes on, so the frame is disabled before the modal window takes input and enabled before the one below it
+        // is activated.
+        const HWND hwnd = window->hwnd;
+        HandToFrameThreadUntilRun(hwnd, [hwnd, enabled] { return LRESULT{EnableWindow(hwnd, enabled)}; });
+        return;
+    }
+    EnableWindow(window->hwnd, enabled);
+
     if (!window->IsMDIChild() || !frame)
         return;
     if (enable && !noActivate && IsThreadActiveWindow(window) && frame->closeState != CloseState::WaitingForDependent)

@@ -2037,6 +2037,59 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     }
 }
 
+// A window on a thread of its own that is modal to the frame disables the frame, and enables it again as it stops being
+// modal or closes, while it holds the program's thread lock and the frame's thread waits in the program's hook for that
+// lock, where it answers nothing: the window's thread lets the lock go while the frame's thread changes the frame, and
+// goes on once the frame is disabled or enabled.
+TEST(MdiThreads, AWindowModalToTheFrameOnAnotherThreadDisablesAndEnablesTheFrameWhileTheFrameWaitsForTheThreadLock)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread modal{Window("Modal", At(40, 40, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return modal.Settled(); }));
+    ASSERT_TRUE(IsWindowEnabled(frame->hwnd));
+    const HWND modalWindow = modal.Hwnd();
+    struct Step {
+        const char* what;
+        std::function<void(screen*)> act;
+        bool frameEnabled;
+    };
+    const Step steps[] = {
+        {"made modal to the frame", [](screen* window) { Set(window, Prop::ModalToFrame, 1); }, false},
+        {"no longer modal to the frame", [](screen* window) { Set(window, Prop::ModalToFrame, 0); }, true},
+        {"made modal to the frame again", [](screen* window) { Set(window, Prop::ModalToFrame, 1); }, false},
+        {"closes", [](screen* window) { window->Close(); }, true},
+    };
+    const Owned<HANDLE> holding{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    const TimedThreadLock programLock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        TimedThreadLock::ResetCounts();
+        std::atomic<bool> done = false;
+        std::atomic<bool> frameWaited = false;
+        modal.RunOnThread([&] {
+            Mor$LOCKTHREAD();
+            SetEvent(holding.get());
+            // The step begins only once the frame's thread waits for the lock in the hook.
+            frameWaited = Eventually([] { return TimedThreadLock::waiting.load() > 0; });
+            step.act(modal.Window());
+            Mor$UNLOCKTHREAD();
+            done = true;
+        });
+        ASSERT_TRUE(WaitAnsweringSent(holding.get()));
+        Mor$LOCKTHREAD();
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the window's thread waited for the frame holding the lock";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+        EXPECT_TRUE(frameWaited);
+        EXPECT_EQ(IsWindowEnabled(frame->hwnd) != FALSE, step.frameEnabled);
+    }
+    EXPECT_FALSE(IsWindow(modalWindow));
+    modal.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return modal.Ended(); }));
+}
+
 void MaximizeInTurnHoldingTheProgramsThreadLock(TimedThreadLock::IsLockedHook isLocked)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
