@@ -1355,17 +1355,21 @@ TEST(MdiThreads, AMaximizedWindowOnAnotherThreadThatTheSystemMinimizesStaysMaxim
 }
 
 // Watches a window's thread setting one title: whether its WM_SETTEXT has begun, and whether it has ended.
+// The hooks are set on the window's thread itself: one set on it from another thread is called there only once it has
+// taken a message from its queue after, and a thread that goes on from the message it took before to set its titles
+// would set them unseen.
 class TitleSetting {
 public:
-    TitleSetting(HWND window, const char* title)
+    TitleSetting(MdiThread& child, const char* title)
     {
-        watched = window;
+        watched = child.Hwnd();
         text = title;
         begun = false;
         ended = false;
-        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        hooks[0] = SetWindowsHookExA(WH_CALLWNDPROC, Before, nullptr, thread);
-        hooks[1] = SetWindowsHookExA(WH_CALLWNDPROCRET, After, nullptr, thread);
+        installed = child.RunAndWait([this] {
+            hooks[0] = SetWindowsHookExA(WH_CALLWNDPROC, Before, nullptr, GetCurrentThreadId());
+            hooks[1] = SetWindowsHookExA(WH_CALLWNDPROCRET, After, nullptr, GetCurrentThreadId());
+        });
     }
     ~TitleSetting()
     {
@@ -1375,6 +1379,8 @@ public:
     }
     TitleSetting(const TitleSetting&) = delete;
 
+    // Both hooks are set on the window's thread.
+    bool Installed() const { return installed && hooks[0] && hooks[1]; }
     static bool Begun() { return begun.load(); }
     static bool Ended() { return ended.load(); }
 
@@ -1400,6 +1406,7 @@ private:
     }
 
     HHOOK hooks[2] = {};
+    bool installed = false;
     static inline std::atomic<HWND> watched = nullptr;
     static inline std::string text;
     static inline std::atomic<bool> begun = false;
@@ -1420,7 +1427,8 @@ TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
     ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
     ASSERT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Child]"; })) << CaptionOf(frame->hwnd);
 
-    const TitleSetting second{child.Hwnd(), "Title 2"};
+    const TitleSetting second{child, "Title 2"};
+    ASSERT_TRUE(second.Installed());
     std::atomic<bool> allSet = false;
     defaults.HoldNextText(GetCurrentThreadId(), [] { return TitleSetting::Begun(); });
     ASSERT_TRUE(child.RunAndWait([&] {
@@ -1448,7 +1456,8 @@ TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
     ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
     ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; }));
     const HWND window = child.Hwnd();
-    const TitleSetting newer{window, "Newer"};
+    const TitleSetting newer{child, "Newer"};
+    ASSERT_TRUE(newer.Installed());
     bool asked = false;
     bool newerEndedBeforeTheWrite = false;
     std::string shownAfterTheWrite;
