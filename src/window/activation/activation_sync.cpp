@@ -274,8 +274,13 @@ bool WinActivationSync::NoteDeactivation(screen* window, WindowState* partner)
 {
     if (frameHeld)
         return true;
-    deferred |= !partner;
     WindowState* holder = active ? active : requested;
+    // A window that is no MDI window is told of its loss on its own thread, which may come to it only after the window
+    // of another thread that took the activation has reported taking it, and the system then names no thread that took
+    // it. The activation recorded is newer than this report, which changes nothing: it did not go to another program.
+    if (!partner && holder && holder != window->state && !window->IsFrame() && !window->IsMDIChild())
+        return false;
+    deferred |= !partner;
     if (!holder) {
         if (window->IsFrame()) {
             const screen* latest = FindWindow(nullptr, false, false);

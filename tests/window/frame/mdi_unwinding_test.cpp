@@ -465,12 +465,11 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
             ASSERT_TRUE(SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
         ASSERT_TRUE(Above(covering.Hwnd(), successor.Hwnd()));
         ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
-        // The threads that had the activation before report that they lost it in their own time, and such a report
-        // may come after the successor's of its activation: the successor's thread reports it once more after them.
-        for (MdiThread* before : {&covering, &window})
-            ASSERT_TRUE(before->RunAndWait([] {}));
-        SendMessageA(successor.Hwnd(), WM_ACTIVATEAPP, TRUE,
-                     static_cast<LPARAM>(GetWindowThreadProcessId(window.Hwnd(), nullptr)));
+        // The threads that had the activation before are told that they lost it in their own time, and such a report,
+        // which names no thread that took it, may come after the successor's of its activation: here it does.
+        for (MdiThread* before : {&covering, &window}) {
+            ASSERT_TRUE(before->RunAndWait([&] { SendMessageA(before->Hwnd(), WM_ACTIVATEAPP, FALSE, 0); }));
+        }
 
         std::optional<int> raised;
         ASSERT_TRUE(window.RunAndWait([&] {
