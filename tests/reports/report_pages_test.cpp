@@ -870,6 +870,19 @@ TEST(ReportFaults, APrintOfWhatIsNoDetailOfTheReportDoesNothing)
     EXPECT_TRUE(report.Pages().empty());
 }
 
+// For a LIST whose rows come from a procedure of one column and one row that never changes: answers the list's
+// questions that are no row (how many rows, how many columns, whether they changed), and true for them.
+bool AnswersListQuestion(long row)
+{
+    constexpr long count = -1, columns = -2, changed = -3;
+    switch (row) {
+    case count: Mor$PushLong(1); return true;
+    case columns: Mor$PushLong(1); return true;
+    case changed: Mor$PushLong(0); return true;
+    default: return false;
+    }
+}
+
 // While one thread records a band, the program's code that the band runs may send to a window of another thread that
 // waits to record a band of its own. Here the rows of a LIST come from such a procedure.
 struct RowsThatSend {
@@ -880,12 +893,8 @@ struct RowsThatSend {
 
     static void MOR_CDECL Rows(long, long row, long)
     {
-        constexpr long count = -1, columns = -2, changed = -3;
-        switch (row) {
-        case count: Mor$PushLong(1); return;
-        case columns: Mor$PushLong(1); return;
-        case changed: Mor$PushLong(0); return;
-        }
+        if (AnswersListQuestion(row))
+            return;
         if (!std::exchange(sent, true) && WaitForSingleObject(waiterReady, hangBound) == WAIT_OBJECT_0) {
             DWORD_PTR result = 0;
             answered = SendMessageTimeoutA(waitingThreadsWindow, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result);
@@ -944,12 +953,8 @@ struct RowsThatYield {
 
     static void MOR_CDECL Rows(long, long row, long)
     {
-        constexpr long count = -1, columns = -2, changed = -3;
-        switch (row) {
-        case count: Mor$PushLong(1); return;
-        case columns: Mor$PushLong(1); return;
-        case changed: Mor$PushLong(0); return;
-        }
+        if (AnswersListQuestion(row))
+            return;
         if (!yielded.exchange(true)) {
             Mor$UNLOCKTHREAD();
             SetEvent(letGo);
