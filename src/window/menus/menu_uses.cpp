@@ -13,6 +13,7 @@
 #include <morvane/diagnostics.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <ranges>
@@ -35,6 +36,18 @@ struct Change {
     DWORD thread;
 };
 
+// What a thread waits for in the table, from the first look that finds it must wait to the end of its wait: a use
+// waits for the other threads' changes of its menu (`forUses` false), a change or a deletion for the other threads'
+// uses of its menu or of its entry. A thread that answers a message in its wait and waits there again is held up by
+// that inner wait alone, its last.
+struct Wait {
+    DWORD thread;
+    const char* name;
+    const MenuHandle* menu;
+    const MenuItemData* entry;
+    bool forUses;
+};
+
 // The item data given to entries: from the first value up to, not including, the end, and then from the first again.
 // A menu holds item data that the library did not give too, which the look-ups must not take for an entry's: small
 // numbers (NoItemData among them), window and GDI handles, which count up from 0x10000 with a use count in the high
@@ -53,6 +66,7 @@ struct MenuItemTable {
     std::unordered_set<const MenuHandle*> menus{79};
     std::vector<Use> uses;
     std::vector<Change> changes;
+    std::vector<Wait> waits;
     // Counts the uses and changes that have ended, each one told to the threads that wait for them.
     unsigned ended = 0;
     WakeSignal endings;
@@ -121,6 +135,103 @@ void WakeWaiters()
     Table().endings.Notify();
 }
 
+// Under the table's lock: the threads that hold what the wait waits for.
+std::vector<DWORD> HoldersFor(const Wait& wait)
+{
+    MenuItemTable& table = Table();
+    std::vector<DWORD> holders;
+    const auto add = [&](DWORD thread) {
+        if (thread != wait.thread && std::ranges::find(holders, thread) == holders.end())
+            holders.push_back(thread);
+    };
+    if (wait.forUses) {
+        for (const Use& use : table.uses) {
+            if ((wait.menu && use.menu == wait.menu) || (wait.entry && use.entry == wait.entry))
+                add(use.thread);
+        }
+    } else {
+        for (const Change& change : table.changes) {
+            if (change.menu == wait.menu)
+                add(change.thread);
+        }
+    }
+    return holders;
+}
+
+// Under the table's lock: the wait that holds the thread up now, its innermost, or null when it waits for nothing in
+// the table.
+const Wait* WaitOf(DWORD thread)
+{
+    const auto& waits = Table().waits;
+    const auto found = std::ranges::find(waits | std::views::reverse, thread, &Wait::thread);
+    return found == waits.rend() ? nullptr : &*found;
+}
+
+// Under the table's lock: the wait of another thread that waits, itself or through the threads that it waits for, for
+// something that the waiting thread holds, so that neither can go on, or null. Every use, change and wait in the table
+// is its holder's own, and only its holder ends it, so such a ring ends only by the unwinding of one of its threads.
+const Wait* WaitClosedBy(const Wait& wait)
+{
+    std::vector<DWORD> seen;
+    std::vector<DWORD> next = HoldersFor(wait);
+    while (!next.empty()) {
+        const DWORD thread = next.back();
+        next.pop_back();
+        if (std::ranges::find(seen, thread) != seen.end())
+            continue;
+        seen.push_back(thread);
+        const Wait* theirs = WaitOf(thread);
+        if (!theirs)
+            continue;
+        const std::vector<DWORD> holders = HoldersFor(*theirs);
+        if (std::ranges::find(holders, wait.thread) != holders.end())
+            return theirs;
+        next.insert(next.end(), holders.begin(), holders.end());
+    }
+    return nullptr;
+}
+
+// Under the table's lock, each time a thread finds that it must wait: enters its wait, or brings it up to date, since
+// a use may find its entry in another menu at the next look. When the wait closes a ring of waits with other threads,
+// it stops the checked build at once, naming both waits, and writes an error to the diagnostic log in the release
+// build, once (`reported`), where the wait then goes on: nothing in the table ends a ring. The library's own code
+// closes none; the program's code that runs in the waits of a use's or a change's holder may. Answers whether it let
+// the lock go meanwhile, after which the caller looks again.
+bool EnterWait([[maybe_unused]] std::unique_lock<std::mutex>& held, const Wait& wait, bool& entered, bool& reported)
+{
+    auto& waits = Table().waits;
+    if (!std::exchange(entered, true))
+        waits.push_back(wait);
+    else if (const auto mine = std::ranges::find(waits | std::views::reverse, wait.thread, &Wait::thread);
+             mine != waits.rend())
+        *mine = wait;
+    const Wait* closed = WaitClosedBy(wait);
+    if (!closed || reported)
+        return false;
+    reported = true;
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Menu rule broken: %s waits for another thread that waits, in %s, for what this thread holds\r\n",
+                  wait.name, closed->name);
+#ifdef MORVANE_CHECKED
+    StopForBrokenThreadRule(text);
+#else
+    held.unlock();
+    WslDebug$Diagnostic("Error: %s", text);
+    held.lock();
+    return true;
+#endif
+}
+
+// Under the table's lock, as the wait ends, also by unwinding: takes the thread's innermost wait out.
+void LeaveWait()
+{
+    auto& waits = Table().waits;
+    const auto mine = std::ranges::find(waits | std::views::reverse, GetCurrentThreadId(), &Wait::thread);
+    if (mine != waits.rend())
+        waits.erase(std::next(mine).base());
+}
+
 // Lets the table's lock go until a use or a change has ended, or until `milliseconds` have passed, answering the
 // messages sent meanwhile: the thread that holds what this one waits for may be waiting for it to answer one.
 // The program's thread lock goes with `letOthersIn`: a change's holder lets it go while the frame makes the change
@@ -154,12 +265,26 @@ enum class Waiting { Deletion, Change };
 // of the library's.
 template <typename WaitedFor, typename BeforeWait = void (*)()>
 void WaitWhile(
-    std::unique_lock<std::mutex>& held, ThreadLockLetGo& letOthersIn, const char* what, const WaitedFor& waitedFor,
-    const BeforeWait& beforeWait = [] {})
+    std::unique_lock<std::mutex>& held, ThreadLockLetGo& letOthersIn, const char* what, const Wait& wait,
+    const WaitedFor& waitedFor, const BeforeWait& beforeWait = [] {})
 {
     const DWORD began = GetTickCount();
     bool reported = false;
+    bool entered = false;
+    bool ringReported = false;
+    const Finally left{[&] {
+        if (!entered)
+            return;
+        if (held.owns_lock()) {
+            LeaveWait();
+            return;
+        }
+        const std::scoped_lock again{Table().lock};
+        LeaveWait();
+    }};
     while (waitedFor()) {
+        if (EnterWait(held, wait, entered, ringReported))
+            continue;
         const DWORD waited = GetTickCount() - began;
         if (reported || waited < otherThreadHangBound) {
             WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, letOthersIn, beforeWait);
@@ -176,17 +301,19 @@ void WaitWhile(
 // Waits while another thread holds a use that `inUse` answers true for, with the table's lock let go and the messages
 // that other threads send to this one answered: the user may be waiting for this thread to answer one. No use ends
 // before its holder ends it.
+// `menu` and `entry` are those whose uses the wait is for, either null for none.
 template <typename InUse>
 void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, ThreadLockLetGo& letOthersIn, Waiting waiting,
-                        const InUse& inUse)
+                        const MenuHandle* menu, const MenuItemData* entry, const InUse& inUse)
 {
     MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
-    WaitWhile(
-        held, letOthersIn,
-        waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited", [&] {
-            return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
-        });
+    WaitWhile(held, letOthersIn,
+              waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited",
+              {self, waiting == Waiting::Deletion ? deletionName : changeName, menu, entry, true}, [&] {
+                  return std::ranges::any_of(table.uses,
+                                             [&](const Use& use) { return use.thread != self && inUse(use); });
+              });
 }
 
 // Under the table's lock: the change of another thread that keeps this one from beginning a use of the menu, or null.
@@ -229,8 +356,9 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
     std::unique_lock held{table.lock};
     std::pair<MenuItemData*, MenuHandle*> found;
     bool walking = false;
+    Wait wait{GetCurrentThreadId(), useName, nullptr, nullptr, false};
     WaitWhile(
-        held, letOthersIn, "a use of a menu has waited for the change of it",
+        held, letOthersIn, "a use of a menu has waited for the change of it", wait,
         [&] {
             found = find();
             if (found.second && !SystemMenuWalk::Active())
@@ -239,6 +367,7 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
             if (!change)
                 return false;
             changed = change->menu;
+            wait.menu = changed;
             // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered
             // during the wait could change the menu that the system walks, as the system's MDI code does with a
             // maximized window's buttons in the frame's bar. The entry is then neither measured nor drawn by the
@@ -296,7 +425,7 @@ void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
         found != table.entries.end() && found->second == entry)
         table.entries.erase(found);
     // A use of the menu may be reading the entry among the others; the menu stays, and so does that use.
-    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion,
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion, menu, entry,
                        [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
 }
 
@@ -315,7 +444,8 @@ void RetireMenu(const MenuHandle* menu)
     if (table.menus.erase(menu) == 0)
         return;
     NoteChangeBeginning(deletionName);
-    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion, menu, nullptr,
+                       [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuItemData* LiveEntry(ULONG_PTR value)
@@ -344,7 +474,8 @@ MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, me
     NoteChangeHeld(menu, true, menu->BarWindow());
     table.changes.push_back({menu, self});
     held_ = true;
-    WaitWhileOthersUse(held, letOthersIn, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Change, menu, nullptr,
+                       [&](const Use& use) { return use.menu == menu; });
 }
 
 void MenuChange::End()

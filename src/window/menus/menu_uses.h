@@ -21,6 +21,10 @@
 // close windows, and so takes locks of lower ranks under it. The program's code that a use's holder runs in its waits
 // (a use's wait for a change, and those of a change or deletion begun under the use) is held to the use's rank: an
 // OPEN, a CLOSE or a PRINT there stops the checked build.
+// The ranks do not show two threads that wait for each other in the table, each holding a use of a menu and changing
+// the other's, or each holding a change and using the other's: every wait is entered in the table while it lasts, and
+// one that closes such a ring stops the checked build at once, naming both waits, and is reported in the diagnostic
+// log in the release build, where it waits on.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather

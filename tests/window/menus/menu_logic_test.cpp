@@ -662,6 +662,140 @@ TEST(MenuUses, UsesOfSeveralMenusNestAndChangesAndDeletionsBeginUnderThem)
 }
 #endif
 
+// The program's thread lock of the two threads of a test of crossing waits, both taken to hold it: the first tells as
+// its wait lets the lock go, and the second, once armed, is unwound there.
+struct CrossingThreadLockHooks {
+    static void Install(HANDLE firstWaits)
+    {
+        CrossingThreadLockHooks::firstWaits = firstWaits;
+        first = 0;
+        second = 0;
+        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(+[] {
+                                   const DWORD self = GetCurrentThreadId();
+                                   return self == first || self == second ? 1 : 0;
+                               }));
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
+                                   DWORD self = GetCurrentThreadId();
+                                   if (self == first)
+                                       SetEvent(CrossingThreadLockHooks::firstWaits);
+                                   else if (second.compare_exchange_strong(self, 0))
+                                       RaiseLong(raised);
+                               }));
+    }
+    static void Remove()
+    {
+        for (const Hook hook : {Hook::ThreadLocked, Hook::LockThread, Hook::UnlockThread})
+            systemSettings.SetHook(hook, nullptr);
+    }
+
+    static constexpr int raised = 0x0E11;
+    static inline std::atomic<DWORD> first = 0;
+    static inline std::atomic<DWORD> second = 0;
+    static inline HANDLE firstWaits = nullptr;
+};
+
+// What a thread of a test of crossing waits holds of its own menu, and what it then begins of the other thread's.
+using HoldOwn = void (*)(MenuHandle& own, std::optional<MenuUse>& use, std::optional<MenuChange>& change);
+using BeginOnOther = void (*)(MenuHandle& other, std::unique_ptr<MenuItemData>& otherEntry);
+
+struct CrossingRow {
+    const char* name;
+    HoldOwn hold;
+    BeginOnOther firstBegins;
+    BeginOnOther secondBegins;
+    const char* firstWaits; // the names of the two waits
+    const char* secondWaits;
+};
+
+// The first thread holds its menu, the second its own, the first begins on the second's and waits, and then the second
+// on the first's. Answers whether the second was unwound out of its wait and the first went on once it was. Each step
+// waits for the one before it, bounded against a hang, after which the test goes on and fails.
+bool CrossTheWaits(const CrossingRow& row)
+{
+    MenuHandle firstMenu{nullptr, false}, secondMenu{nullptr, false};
+    auto secondEntry = std::make_unique<MenuItemData>(&secondMenu);
+    std::unique_ptr<MenuItemData> noEntry;
+    const Owned<HANDLE> firstWaits{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> firstHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> secondHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    CrossingThreadLockHooks::Install(firstWaits.get());
+    std::atomic<bool> firstWentOn = false;
+    std::optional<int> secondRaised;
+    std::thread first{[&] {
+        CrossingThreadLockHooks::first = GetCurrentThreadId();
+        std::optional<MenuUse> use;
+        std::optional<MenuChange> change;
+        row.hold(firstMenu, use, change);
+        SetEvent(firstHolds.get());
+        WaitForSingleObject(secondHolds.get(), hangBound);
+        row.firstBegins(secondMenu, secondEntry);
+        firstWentOn = true;
+    }};
+    std::thread second{[&] {
+        WaitForSingleObject(firstHolds.get(), hangBound);
+        secondRaised = RaisedLong([&] {
+            std::optional<MenuUse> use;
+            std::optional<MenuChange> change;
+            row.hold(secondMenu, use, change);
+            SetEvent(secondHolds.get());
+            WaitForSingleObject(firstWaits.get(), hangBound);
+            CrossingThreadLockHooks::second = GetCurrentThreadId();
+            row.secondBegins(firstMenu, noEntry);
+        });
+    }};
+    second.join();
+    first.join();
+    CrossingThreadLockHooks::Remove();
+    return secondRaised == CrossingThreadLockHooks::raised && firstWentOn.load();
+}
+
+// Two threads each hold a use or a change of a menu of their own, and each begins, under it, what waits for the
+// other's: a change or a deletion of the other's menu, or of its entry, under a use, which waits for the other's use,
+// or a use under a change, which waits for the other's change. Each then waits for the other, and no message that the
+// waits answer can end what either holds. The ranks of uses and changes do not show it, since each thread takes a use
+// before a change, or holds a change, which is not noted as held. The second wait stops the checked build at once,
+// naming both waits; the release build writes that to the diagnostic log, and the test then unwinds the second thread
+// out of its wait, which ends what it holds and lets the first go on.
+TEST(MenuUsesDeathTest, TwoThreadsWhoseWaitsForEachOtherCrossAreStoppedAtOnceNamingBoth)
+{
+    const HoldOwn underAUse = [](MenuHandle& own, std::optional<MenuUse>& use, std::optional<MenuChange>&) {
+        use.emplace(&own);
+    };
+    const HoldOwn underAChange = [](MenuHandle& own, std::optional<MenuUse>&, std::optional<MenuChange>& change) {
+        change.emplace(&own);
+    };
+    const BeginOnOther change = [](MenuHandle& other, std::unique_ptr<MenuItemData>&) {
+        const MenuChange begun{&other};
+    };
+    const BeginOnOther use = [](MenuHandle& other, std::unique_ptr<MenuItemData>&) { const MenuUse begun{&other}; };
+    const BeginOnOther deleteMenu = [](MenuHandle& other, std::unique_ptr<MenuItemData>&) {
+        MenuUses::RetireMenu(&other);
+    };
+    const BeginOnOther deleteEntry = [](MenuHandle&, std::unique_ptr<MenuItemData>& otherEntry) { otherEntry.reset(); };
+    const CrossingRow rows[] = {
+        {"changes under uses", underAUse, change, change, "a change of a menu", "a change of a menu"},
+        {"uses under changes", underAChange, use, use, "a use of a menu", "a use of a menu"},
+        {"a deletion of a menu and a change under uses", underAUse, deleteMenu, change,
+         "the deletion of a menu or a menu entry", "a change of a menu"},
+        {"a deletion of an entry and a change under uses", underAUse, deleteEntry, change,
+         "the deletion of a menu or a menu entry", "a change of a menu"},
+    };
+    for (const CrossingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string named = std::string{"Menu rule broken: "} + row.secondWaits +
+                                  " waits for another thread that waits, in " + row.firstWaits +
+                                  ", for what this thread holds";
+#ifdef MORVANE_CHECKED
+        EXPECT_DEATH(CrossTheWaits(row), named);
+#else
+        CaughtDiagnostics log{"crossing_waits.log"};
+        EXPECT_TRUE(CrossTheWaits(row)) << "the second thread was not unwound out of its wait, or the first not let go";
+        EXPECT_NE(log.Text().find("Error: " + named), std::string::npos) << log.Text();
+#endif
+    }
+}
+
 TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
 {
     MenuOwner& owner = *MenuOwnerInstance();
