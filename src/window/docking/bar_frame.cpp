@@ -2,6 +2,8 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/screens/destroy_turn.h"
@@ -20,6 +22,11 @@ constexpr int batchSize = 8;
 
 // Raised while this thread lays out a frame that must not wait for the turn to destroy windows (SettleLayout).
 thread_local int layoutsWithoutWaiting = 0;
+
+// The holder that lets the program's thread lock go for the layout that this thread makes, across all its sends to bars
+// of other threads: taken back once, as the layout ends, and not in its middle, where this thread would wait for it in
+// the program's hook, answering nothing, while a bar's thread that holds it may be sending to this one.
+thread_local ThreadLockLetGo* layoutLetGo = nullptr;
 
 // The frame's children, top first. They are listed only while no other thread destroys a window: a docked window that
 // its own thread destroys is out of its parent's list but not yet freed, and a list of siblings made then may never
@@ -99,6 +106,31 @@ ControlBar* BarFrame::GetControlBar(UINT id) const
     return nullptr;
 }
 
+bool BarFrame::OnItsThread() const
+{
+    return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
+void BarFrame::AskForLayout()
+{
+    // Sent without waiting, so the frame's thread lays out also while it waits for this one, answering sent messages
+    // (for a dock request of its window that this thread runs, say); a window that has gone takes no ask.
+    if (!layoutAsked.exchange(true) && !SendNotifyMessageA(hwnd, RecalcFrameMsg, 0, 0))
+        layoutAsked = false;
+}
+
+// A bar of another thread (the dock bar of a floating frame, which is the site's) lays itself out on its own thread,
+// through the one send: that thread may be waiting for the program's thread lock, which this one lets go meanwhile.
+void BarFrame::AskBarForItsRoom(HWND bar, BarLayoutRecord& record)
+{
+    if (GetWindowThreadProcessId(bar, nullptr) == GetCurrentThreadId()) {
+        SendMessageA(bar, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+        return;
+    }
+    const Raised answering{answeringInLayout};
+    SendAnsweringSentMessages(bar, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record), layoutLetGo);
+}
+
 // A layout that cannot list the children now is made again once no thread destroys a window.
 bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
                               RECT* result, BarsMode mode)
@@ -124,7 +156,7 @@ bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
         if (id == clientPaneId)
             clientPane = child;
         else if (id >= firstId && id <= lastId && FromHandle(child))
-            SendMessageA(child, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+            AskBarForItsRoom(child, record);
         else
             ModifyStyle(child, 0, WS_CLIPSIBLINGS);
     }
@@ -148,9 +180,26 @@ bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
 
 void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
 {
-    if (inLayout)
+    if (!OnItsThread())
+        return AskForLayout();
+    if (inLayout) {
+        // Asked while the layout under way answers what other threads send (a change of the bars that a dock request
+        // makes, which asks for a layout of its own): the bars may have changed after that layout read them.
+        if (answeringInLayout != 0)
+            askedInLayout = true;
         return;
+    }
+    layoutAsked = false;
+    ThreadLockLetGo letOthersIn;
+    ThreadLockLetGo* const outer = std::exchange(layoutLetGo, &letOthersIn);
     inLayout = true;
+    // Left by unwinding too: the program's code may run while the layout answers sent messages.
+    const Finally over{[this, outer] {
+        layoutLetGo = outer;
+        inLayout = false;
+        if (std::exchange(askedInLayout, false))
+            PostMessageA(hwnd, RecalcFrameMsg, 0, 0);
+    }};
     layoutFlags &= ~(LayoutFlags::Delayed | LayoutFlags::Pending | LayoutFlags::NeverLaidOut);
     const BarsMode mode = leaveClientPane ? BarsMode::PlaceBars : BarsMode::PlaceAll;
 
@@ -165,7 +214,6 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
     } else {
         RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &borderInsets, mode);
     }
-    inLayout = false;
 }
 
 bool BarFrame::QueryClientRect(const RECT* area, RECT& result)
@@ -175,6 +223,8 @@ bool BarFrame::QueryClientRect(const RECT* area, RECT& result)
 
 void BarFrame::DelayRecalcLayout()
 {
+    if (!OnItsThread())
+        return AskForLayout();
     layoutFlags |= LayoutFlags::Pending | LayoutFlags::Delayed;
     if ((layoutFlags & LayoutFlags::Immediate) && !systemSettings.lazyDisplay) {
         RecalcLayout(nullptr, false);
@@ -292,6 +342,9 @@ void BarFrame::OnLeaveFrame(WINMSG& msg)
     const bool wasInLayout = std::exchange(inLayout, true);
     ServeLeaveFrame(hwnd, msg.lParam);
     inLayout = wasInLayout;
+    // What was asked for meanwhile is owed already.
+    if (!inLayout)
+        askedInLayout = false;
     if (!inLayout && (layoutFlags & LayoutFlags::Pending))
         DelayRecalcLayout();
     msg.Answer(0);

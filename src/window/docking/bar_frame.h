@@ -28,6 +28,9 @@ public:
     bool PreCreateWindow(CREATESTRUCTA& create) override;
     bool IsFrame() const override { return true; }
 
+    // The frame's layout state is its window's thread's, which alone lays it out: asked on another thread (the site's,
+    // for a floating frame whose window is a docked window's own), the layout is sent to the frame's thread without
+    // waiting (RecalcFrameMsg) and made there, in the frame's own area.
     virtual void RecalcLayout(const RECT* area, bool leaveClientPane);
     // The room that the bars leave in the area for the client pane. False when the children cannot be listed now: the
     // result is left alone, and the layout is made once no thread destroys a window.
@@ -59,10 +62,16 @@ public:
 
     RECT borderInsets{};
     exp_array bars;
+    // The frame's thread's alone.
     DWORD layoutFlags = LayoutFlags::Initial;
     bool inLayout = false;
 
 protected:
+    // Whether the calling thread is the frame window's.
+    bool OnItsThread() const;
+    // From another thread: has the frame's thread lay the frame out, without waiting for it.
+    void AskForLayout();
+
     void OnDestroy(WINMSG& msg) override;
     void OnNcDestroy(WINMSG& msg) override;
     void OnSize(WINMSG& msg) override;
@@ -72,6 +81,16 @@ protected:
     void OnDragStart(WINMSG& msg) override;
     void OnDropBar(WINMSG& msg) override;
     void OnLeaveFrame(WINMSG& msg) override;
+
+private:
+    void AskBarForItsRoom(HWND bar, BarLayoutRecord& record);
+
+    // Raised while a layout waits for the answer of a bar of another thread, in which this thread answers what others
+    // send it: a layout asked for then is made once that one is over.
+    int answeringInLayout = 0;
+    bool askedInLayout = false;
+    // A layout asked for by another thread and not begun yet: one message carries any number of asks.
+    std::atomic<bool> layoutAsked = false;
 };
 
 // The object of the nearest ancestor window that is a frame.

@@ -80,7 +80,8 @@ public:
     void WindowGone();
 
     FloatingDockBar dockBar{*this};
-    bool creating = true;
+    // Set on the site's thread, which makes the dock bar, and read on the frame's as it lays out.
+    std::atomic<bool> creating = true;
 
 private:
     std::atomic<int> windows = 1;

@@ -708,6 +708,42 @@ TEST_F(DockingTest, ANewSizeSnapsToTheNearestEntryAndAnEntryWithOnlyAWidthKeepsT
     }
 }
 
+// A floating window's frame is the window's own, laid out on its thread, while the dock bar inside it is the frame's
+// thread's and lays itself out there. The floating frame is sized (WM_SIZE, as the system tells it) while its thread
+// holds the program's thread lock, and the frame's thread meanwhile waits in the program's hook for that lock,
+// answering nothing: the layout asks the dock bar through the one send, which lets the lock go, so the frame's thread
+// takes it and then answers. A plain send would hold both threads until the hook gave up.
+TEST_F(DockingTest, AFloatingWindowSizedHoldingTheThreadLockLetsItGoWhileTheFramesThreadLaysItsDockBarOut)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(0x10))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, floatBar));
+    const RECT before = ScreenRect(tool.Hwnd());
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    std::atomic<bool> holding = false;
+    std::atomic<bool> frameHadTheLock = false;
+    std::atomic<bool> sized = false;
+    bool hadItWhileSizing = false;
+    tool.Queue([&] {
+        Mor$LOCKTHREAD();
+        holding = true;
+        EXPECT_TRUE(Eventually([] { return TimedThreadLock::waiting.load() > 0; }));
+        SendMessageA(tool.Hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(Width(before) + 20, Height(before) + 20));
+        hadItWhileSizing = frameHadTheLock.load();
+        Mor$UNLOCKTHREAD();
+        sized = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    Mor$LOCKTHREAD();
+    const int givenUp = TimedThreadLock::givenUp.load();
+    frameHadTheLock = true;
+    Mor$UNLOCKTHREAD();
+    ASSERT_TRUE(PumpUntil([&] { return sized.load(); }));
+    EXPECT_EQ(givenUp, 0) << "the window's thread held the lock while it waited for the frame's thread";
+    EXPECT_TRUE(hadItWhileSizing) << "the layout did not ask the frame's thread";
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
+}
+
 TEST_F(DockingTest, AToolboxOpenedOnTheApplicationsOwnThreadDocksToo)
 {
     const Opened tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
