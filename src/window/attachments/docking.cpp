@@ -38,7 +38,7 @@ void RunDockCommand(const DockRequest& request, screen* owner, DockOperation ope
         if (request.onlyProperty != Prop::Dock)
             frame.SetDockedSide(request.docked);
         break;
-    case DockOperation::SetPosition: frame.SetPosition(request.place); break;
+    case DockOperation::SetPosition: frame.SetPosition(request.place, request.units); break;
     case DockOperation::Show: frame.Show(true); break;
     case DockOperation::Hide: frame.Show(false); break;
     case DockOperation::SetSizes: frame.SetSizes(request.sizes); break;

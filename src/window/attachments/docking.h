@@ -30,6 +30,8 @@ public:
 // What makes a TOOLBOX window dockable.
 class DockableFrame {
 public:
+    // The window's snap sizes, of which the frame keeps a copy: its thread gives them before the frame is attached, and
+    // by a request afterwards.
     virtual void SetSizes(std::span<const SIZE> snapSizes) = 0;
     virtual void AttachToDockSite(WindowDockSite& site) = 0;
 
@@ -40,9 +42,10 @@ public:
     virtual void SetAllowedSides(int sides) = 0;
     virtual void SetDockedSide(int side) = 0;
 
-    // On the thread of the owner. A window that is in no dock bar by then places itself: the move is handed back to
-    // its own thread, which makes it as it takes its queue, or at once in TakeHandedBackMoves.
-    virtual void SetPosition(const WindowPlace& place) = 0;
+    // On the thread of the owner, in the window's units as its thread gave their scale with the move. A window that is
+    // in no dock bar by then places itself: the move is handed back to its own thread, which makes it as it takes its
+    // queue, or at once in TakeHandedBackMoves.
+    virtual void SetPosition(const WindowPlace& place, const UnitScale& units) = 0;
     // On the window's own thread: whether a move handed back to it waits to be made.
     virtual bool MovesHandedBack() const = 0;
     // On the window's own thread: makes, in order, the moves handed back to it that wait.
@@ -85,6 +88,7 @@ struct DockRequest {
     int dock = 0;
     int docked = 0;
     WindowPlace place{};
+    UnitScale units{};         // for SetPosition: the window's scale, as its own thread reads it
     std::vector<SIZE> sizes{}; // for SetSizes: the window's snap sizes
 };
 

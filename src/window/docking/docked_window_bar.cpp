@@ -98,6 +98,7 @@ void DockedWindowBar::Attach(HWND popup, HWND content)
 
 void DockedWindowBar::SetSizes(std::span<const SIZE> sizes)
 {
+    snapSizes.assign(sizes.begin(), sizes.end());
     horizontalSize = Smallest(sizes, &SIZE::cy);
     verticalSize = Smallest(sizes, &SIZE::cx);
 }
@@ -226,7 +227,7 @@ WindowPlace DockedWindowBar::PlacedPosition() const
     return InUnits(InnerRect(GetParent(hwnd)));
 }
 
-void DockedWindowBar::SetPosition(const WindowPlace& place)
+void DockedWindowBar::SetPosition(const WindowPlace& place, const UnitScale& units)
 {
     if (!ownerWindow)
         return;
@@ -235,13 +236,14 @@ void DockedWindowBar::SetPosition(const WindowPlace& place)
     if (!dockBar || !(PlacedSide() & BarAlignAny))
         return HandBack(place);
     RECT rect = InnerRect();
-    const SIZE given{place.width != NotGiven ? ScaleX(ownerWindow, place.width) : Width(rect),
-                     place.height != NotGiven ? ScaleY(ownerWindow, place.height) : Height(rect)};
-    const auto [width, height] = SnapSize(ownerWindow, given, 0, SnapOf::Client);
+    // The window's own thread may change its scale and sizes meanwhile: the move reads the copies that came with it.
+    const SIZE given{place.width != NotGiven ? ScaleXBy(units, place.width) : Width(rect),
+                     place.height != NotGiven ? ScaleYBy(units, place.height) : Height(rect)};
+    const auto [width, height] = SnapClientSize(snapSizes, given);
     if (place.x != NotGiven)
-        rect.left = ScaleX(ownerWindow, place.x);
+        rect.left = ScaleXBy(units, place.x);
     if (place.y != NotGiven)
-        rect.top = ScaleY(ownerWindow, place.y);
+        rect.top = ScaleYBy(units, place.y);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     (dockBar->style & BarHorizontal ? horizontalSize : verticalSize) = {width, height};

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 class FloatingDockFrame;
 struct DockSiteRecord;
@@ -39,7 +40,7 @@ public:
     int DockedSide() const override;
     void SetAllowedSides(int sides) override;
     void SetDockedSide(int side) override;
-    void SetPosition(const WindowPlace& place) override;
+    void SetPosition(const WindowPlace& place, const UnitScale& units) override;
     bool MovesHandedBack() const override;
     void TakeHandedBackMoves() override;
     WindowPlace GetPosition() const override;
@@ -54,6 +55,8 @@ public:
     SIZE floatingSize{};
     SIZE verticalSize{};
     SIZE horizontalSize{};
+    // The copy of the window's snap sizes that a move snaps to, the site's thread's once the bar is attached.
+    std::vector<SIZE> snapSizes;
 
 protected:
     void OnNcCalcSize(WINMSG& msg) override;

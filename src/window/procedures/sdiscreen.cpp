@@ -183,7 +183,8 @@ void sdiscreen::SetPosition(int x, int y, int width, int height)
     const bool changing = dockFrame && owner && (DockRequestsOutstanding(*dockFrame) || dockFrame->MovesHandedBack());
     if (!changing && !IsDocked())
         return screen::SetPosition(x, y, width, height);
-    DockRequest request{.frame = dockFrame, .place = {x, y, width, height}};
+    // The site's thread scales and snaps the move by copies of this window's scale and sizes, not by the window.
+    DockRequest request{.frame = dockFrame, .place = {x, y, width, height}, .units = unitScale};
     DockCommand(request, owner, DockOperation::SetPosition);
     // Those handed back by now came before anything that still waits.
     if (dockFrame)

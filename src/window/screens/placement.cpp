@@ -170,19 +170,19 @@ SIZE ClientSizeToUnits(const screen* window, SIZE outer, DWORD style)
             outer.cy == NotGiven ? NotGiven : UnscaleY(window, outer.cy - frame.cy)};
 }
 
-SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured)
+namespace {
+
+// The entry of the table nearest to a proposed size, each entry grown by the frame first.
+SIZE NearestSnap(std::span<const SIZE> sizes, SIZE frame, SIZE proposed, int edge)
 {
-    if (!window || !window->snapSizes)
-        return proposed;
     const bool widthCounts = edge != WMSZ_TOP && edge != WMSZ_BOTTOM;
     const bool heightCounts = edge != WMSZ_LEFT && edge != WMSZ_RIGHT;
-    const SIZE frame = measured == SnapOf::OuterWindow ? NonClientSize(window, StyleOf(window->hwnd)) : SIZE{};
 
     // An entry without a height leaves the proposed height as it is, so the distance is measured to the size the entry
     // would give; such an entry has nothing to offer a drag that changes only the height.
     SIZE nearest = proposed;
     double leastDistance = INT_MAX;
-    for (const SIZE& entry : *window->snapSizes) {
+    for (const SIZE& entry : sizes) {
         const bool hasHeight = entry.cy != 0;
         if (entry.cx == 0 || (!widthCounts && !hasHeight))
             continue;
@@ -195,4 +195,19 @@ SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured)
         }
     }
     return nearest;
+}
+
+} // namespace
+
+SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured)
+{
+    if (!window || !window->snapSizes)
+        return proposed;
+    const SIZE frame = measured == SnapOf::OuterWindow ? NonClientSize(window, StyleOf(window->hwnd)) : SIZE{};
+    return NearestSnap(*window->snapSizes, frame, proposed, edge);
+}
+
+SIZE SnapClientSize(std::span<const SIZE> sizes, SIZE proposed)
+{
+    return NearestSnap(sizes, {}, proposed, 0);
 }

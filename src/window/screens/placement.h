@@ -5,6 +5,8 @@
 
 #include <morvane/reportscreen.h>
 
+#include <span>
+
 class ThreadLockLetGo;
 
 // A position and size in which each value may be NotGiven.
@@ -41,6 +43,14 @@ enum class SnapOf { OuterWindow, Client };
 // The window's snap size nearest to a proposed size, of which the dragged edge (a WMSZ_ value, 0 for none) tells what
 // counts; the proposed size itself when no entry fits.
 SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured);
+// The same for a client size, from a copy of a window's table (of a docked window, on the thread of its site).
+SIZE SnapClientSize(std::span<const SIZE> sizes, SIZE proposed);
+
+// Between units and pixels by a copy of a window's scale, for a thread that may not read the window's own.
+int ScaleXBy(const UnitScale& scale, int units);
+int ScaleYBy(const UnitScale& scale, int units);
+int UnscaleXBy(const UnitScale& scale, int pixels);
+int UnscaleYBy(const UnitScale& scale, int pixels);
 
 // The outer window's rectangle, or for an iconized window the one it will be restored to. An MDI child's is given in
 // the MDI client, any other on the screen.

@@ -54,24 +54,44 @@ void reportscreen::UpdateFontMetrics()
         SetUnitScale(this, nullptr);
 }
 
+int ScaleXBy(const UnitScale& scale, int units)
+{
+    return units == NotGiven ? 0 : MulDiv(units, scale.horizontalBase, scale.divisor);
+}
+
+int ScaleYBy(const UnitScale& scale, int units)
+{
+    return units == NotGiven ? 0 : MulDiv(units, scale.verticalBase, scale.divisor);
+}
+
+int UnscaleXBy(const UnitScale& scale, int pixels)
+{
+    return MulDiv(pixels, scale.divisor, scale.horizontalBase);
+}
+
+int UnscaleYBy(const UnitScale& scale, int pixels)
+{
+    return MulDiv(pixels, scale.divisor, scale.verticalBase);
+}
+
 int ScaleX(const reportscreen* window, int units)
 {
-    return units == NotGiven ? 0 : MulDiv(units, window->unitScale.horizontalBase, window->unitScale.divisor);
+    return ScaleXBy(window->unitScale, units);
 }
 
 int ScaleY(const reportscreen* window, int units)
 {
-    return units == NotGiven ? 0 : MulDiv(units, window->unitScale.verticalBase, window->unitScale.divisor);
+    return ScaleYBy(window->unitScale, units);
 }
 
 int UnscaleX(const reportscreen* window, int pixels)
 {
-    return MulDiv(pixels, window->unitScale.divisor, window->unitScale.horizontalBase);
+    return UnscaleXBy(window->unitScale, pixels);
 }
 
 int UnscaleY(const reportscreen* window, int pixels)
 {
-    return MulDiv(pixels, window->unitScale.divisor, window->unitScale.verticalBase);
+    return UnscaleYBy(window->unitScale, pixels);
 }
 
 void ScaleRect(const reportscreen* window, int& x, int& y, int& width, int& height)

@@ -1307,6 +1307,35 @@ TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFra
     EXPECT_EQ(answer, "1");
 }
 
+// A move of a docked window that the frame's thread makes later (its caller unwound out of the wait for it) is in the
+// units in force as the window asked for it: the window's thread then changes its font, and with it its units, before
+// the frame's thread takes the move, which scales by the copy that came with it, not by the window as it is by then.
+TEST_F(DockingTest, AMoveThatTheFramesThreadMakesLaterIsInTheUnitsInForceWhenItWasAskedFor)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    const int widthBefore = Width(ScreenRect(tool.Client()));
+    RaisingThreadLockHooks::Install(unwoundCode);
+    std::atomic<bool> done = false;
+    std::optional<int> raised;
+    int asked = 0, withTheNewFont = 0;
+    tool.Queue([&] {
+        asked = ScaleX(tool.Window(), 40);
+        RaisingThreadLockHooks::Arm();
+        raised = RaisedLong([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, 40, NotGiven); });
+        Set(tool.Window(), Prop::FontSize, 24);
+        withTheNewFont = ScaleX(tool.Window(), 40);
+        done = true;
+    });
+    const bool ran = AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] { return done.load(); });
+    RaisingThreadLockHooks::Remove();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(raised, unwoundCode);
+    ASSERT_NE(asked, withTheNewFont) << "the font did not change the window's units";
+    ASSERT_TRUE(Wait([&] { return Width(ScreenRect(tool.Client())) != widthBefore; })) << "the move was not made";
+    EXPECT_EQ(Width(ScreenRect(tool.Client())), asked + 4);
+}
+
 // Shuts the pages that hold an object for as long as it lives, and counts the accesses made to them meanwhile, each of
 // which opens them again so that the code goes on as it would have: code that must not reach the object then.
 class ShutPages {
