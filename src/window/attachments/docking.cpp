@@ -2,6 +2,7 @@
 
 #include "foundation/system/system_settings.h"
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
@@ -52,8 +53,11 @@ struct PostedDockRequest {
 
     DockRequest request;
     std::atomic<bool> answered = false;
-    // The owner's window that it was posted to.
+    // The owner's window that it was posted to, and that window's thread, which runs it. The thread is held by a handle
+    // from the start: a window can go while its thread lives on and still runs the request, and once the thread has
+    // ended its id may be given to a new one. The handle may also be asked which thread it is.
     HWND receiver = nullptr;
+    Owned<HANDLE> receiverThread;
     // Under the lock of the posted requests.
     bool running = false;
     // Its frame has been let go: the owner answers it without running it.
@@ -98,6 +102,15 @@ void Answer(DockShare& posted)
     dockRequestsAnswered.Notify();
 }
 
+// Whether the thread that runs the request may still end it. One that could not be held is taken to live while its
+// window does.
+bool ReceiverLives(const PostedDockRequest& posted)
+{
+    if (posted.receiverThread)
+        return WaitForSingleObject(posted.receiverThread.get(), 0) == WAIT_TIMEOUT;
+    return IsWindow(posted.receiver);
+}
+
 bool OnOwnersThread(const screen* owner)
 {
     return owner->state && owner->state->IsCallingThread();
@@ -121,6 +134,8 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
         if (!receiver)
             return;
         (*posted)->receiver = receiver;
+        (*posted)->receiverThread.reset(OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE,
+                                                   GetWindowThreadProcessId(receiver, nullptr)));
         List(**posted);
         if (!PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation),
                           reinterpret_cast<LPARAM>(share.get()))) {
@@ -193,27 +208,32 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
 
 void ForgetDockRequests(const DockableFrame& frame)
 {
-    const auto running = [&frame] {
+    // The requests are forgotten only once the owner runs none of them, in the same hold of the lock, so that none can
+    // begin in between; a letting go that the program's code unwinds out of the wait below leaves the window open, with
+    // its frame, and its requests not run yet still to run.
+    const auto forgotten = [&frame] {
         const std::scoped_lock held{postedLock};
-        bool found = false;
-        for (PostedDockRequest* posted : postedRequests) {
-            if (posted->request.frame != &frame)
-                continue;
-            posted->forgotten = true;
-            // An owner whose window went without a word (its thread ended) runs it no more.
-            found = found || (posted->running && IsWindow(posted->receiver));
-        }
-        return found;
+        const bool running = std::ranges::any_of(postedRequests, [&frame](const PostedDockRequest* posted) {
+            // An owner's thread that ended in the middle runs it no more. Its window says nothing: the thread may go
+            // on running the request after the window has gone (the owner closed in a message that the request
+            // answered).
+            return posted->request.frame == &frame && posted->running && ReceiverLives(*posted);
+        });
+        if (running)
+            return false;
+        for (PostedDockRequest* posted : postedRequests)
+            if (posted->request.frame == &frame)
+                posted->forgotten = true;
+        return true;
     };
-    if (!running())
+    if (forgotten())
         return;
     // One that the owner's thread runs now is waited for to its end, answering sent messages, since it may send to this
     // thread's windows; the program's thread lock, which the owner may need, is let go meanwhile.
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
-    while (WaitAnsweringSentMessages(
-               dockRequestsAnswered, [&] { return !running(); }, options) == WaitEnd::LimitReached) {
+    while (WaitAnsweringSentMessages(dockRequestsAnswered, forgotten, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a docked window has waited %lu ms for its owner's thread to end a request; it "
                                 "waits on\r\n",

@@ -1656,7 +1656,8 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
 // messages, and the program's code that runs meanwhile may unwind the close out of that wait. The window then stays
 // open and docked where the change put it, with its docking as it was: it answers PROP:Docked, docks anew when told,
 // and closes later as any window does. The stand-in raises where that code would run, as the close waits; the close
-// looks there whether the frame's window, which runs the change, is still there.
+// looks there whether the frame's thread, which runs the change, has ended. A change that the window left to the frame
+// and that the frame has not begun yet is not forgotten by the unwound close: it runs for the open window.
 TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeStaysOpenAndDocked)
 {
     ToolboxOnItsThread tool{2};
@@ -1669,6 +1670,8 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     tool.Queue([&](reportscreen* window) {
         RaisingThreadLockHooks::Arm();
         RaisedLong([&] { Set(window, Prop::Docked, 1); });
+        RaisingThreadLockHooks::Arm();
+        RaisedLong([&] { Set(window, Prop::Docked, 4); });
         left = true;
     });
     const bool unwoundBefore = AnswerOnlySentMessagesUntil(nullptr, [&] { return left.load(); });
@@ -1681,9 +1684,11 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
                                                                                       [] { RaiseLong(unwoundCode); }};
     ASSERT_TRUE(unwinding.Diverted());
     unwinding.Arm(0);
-    const HWND owner = frame->hwnd;
-    const CallHold<BOOL WINAPI(HWND)> waitingForTheChange{"IsWindow", [&] { unwinding.Arm(GetCurrentThreadId()); },
-                                                          [owner](HWND window) { return window == owner; }};
+    const DWORD frameThread = GetCurrentThreadId();
+    const CallHold<DWORD WINAPI(HANDLE, DWORD)> waitingForTheChange{
+        "WaitForSingleObject", [&] { unwinding.Arm(GetCurrentThreadId()); },
+        [frameThread](HANDLE handle, DWORD limit) { return limit == 0 && GetThreadId(handle) == frameThread; },
+        "kernel32.dll"};
     ASSERT_TRUE(waitingForTheChange.Diverted());
     waitingForTheChange.Arm(0);
     // The window closes while the frame's thread runs that change, and the close is unwound in its wait for it.
@@ -1709,9 +1714,10 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     ASSERT_TRUE(unwinding.Held()) << "the close did not wait for the change";
     EXPECT_EQ(raised, unwoundCode);
     ASSERT_TRUE(IsWindow(toolbox.load())) << "the unwound close destroyed the window";
-    EXPECT_TRUE(Wait([&] { return holder() == leftBar; }));
+    EXPECT_EQ(holder(), leftBar);
+    EXPECT_TRUE(Wait([&] { return holder() == rightBar; })) << "the unwound close dropped the change still to run";
 
-    const HWND leftDockBar = GetParent(tool.Client());
+    const HWND rightDockBar = GetParent(tool.Client());
     std::atomic<bool> asked = false;
     std::string answer;
     tool.Queue([&](reportscreen* window) {
@@ -1720,9 +1726,9 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
         asked = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
-    EXPECT_EQ(answer, "1") << "the open window forgot its docking";
+    EXPECT_EQ(answer, "4") << "the open window forgot its docking";
     EXPECT_TRUE(Wait([&] { return holder() == bottomBar; }));
-    EXPECT_NE(GetParent(tool.Client()), leftDockBar);
+    EXPECT_NE(GetParent(tool.Client()), rightDockBar);
     tool.Finish();
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
     EXPECT_FALSE(IsWindow(toolbox.load()));
