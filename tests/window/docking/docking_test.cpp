@@ -1734,6 +1734,93 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     EXPECT_FALSE(IsWindow(toolbox.load()));
 }
 
+// What a window of the toolbox's thread runs as it takes WM_APP, as the program's code there would.
+std::function<void()> closeAgain;
+
+LRESULT CALLBACK ClosingAgain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return DefWindowProcA(window, message, wParam, lParam);
+    closeAgain();
+    return 0;
+}
+
+// A TOOLBOX closed while the frame's thread runs a change of its docking waits for the change to end, answering sent
+// messages, and the program's code that answers one of them may close the window again. That close does not let the
+// window's frame go a second time: the first close lets it go once the change has ended, and the bar is freed once,
+// with nothing read of it after.
+TEST_F(DockingTest, AToolboxClosedAgainWhileItsCloseWaitsForTheFramesDockChangeLetsItsFrameGoOnce)
+{
+    ToolboxOnItsThread tool{2};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    const auto holder = [&] { return static_cast<UINT>(GetDlgCtrlID(GetParent(tool.Client()))); };
+    ASSERT_TRUE(Wait([&] { return holder() == topBar; }));
+    std::atomic<HWND> messenger = nullptr;
+    std::atomic<bool> left = false;
+    RaisingThreadLockHooks::Install(unwoundCode);
+    tool.Queue([&](reportscreen* window) {
+        closeAgain = [window] { Mor$CLOSEwindow(window); };
+        messenger = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(messenger, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClosingAgain));
+        // A change that the toolbox's thread leaves to the frame, unwound out of its wait for it.
+        RaisingThreadLockHooks::Arm();
+        RaisedLong([&] { Set(window, Prop::Docked, 1); });
+        left = true;
+    });
+    const bool unwoundBefore = AnswerOnlySentMessagesUntil(nullptr, [&] { return left.load(); });
+    RaisingThreadLockHooks::Remove();
+    ASSERT_TRUE(unwoundBefore);
+    ASSERT_NE(messenger.load(), nullptr);
+    MSG request;
+    ASSERT_TRUE(PeekMessageA(&request, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE));
+
+    // The close looks whether the frame's thread, which runs the change, has ended, and then waits for the change.
+    std::atomic<bool> waitingForTheChange = false;
+    const DWORD frameThread = GetCurrentThreadId();
+    const CallHold<DWORD WINAPI(HANDLE, DWORD)> looking{
+        "WaitForSingleObject", [&] { waitingForTheChange = true; },
+        [frameThread](HANDLE handle, DWORD limit) { return limit == 0 && GetThreadId(handle) == frameThread; },
+        "kernel32.dll"};
+    ASSERT_TRUE(looking.Diverted());
+    looking.Arm(0);
+    std::atomic<bool> closeOver = false;
+    std::atomic<bool> againBegun = false;
+    std::atomic<bool> againOver = false;
+    std::atomic<HWND> toolbox = nullptr;
+    bool againWhileTheChangeRan = false;
+    {
+        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{
+            "SetWindowPos", [&] {
+                tool.Queue([&](reportscreen* window) {
+                    toolbox = window->hwnd;
+                    looking.Arm(GetCurrentThreadId());
+                    Mor$CLOSEwindow(window);
+                    closeOver = true;
+                });
+                if (!AnswerOnlySentMessagesUntil(nullptr, [&] { return waitingForTheChange.load(); }))
+                    return;
+                closeAgain = [inner = closeAgain, &againBegun, &againOver] {
+                    againBegun = true;
+                    inner();
+                    againOver = true;
+                };
+                SendNotifyMessageA(messenger.load(), WM_APP, 0, 0);
+                againWhileTheChangeRan = AnswerOnlySentMessagesUntil(nullptr, [&] { return againBegun.load(); });
+            }};
+        ASSERT_TRUE(hold.Diverted());
+        DispatchMessageA(&request);
+        ASSERT_TRUE(hold.Held()) << "the change moved no window";
+    }
+    EXPECT_TRUE(waitingForTheChange.load()) << "the close did not wait for the change";
+    EXPECT_TRUE(againWhileTheChangeRan) << "the window was not closed again inside the wait";
+    EXPECT_TRUE(PumpUntil([&] { return closeOver.load() && againOver.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(toolbox.load()); }));
+    EXPECT_TRUE(PumpUntil([&] { return tool.freedReads.Freed(); })) << "the bar was never freed";
+    EXPECT_EQ(tool.freedReads.Reads(), 0) << "the frame or the window read the bar after it was freed";
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
 // While one TOOLBOX is dragged on its thread, others open docked and close on theirs: the frame's thread adds them to
 // its lists and takes them out, and lays its dock bars out, while every move of the drag asks where it could dock. The
 // drag goes on until the button comes up, and the window then goes where it was dropped, also when the other windows
