@@ -183,7 +183,8 @@ bool DockRequestsOutstanding(const DockableFrame& frame)
 WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner)
 {
     // Another thread reads where the owner's thread has put the window, which that thread lays out before it answers
-    // a request: a window that waited for its own change finds what the change led to.
+    // a request or a drop, whoever holds the turn to destroy windows: a window that waited for its own change finds
+    // what the change led to.
     return OnOwnersThread(owner) ? frame.GetPosition() : frame.PlacedPosition();
 }
 
@@ -195,13 +196,14 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
     if (owner->IsMDIChild() || !BeginRunning(***posted))
         return;
-    // The caller may hold the turn to destroy windows and wait here for the request to end: no layout that the request
-    // makes waits for the turn (a frame's dock bars laid out as a bar floats, docks or is attached), and one that finds
-    // it taken is made once no thread destroys a window.
+    // The caller may hold the turn to destroy windows and wait here for the request to end, so nothing that the request
+    // runs waits for the turn. The site's layouts need none: they list only the site window's own children. A floating
+    // frame's layout, as a bar floats, lists its children only if no thread holds the turn at that moment (the caller
+    // or any other), and is otherwise made once none destroys a window.
     const AnsweringPostedRequest waitedFor;
     RunDockCommand((**posted)->request, owner, static_cast<DockOperation>(operation));
-    // What the request changed is laid out before it is answered: its caller, once woken, reads the window's place
-    // without asking this thread.
+    // What the request changed is laid out before it is answered, whoever holds the turn: its caller, once woken, reads
+    // the window's place without asking this thread.
     if (owner->dockSite)
         owner->dockSite->Settle();
 }

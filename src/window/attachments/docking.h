@@ -17,13 +17,14 @@ public:
 
     virtual void SetLazyDisplay(bool lazy) = 0;
     virtual void Idle() = 0;
-    // Makes at once a layout that was put off, unless another thread destroys windows now: it is then made once none
-    // does. Waits for no thread.
+    // Makes at once a layout that was put off, whichever thread holds the turn to destroy windows: the site lists only
+    // its window's own children. Waits for no thread.
     virtual void Settle() = 0;
     // Moves the docked windows to the edges of the area.
     virtual void Place(const RECT& area) = 0;
-    // Shrinks the area to what they leave for the client window. False when that cannot be told now (their layout is
-    // put off until no thread destroys a window, and made then): the area is left alone.
+    // Shrinks the area to what they leave for the client window. False when that cannot be told now (asked on a thread
+    // other than the site's while another thread destroys a window: their layout is made once none does): the area is
+    // left alone.
     virtual bool LeaveClientArea(RECT& area) = 0;
 };
 

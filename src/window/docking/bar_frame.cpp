@@ -28,21 +28,29 @@ thread_local int layoutsWithoutWaiting = 0;
 // the program's hook, answering nothing, while a bar's thread that holds it may be sending to this one.
 thread_local ThreadLockLetGo* layoutLetGo = nullptr;
 
-// The frame's children, top first. They are listed only while no other thread destroys a window: a docked window that
-// its own thread destroys is out of its parent's list but not yet freed, and a list of siblings made then may never
-// end. The turn is let go before any child is asked anything, so that a child's thread is never kept waiting for it.
-// Waiting for the turn serves the messages sent to this thread, so a holder that asks something of the frame is
-// answered; but a thread that answers another thread's message, or runs inside the system's walk of a menu, does not
-// wait for it (WaitUnlessAnswering), and then lists nothing; nor does a layout that may not wait.
-std::optional<std::vector<HWND>> ChildrenOf(HWND frame)
+std::vector<HWND> ListChildren(HWND frame)
 {
-    const DestroyTurn turn{layoutsWithoutWaiting != 0 ? DestroyTurn::Wait::No : WaitUnlessAnswering()};
-    if (!turn.Held())
-        return std::nullopt;
     std::vector<HWND> children;
     for (HWND child = GetTopWindow(frame); child; child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     return children;
+}
+
+// The frame's children, top first. Children of other threads are listed only while no other thread destroys a window:
+// a docked window that its own thread destroys is out of its parent's list but not yet freed, and a list of siblings
+// made then may never end. The turn is let go before any child is asked anything, so that a child's thread is never
+// kept waiting for it. Waiting for the turn serves the messages sent to this thread, so a holder that asks something
+// of the frame is answered; but a thread that answers another thread's message, or runs inside the system's walk of a
+// menu, does not wait for it (WaitUnlessAnswering), and then lists nothing; nor does a layout that may not wait.
+// Children that are all this thread's own are listed at once: none of them is half destroyed while this thread lists.
+std::optional<std::vector<HWND>> ChildrenOf(const BarFrame& frame)
+{
+    if (frame.ChildrenAreOwn())
+        return ListChildren(frame.hwnd);
+    const DestroyTurn turn{layoutsWithoutWaiting != 0 ? DestroyTurn::Wait::No : WaitUnlessAnswering()};
+    if (!turn.Held())
+        return std::nullopt;
+    return ListChildren(frame.hwnd);
 }
 
 RECT Inset(RECT rect, const RECT& insets)
@@ -135,7 +143,7 @@ void BarFrame::AskBarForItsRoom(HWND bar, BarLayoutRecord& record)
 bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
                               RECT* result, BarsMode mode)
 {
-    const auto children = ChildrenOf(hwnd);
+    const auto children = ChildrenOf(*this);
     if (!children) {
         layoutFlags |= LayoutFlags::Pending;
         PostWhenNoneDestroys(hwnd, RecalcFrameMsg, 0, 0);

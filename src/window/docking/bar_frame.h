@@ -35,15 +35,18 @@ public:
     // The room that the bars leave in the area for the client pane. False when the children cannot be listed now: the
     // result is left alone, and the layout is made once no thread destroys a window.
     virtual bool QueryClientRect(const RECT* area, RECT& result);
+    // Whether every child of the frame's window is a window of this thread's own, which no other thread destroys: they
+    // are then listed without the turn to destroy windows, and a layout is never put off for it.
+    virtual bool ChildrenAreOwn() const { return false; }
 
     void AddControlBar(ControlBar& bar);
     void RemoveControlBar(ControlBar& bar);
     ControlBar* GetControlBar(UINT id) const;
     void DelayRecalcLayout();
     bool IdleLayout();
-    // Makes a pending layout at once, whether the frame lays out lazily or not, and leaves it lazy or not. It lists the
-    // children only if no other thread holds the turn to destroy windows, and otherwise leaves the layout for when none
-    // does.
+    // Makes a pending layout at once, whether the frame lays out lazily or not, and leaves it lazy or not. Unless the
+    // children are all this thread's own, it lists them only if no other thread holds the turn to destroy windows, and
+    // otherwise leaves the layout for when none does.
     void SettleLayout();
     // False when the children could not be listed now: nothing is laid out or answered, and the layout is made once no
     // thread destroys a window.

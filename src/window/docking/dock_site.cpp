@@ -17,6 +17,12 @@ void AppDockSite::RecalcLayout(const RECT* given, bool leaveClientPane)
     BarFrame::RecalcLayout(&shared, leaveClientPane);
 }
 
+bool AppDockSite::ChildrenAreOwn() const
+{
+    // The site lays out on its window's thread; on any other, the children are another thread's.
+    return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
 void AppDockSite::OnRecalcFrame(WINMSG& msg)
 {
     RecalcLayout(nullptr, false);

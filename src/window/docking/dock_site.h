@@ -17,6 +17,9 @@ public:
     ~AppDockSite() override;
 
     void RecalcLayout(const RECT* area, bool leaveClientPane) override;
+    // Other threads' windows come below the site's window only inside its dock bars and its client pane (the MDI
+    // client's windows, the docked bars): its own children are its thread's.
+    bool ChildrenAreOwn() const override;
     // Brings the frames in which bars float above the frame that owns them.
     void RaiseFloatingFrames() const;
 

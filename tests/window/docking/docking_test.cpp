@@ -133,6 +133,53 @@ void DispatchAllButDockRequests()
         DispatchMessageA(&message);
 }
 
+// A procedure of the program's own in front of the library's (PROP:WNDProc) that, as its window is destroyed, keeps its
+// thread there, holding the turn to destroy windows and answering what other threads send it, until it is let go.
+struct HoldingTheTurnAsItIsDestroyed {
+    static inline std::atomic<WNDPROC> original = nullptr;
+    static inline std::atomic<bool> holding = false;
+    static inline std::atomic<bool> letGo = false;
+    static inline std::atomic<bool> heldTooLong = false;
+    static inline std::atomic<bool> closed = false;
+
+    // Opens the window on the thread and closes it there; `holding` tells when its thread holds the turn.
+    static void Begin(ToolThread& thread, const Description& window)
+    {
+        holding = false;
+        letGo = false;
+        heldTooLong = false;
+        closed = false;
+        thread.Queue([&window] {
+            reportscreen* const opened = window.Declare(Mor$pwopen);
+            Mor$OPENwindow(opened);
+            original = reinterpret_cast<WNDPROC>(GetWindowLongA(opened->hwnd, GWL_WNDPROC));
+            Set(opened, Prop::WNDProc, reinterpret_cast<long>(&Procedure));
+            Mor$CLOSEwindow(opened);
+            Mor$freewindow(opened);
+            closed = true;
+        });
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_DESTROY) {
+            holding = true;
+            const DWORD start = GetTickCount();
+            while (!letGo.load()) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+                MSG sent;
+                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                if (GetTickCount() - start > hangBound) {
+                    heldTooLong = true;
+                    break;
+                }
+            }
+            holding = false;
+        }
+        return CallWindowProcA(original.load(), window, id, wParam, lParam);
+    }
+};
+
 // Counts the times that a window of this thread is told that it lost the activation, for as long as it is kept.
 class Deactivations {
 public:
@@ -442,12 +489,15 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
 
 // A window dropped off the top of its row, while the frame's thread only answers what other threads send it, as it does
 // while it waits for another thread: its position, asked on its own thread at once, is the one that the rows' layout
-// gives it, which the drop has made before it was answered, and asking waits for nothing.
+// gives it, which the drop has made before it was answered, and asking waits for nothing. Another thread that holds the
+// turn to destroy windows meanwhile (inside its window's WM_DESTROY) changes none of that.
 TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsThePlaceItsRowGivesIt)
 {
     ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread other{Window("Other", At(200, 150, 80, 40))};
     ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
+    ASSERT_TRUE(Wait([&] { return other.Opened(); }));
     const int height = Height(ScreenRect(first.Client()));
     ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
     const auto position = [](const ToolThread& tool) {
@@ -455,40 +505,53 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsTh
         Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
         return place;
     };
-    std::array<int, 4> before{};
-    second.RunOnThread([&] { before = position(second); });
+    const Description holding{Window("Holding", At(220, 160, 60, 30))};
+    for (const bool turnHeld : {false, true}) {
+        SCOPED_TRACE(turnHeld ? "the turn held by another thread" : "the turn free");
+        std::array<int, 4> before{};
+        second.RunOnThread([&] { before = position(second); });
 
-    // Along its row and a little up, still in the row's own band.
-    const RECT placed = ScreenRect(second.Client());
-    const POINT from = CentreOf(placed);
-    const POINT to{from.x + 40, from.y - 6};
-    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-          Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
-          [&] {
-              user::MoveTo({from.x + 20, from.y - 3});
-          },
-          [&] { user::MoveTo(to); }});
-    struct Read {
-        std::array<int, 4> place{};
-        std::atomic<bool> done = false;
-    };
-    // Runs on the window's thread once its drag is over, the drop answered.
-    const auto atDrop = std::make_shared<Read>();
-    second.Queue([&second, position, atDrop] {
-        atDrop->place = position(second);
-        atDrop->done = true;
-    });
-    user::ButtonUp(to);
-    ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
-        << "the position waited for the frame's thread";
-    Play({});
-    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == placed.left + 40; }));
-    EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
-    std::array<int, 4> laidOut{};
-    second.RunOnThread([&] { laidOut = position(second); });
-    EXPECT_EQ(atDrop->place, laidOut);
-    EXPECT_EQ(laidOut[1], before[1]);
-    EXPECT_GT(laidOut[0], before[0]);
+        // Along its row and a little up, still in the row's own band.
+        const RECT placed = ScreenRect(second.Client());
+        const POINT from = CentreOf(placed);
+        const POINT to{from.x + 40, from.y - 6};
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+              Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
+              [&] {
+                  user::MoveTo({from.x + 20, from.y - 3});
+              },
+              [&] { user::MoveTo(to); }});
+        if (turnHeld) {
+            HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
+            ASSERT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
+        }
+        struct Read {
+            std::array<int, 4> place{};
+            std::atomic<bool> done = false;
+        };
+        // Runs on the window's thread once its drag is over, the drop answered; then the other thread lets the turn go.
+        const auto atDrop = std::make_shared<Read>();
+        second.Queue([&second, position, atDrop] {
+            atDrop->place = position(second);
+            atDrop->done = true;
+            HoldingTheTurnAsItIsDestroyed::letGo = true;
+        });
+        user::ButtonUp(to);
+        ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
+            << "the position waited for the frame's thread";
+        Play({});
+        if (turnHeld) {
+            EXPECT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::closed.load(); }));
+            EXPECT_FALSE(HoldingTheTurnAsItIsDestroyed::heldTooLong.load());
+        }
+        EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == placed.left + 40; }));
+        EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
+        std::array<int, 4> laidOut{};
+        second.RunOnThread([&] { laidOut = position(second); });
+        EXPECT_EQ(atDrop->place, laidOut);
+        EXPECT_EQ(laidOut[1], before[1]);
+        EXPECT_GT(laidOut[0], before[0]);
+    }
 }
 
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
@@ -1033,8 +1096,9 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
     }
 }
 
-// Counts the walks of the frame's children that the library starts on this thread, by their first step, once a window
-// of another thread is held in its last message: while it is held, and after it has been let go.
+// Counts, once a window of another thread is held in its last message and while it is held, the walks of the frame's
+// children that the library starts on this thread (by their first step), and the steps of any walk of siblings that it
+// takes there from a window of another thread: one that starts at a half destroyed window may never end.
 class FrameWalks {
 public:
     explicit FrameWalks(HWND frame)
@@ -1042,25 +1106,35 @@ public:
         watched = frame;
         walkingThread = GetCurrentThreadId();
         diversion.emplace("user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded));
+        stepDiversion.emplace("user32.dll", "GetWindow", reinterpret_cast<void*>(&Stepped));
     }
     FrameWalks(const FrameWalks&) = delete;
-    bool Diverted() const { return diversion->Diverted(); }
+    bool Diverted() const { return diversion->Diverted() && stepDiversion->Diverted(); }
 
     static inline std::atomic<bool> held = true;
     static inline std::atomic<int> whileHeld = 0;
-    static inline std::atomic<int> afterwards = 0;
+    static inline std::atomic<int> fromOthersWhileHeld = 0;
 
 private:
+    static bool Counts() { return GetCurrentThreadId() == walkingThread && held && HeldInLastMessage::Reached(0); }
     static HWND WINAPI Recorded(HWND window)
     {
-        if (window == watched && GetCurrentThreadId() == walkingThread && HeldInLastMessage::Reached(0))
-            ++(held ? whileHeld : afterwards);
+        if (window == watched && Counts())
+            ++whileHeld;
         return GetTopWindow(window);
+    }
+    static HWND WINAPI Stepped(HWND window, UINT step)
+    {
+        if ((step == GW_HWNDNEXT || step == GW_HWNDPREV) && Counts() &&
+            GetWindowThreadProcessId(window, nullptr) != walkingThread)
+            ++fromOthersWhileHeld;
+        return GetWindow(window, step);
     }
     static inline HWND watched = nullptr;
     static inline DWORD walkingThread = 0;
-    // Made last, once what the replacement reads is set.
+    // Made last, once what the replacements read is set.
     std::optional<LibraryImportDiversion> diversion;
+    std::optional<LibraryImportDiversion> stepDiversion;
 };
 
 // A frame with a TOOLBOX of another thread docked on its right edge.
@@ -1080,10 +1154,11 @@ struct FrameWithAToolboxOnTheRight {
 };
 
 // The frame lays its bars out from a list of its children. While a docked window's thread destroys it, the window is
-// out of its parent's list but not yet freed, and on some window servers a list of siblings made then never ends and
-// stops every thread of the process; so a layout asked for meanwhile waits until the window is gone, and comes out as
-// it would have.
-TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDestroysAWindow)
+// out of its parent's list but not yet freed, and on some window servers a list of siblings that starts at it then
+// never ends and stops every thread of the process. The docked window is a child of a dock bar, and the frame's own
+// children are all its thread's windows, none of them half destroyed while that thread lists them: a layout asked for
+// meanwhile is made at once, steps from no window of another thread, and comes out as it does once the window has gone.
+TEST(DockingLifetime, TheFrameListsItsOwnChildrenForALayoutWhileAnotherThreadDestroysADockedWindow)
 {
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
@@ -1095,29 +1170,34 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
 
     const FrameWalks walks{frameHwnd};
     ASSERT_TRUE(walks.Diverted());
+    FrameWalks::held = true;
     tool.Finish();
     // The frame is told of the leaving bar while the toolbox's thread destroys its window, and lays out; so does each
     // resize.
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
-    // The window is let go once this thread has come to a layout's wait for the turn: a walk of the frame's children
-    // that did not wait for it has been made by then.
+    // The window is let go once the resize has been laid out, or once this thread has come to a wait for the turn
+    // to destroy windows in it: a layout that waits for the window to go makes no walk while it is held.
     const WaitsOnThread waits{GetCurrentThreadId()};
     ASSERT_TRUE(waits.Diverted());
-    std::jthread letter{[] {
-        Eventually([] { return WaitsOnThread::Begun() > 0; });
+    std::atomic<bool> resized = false;
+    std::jthread letter{[&] {
+        Eventually([&] { return WaitsOnThread::Begun() > 0 || resized.load(); });
         FrameWalks::held = false;
         HeldInLastMessage::LetGo();
     }};
     const RECT frameRect = ScreenRect(frameHwnd);
     SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int widthWhileHeld = Width(ScreenRect(mdiClient));
+    resized = true;
     letter.join();
     ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
-    // The layout that waited saw the window gone: the MDI client has the frame's whole width, with the 16 pixels more.
+    EXPECT_GT(FrameWalks::whileHeld.load(), 0) << "the layout waited for the window to go";
+    EXPECT_EQ(FrameWalks::fromOthersWhileHeld.load(), 0) << "a walk stepped from another thread's window";
+    // The bar had left the frame: the MDI client has the frame's whole width, with the 16 pixels more, at once.
+    EXPECT_EQ(widthWhileHeld, fullWidth + 16);
     EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth + 16; }));
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
-    EXPECT_EQ(FrameWalks::whileHeld.load(), 0) << "listed while another thread destroyed a window";
-    EXPECT_GT(FrameWalks::afterwards.load(), 0);
 }
 
 // Counts the lists of a window's descendants that the library makes on this thread once a window of another thread
@@ -1225,9 +1305,9 @@ bool Overlap(HWND one, HWND other)
 }
 
 // A thread that destroys a window may wait for the frame's answer to what it asks meanwhile. A layout that the frame
-// makes as it answers another thread does not wait for that thread to let the turn go: it is made once no thread
-// destroys a window, and comes out as it would have. Until then the MDI client stays where it was, clear of the bars.
-TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDestroysAWindow)
+// makes as it answers that thread lists only the frame's own children, and so needs no turn to destroy windows: it is
+// made at once, before the frame answers, and comes out as it does once no thread destroys a window.
+TEST(DockingLifetime, ALayoutMadeWhileAnsweringAThreadThatDestroysAWindowIsMadeAtOnce)
 {
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
@@ -1256,12 +1336,12 @@ TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDe
     }};
     ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
     EXPECT_TRUE(answered) << "the frame waited for the turn as it answered";
-    // The turn is still held, and the layout put off.
+    // The turn is still held, and the layout made.
     EXPECT_FALSE(Overlap(mdiClient, right)) << "the MDI client was laid over the docked bar";
-    EXPECT_EQ(Width(ScreenRect(mdiClient)), narrowWidth);
+    EXPECT_EQ(Width(ScreenRect(mdiClient)), narrowWidth + 16) << "the layout was put off";
     SetEvent(looked.get());
     ASSERT_TRUE(PumpUntil([&] { return closing.Ended(); }));
-    EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == narrowWidth + 16; }));
+    EXPECT_EQ(Width(ScreenRect(mdiClient)), narrowWidth + 16);
     EXPECT_EQ(Width(ScreenRect(right)), barWidth);
     EXPECT_FALSE(Overlap(mdiClient, right));
 }
@@ -2054,6 +2134,70 @@ TEST_F(DockingTest, AChangeOfDockingAskedWhileItsThreadDestroysAWindowIsLaidOutO
         }
         tool.Finish();
         ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    }
+}
+
+// A change of a docked window's place that its thread waits for is laid out before the wait ends, however the turn to
+// destroy windows stands: the dock site lists only windows of its own thread, so another thread that holds the turn
+// (here one inside its window's WM_DESTROY) puts nothing off, and the position read at once is the one that the rows'
+// layout gives the window.
+TEST_F(DockingTest, APlaceChangedWhileAnotherThreadHoldsTheTurnToDestroyWindowsIsReadLaidOut)
+{
+    struct PlaceCase {
+        const char* name;
+        std::function<void(screen*)> change;
+        UINT holder;
+        // Where the rows put the window, 60 by 30 as it is declared; a row is laid out from its top.
+        std::array<int, 4> placed;
+    };
+    const PlaceCase cases[] = {
+        {"docked left", [](screen* window) { Set(window, Prop::Docked, 1); }, leftBar, {0, 0, 60, 30}},
+        {"moved along its row",
+         [](screen* window) { Mor$SETPOSITIONw(window, 50, NotGiven, NotGiven, NotGiven); },
+         topBar,
+         {50, 0, 60, 30}},
+        {"moved below its row",
+         [](screen* window) { Mor$SETPOSITIONw(window, NotGiven, 10, NotGiven, NotGiven); },
+         topBar,
+         {0, 0, 60, 30}},
+        {"moved along and down",
+         [](screen* window) { Mor$SETPOSITIONw(window, 40, 3, NotGiven, NotGiven); },
+         topBar,
+         {40, 0, 60, 30}},
+        {"moved and resized", [](screen* window) { Mor$SETPOSITIONw(window, 30, 5, 40, 20); }, topBar, {30, 0, 40, 20}},
+    };
+    for (const PlaceCase& change : cases) {
+        SCOPED_TRACE(change.name);
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+        ToolThread other{Window("Other", At(200, 150, 80, 40))};
+        ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+        ASSERT_TRUE(Wait([&] { return other.Opened(); }));
+        const auto position = [&tool] {
+            std::array<int, 4> place{};
+            Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+            return place;
+        };
+        const Description holding{Window("Holding", At(220, 160, 60, 30))};
+        HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
+        ASSERT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
+
+        // The change and the read are made while the other thread holds the turn; the toolbox's thread lets it go.
+        std::array<int, 4> atOnce{};
+        tool.RunOnThread([&] {
+            change.change(tool.Window());
+            atOnce = position();
+            HoldingTheTurnAsItIsDestroyed::letGo = true;
+        });
+        EXPECT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::closed.load(); }));
+        EXPECT_FALSE(HoldingTheTurnAsItIsDestroyed::heldTooLong.load());
+        ASSERT_TRUE(WaitUntilPlaced(tool, change.holder));
+        std::array<int, 4> laidOut{};
+        tool.RunOnThread([&] { laidOut = position(); });
+        EXPECT_EQ(atOnce, laidOut);
+        EXPECT_EQ(laidOut, change.placed);
+        other.Finish();
+        tool.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return tool.Ended() && other.Ended(); }));
     }
 }
 
