@@ -71,6 +71,26 @@ void FlagTheEndOfTheDrag(ToolThread& tool, std::shared_ptr<std::atomic<bool>> ov
     });
 }
 
+// A docked window's position, read on its own thread.
+struct PlaceRead {
+    std::array<int, 4> place{};
+    std::atomic<bool> done = false;
+};
+
+// Reads the window's position on its thread once its drag is over there, and so its drop answered, then runs `then`.
+// The window's loop runs its steps from a timer, which the drag's own loop dispatches too: a step taken during the
+// drag only asks again.
+void ReadThePlaceAfterTheDrag(ToolThread& tool, std::shared_ptr<PlaceRead> read, std::function<void()> then)
+{
+    tool.Queue([&tool, read, then] {
+        if (GetCapture() == tool.Client())
+            return ReadThePlaceAfterTheDrag(tool, read, then);
+        Mor$GETPOSITIONw(tool.Window(), &read->place[0], &read->place[1], &read->place[2], &read->place[3]);
+        read->done = true;
+        then();
+    });
+}
+
 bool IsAbove(HWND upper, HWND lower)
 {
     for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
@@ -525,17 +545,9 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsTh
             HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
             ASSERT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
         }
-        struct Read {
-            std::array<int, 4> place{};
-            std::atomic<bool> done = false;
-        };
-        // Runs on the window's thread once its drag is over, the drop answered; then the other thread lets the turn go.
-        const auto atDrop = std::make_shared<Read>();
-        second.Queue([&second, position, atDrop] {
-            atDrop->place = position(second);
-            atDrop->done = true;
-            HoldingTheTurnAsItIsDestroyed::letGo = true;
-        });
+        // Then the other thread lets the turn go.
+        const auto atDrop = std::make_shared<PlaceRead>();
+        ReadThePlaceAfterTheDrag(second, atDrop, [] { HoldingTheTurnAsItIsDestroyed::letGo = true; });
         user::ButtonUp(to);
         ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
             << "the position waited for the frame's thread";
