@@ -194,4 +194,7 @@ enum : unsigned {
     // or that is asked to decide, since its control has the focus; carries nothing: the states wait in the listeners'
     // list, where the latest decision overwrites those not yet applied
     QUERY_STDSTATES = 0xB046,
+    // To a window of another thread than the one whose modal window opened or closed above it: the window takes the
+    // enabled state that its count of modal windows above it gives it now; wParam: the activation is not to follow
+    QUERY_MODALSTATE = 0xB047,
 };

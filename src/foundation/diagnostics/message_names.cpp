@@ -153,6 +153,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB044, "QUERY_KEEPMAXBOX"},
     {0xB045, "QUERY_FOCUSKEPT"},
     {0xB046, "QUERY_STDSTATES"},
+    {0xB047, "QUERY_MODALSTATE"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -157,6 +157,25 @@ void ActivateIfNotOvertaken(screen* window, WPARAM activate, LPARAM number)
         ActivateWindow(window, activate != 0);
 }
 
+namespace {
+
+// The enabled state that the window's count of modal windows above it gives it now, and the rest of the change: an MDI
+// window enabled again as its thread's active window is activated again, and the frame's bars are refreshed otherwise.
+void ApplyModalState(screen* window, bool enable, bool noActivate)
+{
+    EnableWindow(window->hwnd, enable && !systemSettings.hide);
+
+    const FrameScreen* frame = application.frame;
+    if (!window->IsMDIChild() || !frame)
+        return;
+    if (enable && !noActivate && IsThreadActiveWindow(window) && frame->closeState != CloseState::WaitingForDependent)
+        ActivateWindow(window, true);
+    else
+        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+}
+
+} // namespace
+
 void ModalDisable(screen* window, bool enable, bool noActivate)
 {
     {
@@ -168,7 +187,6 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
             return;
     }
     const FrameScreen* frame = application.frame;
-    const BOOL enabled = enable && !systemSettings.hide;
     if (window == frame) {
         // The frame may be another thread's, and that thread may answer nothing for a while (suspended, or waiting for
         // the program's thread lock that this thread holds): its own thread enables or disables it, as every change of
@@ -177,17 +195,34 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         // goes on, so the frame is disabled before the modal window takes input and enabled before the one below it
         // is activated.
         const HWND hwnd = window->hwnd;
+        const BOOL enabled = enable && !systemSettings.hide;
         HandToFrameThreadUntilRun(hwnd, [hwnd, enabled] { return LRESULT{EnableWindow(hwnd, enabled)}; });
         return;
     }
-    EnableWindow(window->hwnd, enabled);
-
-    if (!window->IsMDIChild() || !frame)
+    if (const HWND hwnd = window->hwnd; hwnd && GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
+        // Any other window of another thread is changed by its own thread, in order with its other messages, without
+        // this one waiting for it: EnableWindow would send it its cancel and its WM_ENABLE and wait for a thread that
+        // may answer nothing for a while. That thread applies the state that the count gives as it takes the request,
+        // so requests that cross with each other, or with its own changes, leave the window as the count says.
+        PostMessageA(hwnd, QUERY_MODALSTATE, noActivate, 0);
         return;
-    if (enable && !noActivate && IsThreadActiveWindow(window) && frame->closeState != CloseState::WaitingForDependent)
-        ActivateWindow(window, true);
-    else
-        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+    }
+    ApplyModalState(window, enable, noActivate);
+}
+
+void ApplyPostedModalState(screen* window, bool noActivate)
+{
+    bool enable = false;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (window->closing)
+            return;
+        enable = window->modalDisables == 0;
+    }
+    // A change that this thread made itself since, or a later request, has given the window that state already.
+    if ((IsWindowEnabled(window->hwnd) != FALSE) == (enable && !systemSettings.hide))
+        return;
+    ApplyModalState(window, enable, noActivate);
 }
 
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus)

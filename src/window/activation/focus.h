@@ -31,8 +31,11 @@ void ActivateIfNotOvertaken(screen* window, WPARAM activate, LPARAM number);
 // destroys a window (see DestroyTurn), waiting for that as `wait` allows; when the turn cannot be had so, nothing is
 // activated and the answer is false.
 bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
-// Counts the modal windows above a window, which is disabled while there are any.
+// Counts the modal windows above a window, which is disabled while there are any. A window of another thread than the
+// caller's (but the frame, which its thread changes while the caller waits) is changed by its own thread, which is
+// posted QUERY_MODALSTATE and applies the state that the count gives then (ApplyPostedModalState).
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
+void ApplyPostedModalState(screen* window, bool noActivate);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
 
 // The window that counts as active in place of a toolbox or the frame (screen::ActivationTarget), found under the

@@ -366,6 +366,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
     case QUERY_ACTIVATE: ActivateIfNotOvertaken(this, msg.wParam, msg.lParam); break;
+    case QUERY_MODALSTATE: ApplyPostedModalState(this, msg.wParam != 0); break;
     case QUERY_KEEPFOCUS: KeepFocusForButton(this); break;
     case QUERY_STDHELP:
         if (!closing)

@@ -10,6 +10,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
+#include "window/activation/focus.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
@@ -2190,6 +2191,44 @@ TEST(MdiThreads, EveryWindowAskedToCloseUnderAChangeOfItsThreadsMenuClosesOnceTh
     EXPECT_TRUE(PumpUntil([&] { return std::ranges::none_of(hwnds, IsWindow); }, 3 * hangBound))
         << "not every window closed after the change";
     EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+}
+
+// A window of another thread is disabled and enabled for the modal windows above it while that thread answers nothing,
+// as a thread does that waits in the program's hook for the thread lock that the caller holds: the caller does not wait
+// for it, and the window's thread, once it runs, leaves the window as the count of modal windows says, however the
+// changes crossed on the way.
+TEST(MdiThreads, AWindowOfAnotherThreadIsDisabledForAModalWindowWithoutTheCallerWaitingForItsThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread below{Window("Below", At(20, 20, 160, 100))};
+    ASSERT_TRUE(PumpUntil([&] { return below.Settled(); }));
+    struct Row {
+        const char* what;
+        std::vector<bool> enables;
+        int modalAbove; // the count after the row
+    };
+    const Row rows[] = {
+        {"disabled", {false}, 1},
+        {"enabled again", {true}, 0},
+        {"disabled and enabled again", {false, true}, 0},
+        {"disabled, enabled and disabled again", {false, true, false}, 1},
+        {"enabled, and disabled twice", {true, false, false}, 2},
+        {"enabled twice", {true, true}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(below.StepDoesNotWaitForIt([&] {
+            for (const bool enable : row.enables)
+                ModalDisable(below.Window(), enable);
+        })) << "the caller waited for the window's thread";
+        // Once the window's thread has taken what was posted to it before.
+        ASSERT_TRUE(below.RunAndWait([] {}));
+        EXPECT_EQ(IsWindowEnabled(below.Hwnd()) != FALSE, row.modalAbove == 0);
+        EXPECT_EQ(below.Window()->modalDisables, row.modalAbove);
+    }
+    below.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return below.Ended(); }));
 }
 
 #ifdef MORVANE_CHECKED
