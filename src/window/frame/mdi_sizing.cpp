@@ -240,12 +240,17 @@ bool mdiscreen::RestoreChild()
     return true;
 }
 
+// Looked at again under the lock: the wait for it answers sent messages, and what they do (another minimize of the
+// window, by its own thread inside the wait or by another thread) may leave it an icon already. The program is then not
+// asked to allow what has happened, and the icon's place is not kept as the window's normal one.
 void mdiscreen::Minimize()
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     if (!frame || IsIconic(hwnd))
         return;
     const MdiLock lock;
+    if (IsIconic(hwnd))
+        return;
     if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Iconize) == Delivery::Taken)
         return;
     MinimizeHoldingTheLock();

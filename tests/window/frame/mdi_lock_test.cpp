@@ -1376,6 +1376,17 @@ struct WaitForTheMdiLock {
     }
 };
 
+// Watches who waits for the MDI lock from here on, beginning afresh, so that a repeated run sets its race up again.
+struct WatchedMdiLockWaits {
+    WatchedMdiLockWaits() { WaitForTheMdiLock::Forget(); }
+    bool Diverted() const { return look.Diverted() && wait.Diverted(); }
+
+    const LibraryImportDiversion look{"kernel32.dll", "WaitForMultipleObjects",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Look)};
+    const LibraryImportDiversion wait{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Wait)};
+};
+
 // The program iconizes the active MDI window while another window's thread holds the MDI lock, so the iconize waits for
 // it, answering what is sent to it; the holder, meanwhile, takes the activation for its own window, as a click on it
 // does, which deactivates the first one inside that wait. Once the iconize has the lock the window is no longer the
@@ -1391,12 +1402,8 @@ TEST(MdiLock, AnActiveWindowIconizedWhileTheLockIsHeldByAnotherThatTakesTheActiv
     ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == iconized.Window(); }));
     DispatchPosted();
 
-    WaitForTheMdiLock::Forget();
-    const LibraryImportDiversion look{"kernel32.dll", "WaitForMultipleObjects",
-                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Look)};
-    const LibraryImportDiversion wait{"user32.dll", "MsgWaitForMultipleObjectsEx",
-                                      reinterpret_cast<void*>(&WaitForTheMdiLock::Wait)};
-    ASSERT_TRUE(look.Diverted() && wait.Diverted());
+    const WatchedMdiLockWaits watched;
+    ASSERT_TRUE(watched.Diverted());
     const Owned<HANDLE> activate{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> holding = false;
     std::atomic<bool> tookIt = false;
@@ -1438,6 +1445,54 @@ TEST(MdiLock, AnActiveWindowIconizedWhileTheLockIsHeldByAnotherThatTakesTheActiv
     }
     EXPECT_EQ(ActiveChild(client), taking.Hwnd()) << "the iconize took the activation from the window that took it";
     EXPECT_EQ(application.activeWindow.load(), taking.Window());
+}
+
+// The user's minimize of an MDI window waits for the MDI lock that another thread holds, answering what is sent to it,
+// and the window is minimized meanwhile by another thread, so that it is an icon by the time the lock is its own. The
+// minimize then asks the program nothing (EVENT:Iconize) and keeps the window's normal place, not the icon's.
+TEST(MdiLock, AWindowMinimizedWhileItsMinimizeWaitsForTheLockIsLeftAnIconWithItsNormalPlace)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread window{Window("Minimized", At(40, 40, 150, 80), System, Resize, Imm)};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    const auto* mdi = static_cast<const mdiscreen*>(window.Window());
+    RECT normal{};
+    ASSERT_TRUE(window.RunAndWait([&] { normal = RectInMdiClient(window.Hwnd()); }));
+    const std::size_t heardBefore = window.Heard().size();
+
+    const WatchedMdiLockWaits watched;
+    ASSERT_TRUE(watched.Diverted());
+    ASSERT_TRUE(window.RunAndWait([] { WaitForTheMdiLock::waiterThread = GetCurrentThreadId(); }));
+    {
+        WaitForTheMdiLock::holderThread = GetCurrentThreadId();
+        const MdiLock held;
+        WaitForTheMdiLock::holderThread = 0;
+        ASSERT_TRUE(held.Held() && WaitForTheMdiLock::mutex.load());
+    }
+    const LockingThread holder;
+    ASSERT_TRUE(holder.Took());
+    ASSERT_TRUE(PostMessageA(window.Hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0));
+    const bool waited = PumpUntil([] { return WaitForTheMdiLock::waiting.load(); });
+    if (waited)
+        ShowWindow(window.Hwnd(), SW_SHOWMINNOACTIVE);
+    ASSERT_TRUE(holder.Release());
+    ASSERT_TRUE(waited) << "the minimize did not wait for the MDI lock";
+    // Once the minimize has had the lock and the thread has taken what followed it.
+    ASSERT_TRUE(window.RunAndWait([] { WaitForTheMdiLock::waiterThread = 0; }));
+    ASSERT_TRUE(window.RunAndWait([] {}));
+    EXPECT_TRUE(IsIconic(window.Hwnd()));
+    const Events heard = window.Heard();
+    EXPECT_TRUE(std::none_of(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end(),
+                             [](const SeenEvent& seen) { return seen.code == Event::Iconize; }))
+        << "the program was asked to allow a minimize of an icon";
+    RECT kept{};
+    ASSERT_TRUE(window.RunAndWait([&] { kept = mdi->normalRect; }));
+    EXPECT_TRUE(EqualRect(&kept, &normal)) << "the window's normal place is " << kept.left << "," << kept.top << " "
+                                           << kept.right - kept.left << "x" << kept.bottom - kept.top;
+    window.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
 }
 
 // Holds the iconize of one window at its show, answering sent messages, until another window's thread waits for the MDI
