@@ -80,11 +80,18 @@ HWND PassActivationOn(screen* window)
 }
 
 // Brings the window that took the activation from a closed one to the top of the order, once the closed one's windows
-// have gone: a window that has gone meanwhile is left alone.
-void RaiseSuccessor(screen* window)
+// have gone: a window that has gone meanwhile is left alone. A close that finishes one unwound after the passing-on
+// (`late`) comes to it only as its thread takes its messages again, and by then the user or the program may have
+// activated another window: the raise, which activates the window it raises, is then left out, so that it takes
+// nothing from that one. It is made where the window still holds the activation, or where no window has it.
+void RaiseSuccessor(screen* window, bool late)
 {
-    if (const HWND next = std::exchange(window->raisedAfterClose, nullptr); next && IsWindow(next))
-        WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
+    const HWND next = std::exchange(window->raisedAfterClose, nullptr);
+    if (!next || !IsWindow(next))
+        return;
+    if (const HWND foreground = GetForegroundWindow(); late && foreground && foreground != next)
+        return;
+    WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
 }
 
 void ForgetInGlobals(screen* window)
@@ -278,6 +285,8 @@ void screen::DestroyHwnd()
         before = closeState;
     }
     destroyBegun = false;
+    // Whether this close passed the activation on: one that did not finishes a close unwound after it did.
+    bool passedOnHere = false;
     // The program's code that runs below may unwind the close (a message answered in a wait for the turn or for the
     // frame, a procedure of its own answering what the window's hide or destroying sends it). Unwound before the frame
     // and the activation are told that the window goes, the window is open still, and takes its events, property
@@ -288,14 +297,14 @@ void screen::DestroyHwnd()
     // the window's thread hides and destroys them from its loop, running the close again, where no unwinding is under
     // way that the program's code answering the destroying could unwind once more. A close that ends has let the
     // window's handle go, and raised the window that took the activation where that one is to be raised.
-    const Finally unwound{[this, before] {
+    const Finally unwound{[this, before, &passedOnHere] {
         if (!hwnd)
             return;
         if (destroyBegun || !IsWindow(hwnd)) {
             // The system may have left them half destroyed: what is left goes as in a close that ends.
             DestroyOwnWindows(this);
             hwnd = clientHwnd = nullptr;
-            RaiseSuccessor(this);
+            RaiseSuccessor(this, !passedOnHere);
             return;
         }
         if (goneForOthers) {
@@ -323,6 +332,7 @@ void screen::DestroyHwnd()
     // where it still names it, and the activation asked last is the one carried out.
     if (exists && !activationPassedOn) {
         goneForOthers = true;
+        passedOnHere = true;
         raisedAfterClose = PassActivationOn(this);
         activationPassedOn = true;
     }
@@ -333,7 +343,7 @@ void screen::DestroyHwnd()
     windowClass.Unregister();
     largeIcon = smallIcon = givenSmallIcon = nullptr;
     // Also when the close that passed the activation on was unwound after it: this one finishes it.
-    RaiseSuccessor(this);
+    RaiseSuccessor(this, !passedOnHere);
 }
 
 void screen::ReopenIfCloseUnwound(bool closingBefore)

@@ -489,6 +489,57 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
     }
 }
 
+// A window that is no MDI window closes, and the program's code unwinds the close as the window is hidden, after the
+// close passed the activation on: the window's thread finishes the close once it takes its messages again. Before it
+// does, another window takes the activation: the close that finishes raises nothing over that one, which keeps the
+// activation and stays on top of the window that the close had passed the activation to.
+TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheActivationSince)
+{
+    const DivertedFrame diverted{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
+    ASSERT_TRUE(diverted.diversion.Diverted());
+    MdiThread taking{Window("Taking", At(0, 0, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return taking.Settled(); }));
+    MdiThread window{Window("Closed", At(40, 40, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
+    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+    ASSERT_TRUE(SetWindowPos(window.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+
+    std::optional<int> raised;
+    std::atomic<bool> activated = false;
+    bool tookInTime = false;
+    ASSERT_TRUE(window.RunAndWait([&] {
+        screen* const closed = window.Window();
+        raisingWindow = window.Hwnd();
+        raised = RaisedLong([&] { closed->Close(); });
+        raisingWindow = nullptr;
+        // Taken before this thread comes back to its loop, where the close is finished.
+        taking.RunOnThread([&] {
+            SetForegroundWindow(taking.Hwnd());
+            activated = true;
+        });
+        tookInTime =
+            WaitServingSentMessages([&] { return activated.load() && GetForegroundWindow() == taking.Hwnd(); });
+    }));
+    ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
+    ASSERT_TRUE(tookInTime) << "the other window did not take the activation";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
+    // Once the close has ended and the successor's thread has taken what was sent to it before.
+    window.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
+    ASSERT_TRUE(successor.RunAndWait([] {}));
+    ASSERT_TRUE(taking.RunAndWait([] {}));
+    EXPECT_EQ(GetForegroundWindow(), taking.Hwnd())
+        << "the late close took the activation from the window that took it";
+    EXPECT_TRUE(Above(taking.Hwnd(), successor.Hwnd())) << "the late close raised its successor over the other window";
+    for (MdiThread* left : {&successor, &taking}) {
+        left->Finish();
+        EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
+    }
+}
+
 std::atomic<DWORD> askingThread = 0;
 std::atomic<int> activeAsked = 0;
 
