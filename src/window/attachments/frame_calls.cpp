@@ -40,6 +40,9 @@ struct HandedCall {
     std::vector<const void*> changes;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
+    // Whether the system refused to deliver the call while its caller held the turn to destroy windows: a frame's
+    // thread that waits for the turn takes it from here (RunRefusedCallsOfTurnHolder).
+    bool refused = false;
 };
 
 // Held over the list alone, never over a call or a wait.
@@ -52,6 +55,13 @@ HWND endedFrame = nullptr;
 // a call off.
 WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
+// Set by the holder of the turn to destroy windows when the system refuses to deliver one of its calls; waited for by
+// the frame's thread in its waits for the turn, which take nothing from its queue, where the refused call lies posted.
+HANDLE TurnHolderCallRefused()
+{
+    static const HANDLE refused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    return refused;
+}
 // Set by the frame's thread when it puts a call off; only that thread reads it.
 bool callPutOff = false;
 // How deep the frame's thread is in running calls, handed ones and its own requests of the system's MDI code
@@ -354,6 +364,15 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                     WslDebug$Diagnostic("Error: a call that runs only on the frame's thread could not be handed to the "
                                         "frame's thread; it is handed again\r\n");
                 PostMessageA(frame, QUERY_FRAMECALL, 0, number);
+                // A frame's thread that waits for the turn which this thread holds takes nothing from its queue, and
+                // this thread lets the turn go only once the call has run: the frame's wait is woken to run it.
+                if (destroyTurnHeld) {
+                    {
+                        const std::scoped_lock held{handedLock};
+                        FindHanded(number)->refused = true;
+                    }
+                    SetEvent(TurnHolderCallRefused());
+                }
                 if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
                         WaitEnd::LimitReached &&
                     !IsWindow(frame))
@@ -661,6 +680,29 @@ bool BeginFrameTurnWait(HWND frame)
 void EndFrameTurnWait()
 {
     --turnWaits;
+}
+
+HANDLE FrameTurnWaitWake()
+{
+    return TurnHolderCallRefused();
+}
+
+void RunRefusedCallsOfTurnHolder()
+{
+    if (turnWaits == 0)
+        return;
+    std::vector<LPARAM> refused;
+    {
+        const std::scoped_lock held{handedLock};
+        for (const HandedCall& handed : handedCalls) {
+            if (handed.refused && handed.state == CallState::Waiting && handed.holdsTurn && TurnAwaited(handed.caller))
+                refused.push_back(handed.number);
+        }
+    }
+    // Each as if the system had delivered it now; RunFrameCall decides on it afresh, and its caller may have stopped
+    // waiting for it meanwhile.
+    for (const LPARAM number : refused)
+        RunFrameCall(number);
 }
 
 void NoteDestroyTurnHeld(bool held)

@@ -151,6 +151,13 @@ private:
 // pass over the work held back.
 bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
+// The frame's thread's wait for the turn answers sent messages alone, and a call of the turn's holder that the system
+// refused to deliver lies posted in the frame's queue, while the holder keeps the turn until the call has run. So the
+// wait also waits for this event, which the holder sets as the system refuses such a call, and, as the wait begins and
+// at each wake, runs the holder's refused calls that still wait (RunRefusedCallsOfTurnHolder): no bound decides when
+// they run. On the frame's thread, between BeginFrameTurnWait and EndFrameTurnWait; elsewhere it does nothing.
+HANDLE FrameTurnWaitWake();
+void RunRefusedCallsOfTurnHolder();
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
 // system's walk of a menu on this thread it runs none but a holder's of the turn to destroy windows while this thread

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -60,10 +61,16 @@ bool TakeWaiting()
     // The program's thread lock is let go for the whole wait, however often another thread takes the freed turn
     // first, and taken back once the turn is this thread's.
     ThreadLockLetGo letOthersIn;
+    // The frame's thread also wakes for the holder's calls that the system refused to deliver, which lie in its queue,
+    // and runs them here: the holder lets the turn go only once they have run.
+    const HANDLE wakes[] = {TurnFreed(), FrameTurnWaitWake()};
     while (!TryTake()) {
         if (IsClosing())
             return false;
-        WaitAnsweringSentMessages(TurnFreed(), {.waitingFor = turnName, .threadLockLetGo = &letOthersIn});
+        if (frameWaits)
+            RunRefusedCallsOfTurnHolder();
+        WaitAnsweringSentMessages(std::span{wakes, frameWaits ? 2u : 1u},
+                                  {.waitingFor = turnName, .threadLockLetGo = &letOthersIn});
     }
     return true;
 }

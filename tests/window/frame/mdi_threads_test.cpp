@@ -1328,6 +1328,106 @@ TEST(MdiThreads, AClosingMdiWindowWhoseTakingOutTheSystemRefusesToHandOverIsTake
     EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
 }
 
+// Stands in for the system's delivery of the calls handed to the frame's thread, and refuses every one that a closing
+// window's thread hands over once it holds the turn to destroy windows and has begun to tell the others that the window
+// goes, for as long as it is armed, as the system does with a queue that stays full. The first is held until let go,
+// so that the frame's thread can come to its wait for the turn first.
+class TurnHoldersCallsRefused {
+public:
+    TurnHoldersCallsRefused(HWND closing, const screen* window)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        TurnHoldersCallsRefused::closing = closing;
+        TurnHoldersCallsRefused::window = window;
+        closingThread = GetWindowThreadProcessId(closing, nullptr);
+        refusals = 0;
+        ResetEvent(reached);
+        ResetEvent(letGo);
+        armed = true;
+    }
+    TurnHoldersCallsRefused(const TurnHoldersCallsRefused&) = delete;
+    ~TurnHoldersCallsRefused()
+    {
+        Disarm();
+        LetGo();
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    int Refusals() const { return refusals.load(); }
+    bool HasReached() const { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }
+    void LetGo() const { SetEvent(letGo); }
+    void Disarm() const { armed = false; }
+
+private:
+    static BOOL WINAPI Sending(HWND to, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        // The window's object lives while its handle does, and only its own thread reads the flag.
+        if (id == QUERY_FRAMECALL && GetCurrentThreadId() == closingThread && armed && IsWindow(closing) &&
+            window->goneForOthers) {
+            if (refusals == 0) {
+                SetEvent(reached);
+                WaitForSingleObject(letGo, 3 * hangBound);
+            }
+            if (armed) {
+                ++refusals;
+                SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+                return FALSE;
+            }
+        }
+        return SendNotifyMessageA(to, id, wParam, lParam);
+    }
+    static inline HWND closing = nullptr;
+    static inline const screen* window = nullptr;
+    static inline DWORD closingThread = 0;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<int> refusals = 0;
+    static inline HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    LibraryImportDiversion diversion;
+};
+
+// The system refuses, for as long as the close lasts, the messages that hand the closing MDI window's calls to the
+// frame's thread (its report of the close, the taking of the window out of the client) while the frame's thread waits
+// for the turn to destroy windows that the closing thread holds: its cascade lists the client's children. That wait
+// takes nothing from the frame's queue, where the refused calls lie posted, and the holder lets the turn go only once
+// they have run; so the frame's thread runs them in its wait, and the close ends without waiting for a bound to pass.
+TEST(MdiThreads, CallsOfTheTurnsHolderThatTheSystemRefusesRunInTheFramesWaitForTheTurn)
+{
+    CaughtDiagnostics log{"mdi_holder_calls_refused.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HWND closing = child.Hwnd();
+    const TurnHoldersCallsRefused refused{closing, child.Window()};
+    ASSERT_TRUE(refused.Diverted());
+    child.Finish();
+    // Serving what the closing thread sends on its way to the turn, but taking nothing from the queue.
+    ASSERT_TRUE(WaitServingSentMessages([&] { return refused.HasReached(); }));
+
+    // Lets the holder go on once the frame's thread answers in its wait, and waits for the close itself; the bound
+    // only reports.
+    std::atomic<bool> seenWaiting = false;
+    std::atomic<bool> closedInTime = false;
+    std::atomic<bool> letterDone = false;
+    std::thread letter{[&] {
+        DWORD_PTR answer = 0;
+        seenWaiting = SendMessageTimeoutA(client, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer) != 0;
+        refused.LetGo();
+        closedInTime = WaitServingSentMessages([&] { return !IsWindow(closing); });
+        refused.Disarm();
+        letterDone = true;
+    }};
+    SendMessageA(client, WM_MDICASCADE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return letterDone.load(); }, 2 * hangBound));
+    letter.join();
+    EXPECT_TRUE(seenWaiting.load()) << "the frame's thread did not wait";
+    EXPECT_TRUE(closedInTime.load()) << "the close waited for the bound against a hang to pass";
+    EXPECT_GE(refused.Refusals(), 1) << "the system was not asked to hand a call over";
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+}
+
 // A minimize that the library did not ask for reaches the system's MDI code as the maximize that the window was in, so
 // the frame's bar keeps the window's buttons and its caption the window's name. For a window on a thread of its own
 // the frame's part must carry that size, not what the window looks like by then.
