@@ -12,6 +12,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 
 #include <morvane/alert_keys.h>
 #include <morvane/control.h>
@@ -236,7 +237,7 @@ void ApplicationFrame::SendBarsRequest(screen* window, HWND named, bool post)
     if (post)
         PostMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
     else
-        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
+        NoticeWithoutWaiting(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
 }
 
 void ApplicationFrame::ForgetBars(screen* window)
@@ -269,7 +270,7 @@ void ApplicationFrame::ForgetBars(screen* window)
     if (statusReplaced)
         RepaintStatusBar();
     if (roomChanged)
-        SendNotifyMessageA(hwnd, QUERY_SIZEMOVE, 0, 0);
+        NoticeWithoutWaiting(hwnd, QUERY_SIZEMOVE);
     if (menuGone) {
         // Another thread may not change the frame's menu; the frame's own thread puts its bar back.
         if (state && state->IsCallingThread())
@@ -416,7 +417,7 @@ void ApplicationFrame::RefreshBars(unsigned bars)
             toolbarWindow = bar->ToolbarHwnd();
     }
     if (toolbarWindow)
-        SendNotifyMessageA(toolbarWindow, QUERY_SIZEMOVE, 0, 0);
+        NoticeWithoutWaiting(toolbarWindow, QUERY_SIZEMOVE);
     if (tabBar)
         tabBar->Position();
 }

@@ -12,8 +12,8 @@
 #include "window/frame/mdi_lock.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 
-#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/window_utilities.h>
 
@@ -372,11 +372,7 @@ void MdiActivation::Report(ActivationReport report, HWND window)
     const HWND frame = FrameWindow();
     if (!frame)
         return;
-    const auto wParam = static_cast<WPARAM>(report);
-    const auto lParam = reinterpret_cast<LPARAM>(window);
-    if (!SendNotifyMessageA(frame, QUERY_CHILDACTIVATE, wParam, lParam) && IsWindow(frame) &&
-        !PostMessageA(frame, QUERY_CHILDACTIVATE, wParam, lParam))
-        WslDebug$Diagnostic("Error: the frame could not be told of a change of an MDI window's activation\r\n");
+    NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
 }
 
 void MdiActivation::Reset()

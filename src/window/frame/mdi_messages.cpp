@@ -14,6 +14,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 #include "window/support/window_objects.h"
 
 #include <morvane/palette.h>
@@ -49,7 +50,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         // The frame's tab bar draws the icon from the copy on the handle, so a new one has it drawn again, as a new
         // title does; the frame is not waited for.
         if (KeptCaptionIcon(hwnd) != kept)
-            SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
+            NoticeWithoutWaiting(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
         if (msg.handled)
             return;
         break;

@@ -19,6 +19,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
@@ -300,8 +301,8 @@ void mdiscreen::Create(const Dwindow* record)
     if (!IsZoomed(hwnd))
         SaveNormalRect();
     minimizePending = (StyleOf(hwnd) & WS_MINIMIZE) != 0;
-    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Opened,
-                       reinterpret_cast<LPARAM>(hwnd));
+    NoticeWithoutWaiting(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Opened,
+                         reinterpret_cast<LPARAM>(hwnd));
     frame->UnfreezeMenu(frozen, true);
     // The frame hands a bar that it makes at run time only to windows whose handles it finds: one made before this
     // window had its handle is taken here, and the window, active already perhaps, has the frame show it.
@@ -360,8 +361,8 @@ void mdiscreen::Close()
         closing = true;
     }
     if (frame) {
-        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(TabBarChange::Closed),
-                           reinterpret_cast<LPARAM>(hwnd));
+        NoticeWithoutWaiting(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(TabBarChange::Closed),
+                             reinterpret_cast<LPARAM>(hwnd));
         frame->ForgetBars(this);
         if (menuBar)
             menuBar->LeaveMenuTo(frame->hwnd);
@@ -386,7 +387,7 @@ bool mdiscreen::GetProperty(int prop) const
 void mdiscreen::settext(const char* text)
 {
     winscreen::settext(text);
-    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
+    NoticeWithoutWaiting(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
 }
 
 void mdiscreen::RefreshBarFields(int first, int last)

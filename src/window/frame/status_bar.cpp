@@ -8,6 +8,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 #include "window/support/rectangles.h"
 #include "window/system/system_fonts.h"
 
@@ -193,7 +194,7 @@ void StatusBar::ChangeFont(const std::function<void()>& change)
 void StatusBar::Send(const Due& sent)
 {
     if (screen* display = DisplayWindow(); sent.sizeMove && display && !display->closing)
-        SendNotifyMessageA(display->hwnd, QUERY_SIZEMOVE, 0, 0);
+        NoticeWithoutWaiting(display->hwnd, QUERY_SIZEMOVE);
     if (sent.frameShow)
         ShowOnFrame();
 }

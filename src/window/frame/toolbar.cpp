@@ -11,6 +11,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 
 #include <morvane/background_brush.h>
 #include <morvane/control.h>
@@ -245,7 +246,7 @@ void ToolbarObject::TakeHeight(int pixels)
     ::GetClientRect(hwnd, &rect);
     PlaceWindow(rect.right, true);
     if (screen* owner = OwnerWindow())
-        SendNotifyMessageA(owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd, QUERY_SIZEMOVE, 0, 0);
+        NoticeWithoutWaiting(owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd, QUERY_SIZEMOVE);
 }
 
 void ToolbarObject::copyfeq(screen* other, bool add)
@@ -269,7 +270,7 @@ void ToolbarObject::hide(bool on, bool own)
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (on ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
     if (screen* owner = OwnerWindow()) {
         if (owner->IsMDIChild())
-            SendNotifyMessageA(systemSettings.frameWindow, QUERY_SIZEMOVE, 0, 0);
+            NoticeWithoutWaiting(systemSettings.frameWindow, QUERY_SIZEMOVE);
         else
             owner->Relayout();
     }

@@ -12,6 +12,7 @@
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
+#include "window/support/notices.h"
 
 #include <morvane/error_codes.h>
 #include <morvane/scrolling.h>
@@ -207,7 +208,7 @@ void sdiscreen::RefreshBars(unsigned bars)
     if (statusBar && (bars & Bars::StatusBar))
         statusBar->Repaint();
     if (toolbar && (bars & Bars::Toolbar))
-        SendNotifyMessageA(toolbar->ToolbarHwnd(), QUERY_SIZEMOVE, 0, 0);
+        NoticeWithoutWaiting(toolbar->ToolbarHwnd(), QUERY_SIZEMOVE);
 }
 
 void sdiscreen::Show()

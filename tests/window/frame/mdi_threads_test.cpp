@@ -2847,6 +2847,100 @@ TEST(MdiThreads, TheFrameIsToldOfAClosingMdiWindowWhoseReportTheSystemRefusesToH
     EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
 }
 
+// The system refuses every report by which MDI windows' threads tell the frame's tab bar that a window opened, was
+// renamed or closed. None is dropped: each is posted instead, and the bar, which reads the windows and their titles
+// again at any report, follows them all the same, also for a window that closes while another one is active.
+TEST(MdiThreads, TheTabBarFollowsWindowsWhoseReportsTheSystemRefusesToSend)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    const TabBar* tabs = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(tabs);
+    const auto titles = [tabs] {
+        std::vector<std::string> shown;
+        for (const TabBar::TabEntry& tab : tabs->Tabs())
+            shown.push_back(tab.title);
+        std::ranges::sort(shown);
+        return shown;
+    };
+    const SendsRefused refused{[](UINT id) { return id == QUERY_TABBARCHANGE; }};
+    ASSERT_TRUE(refused.Diverted());
+    MdiThread staying{Window("Staying", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled(); }));
+    {
+        MdiThread going{Window("Going", At(40, 40, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        EXPECT_TRUE(PumpUntil([&] {
+            return titles() == std::vector<std::string>{"Going", "Staying"};
+        })) << "a window that opened has no tab";
+        going.RunOnThread([&] { going.Window()->settext("Renamed"); });
+        EXPECT_TRUE(PumpUntil([&] {
+            return titles() == std::vector<std::string>{"Renamed", "Staying"};
+        })) << "a window that was renamed keeps its old title";
+        ASSERT_TRUE(MadeActive(frame->hwnd, staying));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return going.Ended(); }));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return titles() == std::vector<std::string>{"Staying"}; }))
+        << "a window that closed keeps its tab";
+    EXPECT_GE(refused.Refusals(), 4) << "the system was not asked to send the reports";
+}
+
+// The system refuses every request by which an MDI window's thread asks the frame to show its bars anew, as the
+// window's status bar loses its zones and gets them back. Neither is dropped: the frame shows its own status bar while
+// the window has no zones, and the window's once it has them again.
+TEST(MdiThreads, TheFrameShowsTheBarsOfAWindowWhoseRequestsTheSystemRefusesToSend)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
+    Play({});
+    const auto* frameScreen = static_cast<const FrameScreen*>(&ScreenOf(frame));
+    WindowStatusBar* own = frameScreen->statusBar;
+    ASSERT_TRUE(own);
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Status(30, 30))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    WindowStatusBar* lent = child.Window()->statusBar;
+    ASSERT_TRUE(lent);
+    ASSERT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == lent; }));
+    const SendsRefused refused{[](UINT id) { return id == QUERY_SETBARS; }};
+    ASSERT_TRUE(refused.Diverted());
+    child.RunOnThread([&] { child.Window()->SetIndexProperty(Prop::Status, 0, "0"); });
+    EXPECT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == own; }))
+        << "the frame still shows the bar of a window that has no zones";
+    child.RunOnThread([&] { child.Window()->SetIndexProperty(Prop::Status, 0, "30"); });
+    EXPECT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == lent; }))
+        << "the frame does not show the bar of a window that has zones again";
+    EXPECT_GE(refused.Refusals(), 2) << "the system was not asked to send the requests";
+}
+
+// The system refuses every notice by which an MDI window's thread has the frame lay its client out again, as the window
+// that the frame shows the toolbar and status bar of closes and the frame takes their room back. The notice is not
+// dropped: the frame's MDI client lies where it lay before the window opened.
+TEST(MdiThreads, TheFrameTakesBackTheRoomOfAClosingWindowsBarsWhenTheSystemRefusesTheNotice)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), Status(160)), Mor$paopen};
+    Play({});
+    const FrameBarsLook before = LookOfFrameBars(frame->hwnd);
+    {
+        MdiThread child{Window("Own", At(10, 10, 150, 80), Status(20, 20),
+                               ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
+        ASSERT_TRUE(MadeActive(frame->hwnd, child));
+        ASSERT_TRUE(PumpUntil([&] { return !(LookOfFrameBars(frame->hwnd) == before); }))
+            << "the frame does not show the window's bars";
+        const DWORD closingThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+        const SendsRefused refused{
+            [closingThread](UINT id) { return id == QUERY_SIZEMOVE && GetCurrentThreadId() == closingThread; }};
+        ASSERT_TRUE(refused.Diverted());
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        EXPECT_GE(refused.Refusals(), 1) << "the system was not asked to send the notice";
+    }
+    const bool restored = PumpUntil([&] { return LookOfFrameBars(frame->hwnd) == before; });
+    const FrameBarsLook after = LookOfFrameBars(frame->hwnd);
+    EXPECT_TRUE(restored) << "the frame's MDI client lies at " << after.client.top << " to " << after.client.bottom
+                          << ", and lay at " << before.client.top << " to " << before.client.bottom;
+}
+
 // The system refuses the first message by which an MDI window's thread reports its activation to the frame: handed
 // over as the window opens and takes the activation, and sent without waiting as the client activates it again in
 // place of another window. Neither report is dropped: the window does not wait for its activation for good, and the
