@@ -582,8 +582,10 @@ TEST(MdiUnwinding, AnActivationRequestUnwoundInItsWaitForTheFrameIsLost)
         *done = true;
     });
     const Finally joined{[&done] { PumpUntil([&done] { return done->load(); }, 2 * hangBound); }};
-    ASSERT_TRUE(Eventually([] { return waiterRaised.load(); })) << "the asking thread did not wait for the frame";
-    ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+    // Raised, the asking thread has yet to be unwound out of its wait: a frame's thread that answered from there on
+    // could come to the request before the unwinding settles it, and carry it out as it may.
+    ASSERT_TRUE(Eventually([&done] { return done->load(); })) << "the asking thread was not unwound";
+    ASSERT_TRUE(waiterRaised.load()) << "the asking thread did not wait for the frame";
     ASSERT_EQ(*raised, programFault);
     ASSERT_EQ(activeChild(), active.Hwnd()) << "the frame carried out the request unwound before it came to it";
 
