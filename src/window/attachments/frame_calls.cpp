@@ -55,8 +55,9 @@ HWND endedFrame = nullptr;
 // a call off.
 WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
-// Set by the holder of the turn to destroy windows when the system refuses to deliver one of its calls; waited for by
-// the frame's thread in its waits for the turn, which take nothing from its queue, where the refused call lies posted.
+// Set by the holder of the turn to destroy windows when the system refuses to deliver one of its calls or a reminder of
+// its work; waited for by the frame's thread in its waits for the turn, which take nothing from its queue, where the
+// refused message lies posted.
 HANDLE TurnHolderCallRefused()
 {
     static const HANDLE refused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -703,6 +704,9 @@ void RunRefusedCallsOfTurnHolder()
     // waiting for it meanwhile.
     for (const LPARAM number : refused)
         RunFrameCall(number);
+    // And the work held back, as a reminder of it would: the holder's refused reminder wakes the wait too.
+    if (!SystemMenuWalk::Active())
+        RunPutOff();
 }
 
 void NoteDestroyTurnHeld(bool held)
@@ -815,8 +819,16 @@ void WaitForWorkSentFor(HWND window)
                 frames.push_back(sent.frame);
         }
     }
-    for (const HWND frame : frames)
-        SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, 0);
+    // A reminder that the system refuses is posted for the frame's loop, and a frame's thread that waits for the turn,
+    // which takes nothing from its queue, is woken to run the work held back, as it runs the turn holder's refused
+    // calls.
+    for (const HWND frame : frames) {
+        if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, 0) || !IsWindow(frame))
+            continue;
+        PostMessageA(frame, QUERY_MDIDEFAULT, 0, 0);
+        if (destroyTurnHeld)
+            SetEvent(TurnHolderCallRefused());
+    }
     // A frame's thread that ended took its window with it, without the window hearing of it: its work never runs.
     const auto allRun = [window] {
         const std::scoped_lock held{handedLock};

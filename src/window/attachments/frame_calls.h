@@ -152,10 +152,12 @@ private:
 bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
 // The frame's thread's wait for the turn answers sent messages alone, and a call of the turn's holder that the system
-// refused to deliver lies posted in the frame's queue, while the holder keeps the turn until the call has run. So the
-// wait also waits for this event, which the holder sets as the system refuses such a call, and, as the wait begins and
-// at each wake, runs the holder's refused calls that still wait (RunRefusedCallsOfTurnHolder): no bound decides when
-// they run. On the frame's thread, between BeginFrameTurnWait and EndFrameTurnWait; elsewhere it does nothing.
+// refused to deliver, or a reminder of the work that the holder waits for (WaitForWorkSentFor), lies posted in the
+// frame's queue, while the holder keeps the turn until the call and the work have run. So the wait also waits for this
+// event, which the holder sets as the system refuses such a message, and, as the wait begins and at each wake, runs the
+// holder's refused calls that still wait and the work held back that may run (RunRefusedCallsOfTurnHolder): no bound
+// decides when they run. On the frame's thread, between BeginFrameTurnWait and EndFrameTurnWait; elsewhere it does
+// nothing.
 HANDLE FrameTurnWaitWake();
 void RunRefusedCallsOfTurnHolder();
 

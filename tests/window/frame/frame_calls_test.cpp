@@ -3,6 +3,7 @@
 
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
+#include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/window/accept_loop.h"
@@ -357,6 +358,131 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
     const FrameCallsEndedOnAHang watch{frameWindow, closing.Done()};
     ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
     EXPECT_FALSE(watch.Stuck());
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the holder's work",
+                                                       "the running call has the turn"}));
+}
+
+// Stands in for the system's sending without waiting, and refuses on one thread the reminders of the work held back in
+// the frame (QUERY_MDIDEFAULT with no number), as the system does with a queue that is full.
+class RemindersRefused {
+public:
+    RemindersRefused() : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        refusing = 0;
+        refusals = 0;
+    }
+    RemindersRefused(const RemindersRefused&) = delete;
+    ~RemindersRefused() { refusing = 0; }
+    bool Diverted() const { return diversion.Diverted(); }
+    // From now on, on the calling thread.
+    static void RefuseHere() { refusing = GetCurrentThreadId(); }
+    static int Refusals() { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        static const auto send = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+        if (id == QUERY_MDIDEFAULT && lParam == 0 && GetCurrentThreadId() == refusing) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        return send(window, id, wParam, lParam);
+    }
+    static inline std::atomic<DWORD> refusing = 0;
+    static inline std::atomic<int> refusals = 0;
+    LibraryImportDiversion diversion;
+};
+
+// A window of the frame's thread that answers WM_APP with `answer`, which holds that thread, answering nothing.
+class FrameThreadHeldInAnAnswer {
+public:
+    explicit FrameThreadHeldInAnAnswer(std::function<bool()> answer)
+        : window{CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)}
+    {
+        FrameThreadHeldInAnAnswer::answer = std::move(answer);
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameThreadHeldInAnAnswer::Procedure)));
+    }
+    FrameThreadHeldInAnAnswer(const FrameThreadHeldInAnAnswer&) = delete;
+    ~FrameThreadHeldInAnAnswer() { DestroyWindow(window); }
+    HWND Window() const { return window; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_APP)
+            return answer() ? 1 : 0;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    static inline std::function<bool()> answer;
+    static inline WNDPROC previous = nullptr;
+    const HWND window;
+};
+
+// A closing window's thread sends the frame work that the frame's thread holds back inside a running call, which then
+// waits for the turn to destroy windows that another thread holds. The closing thread takes the turn next, while the
+// frame's thread answers a message in its wait, and waits for that work; the system refuses the reminder by which it
+// tells the frame's wait to run the work. The wait, which takes nothing from the frame's queue, runs it all the same,
+// or neither thread would go on. On a hang the frame's calls are ended from outside, which lets both go and fails the
+// test.
+TEST(MdiThreads, TheFramesWaitForTheTurnRunsTheHoldersWorkWhoseReminderTheSystemRefuses)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const RemindersRefused refused;
+    ASSERT_TRUE(refused.Diverted());
+    Notes notes;
+    const Owned<HANDLE> firstLetsGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closingBegins{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closingDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> firstHolds = false;
+    std::atomic<bool> workSent = false;
+    std::atomic<bool> closingHolds = false;
+    std::atomic<bool> frameWaits = false;
+    const TestThread first{[&] {
+        const DestroyTurn turn;
+        firstHolds = true;
+        WaitForSingleObject(firstLetsGo.get(), 2 * hangBound);
+    }};
+    const TestThread closing{[&] {
+        WaitForSingleObject(closingBegins.get(), hangBound);
+        SendToFrameThread(frameWindow, closingWindow, [&notes] { notes.Note("the holder's work"); });
+        workSent = true;
+        {
+            const DestroyTurn turn;
+            closingHolds = true;
+            RemindersRefused::RefuseHere();
+            WaitForWorkSentFor(closingWindow);
+        }
+        SetEvent(closingDone.get());
+    }};
+    // Once the frame's thread waits for the turn, it is held in its answer while the first holder lets the turn go and
+    // the closing thread takes it: the turn's freeing wakes only the closing thread.
+    const FrameThreadHeldInAnAnswer held{[&] {
+        SetEvent(firstLetsGo.get());
+        return Eventually([&] { return closingHolds.load(); });
+    }};
+    const TestThread asking{[&] {
+        Eventually([&] { return frameWaits.load(); });
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(held.Window(), WM_APP, 0, 0, SMTO_NORMAL, 2 * hangBound, &answer);
+    }};
+    const CallingThread running(frameWindow, [&] {
+        notes.Note("the running call begins");
+        ASSERT_TRUE(Eventually([&] { return firstHolds.load(); }));
+        SetEvent(closingBegins.get());
+        WaitServingSentMessages([&] { return workSent.load(); });
+        frameWaits = true;
+        const DestroyTurn turn;
+        notes.Note("the running call has the turn");
+    });
+    const FrameCallsEndedOnAHang watch{frameWindow, closingDone.get()};
+    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
+    EXPECT_FALSE(watch.Stuck());
+    EXPECT_GE(RemindersRefused::Refusals(), 1) << "the system was not asked to send the reminder";
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the holder's work",
                                                        "the running call has the turn"}));
 }
