@@ -349,8 +349,12 @@ void MdiActivation::OnClientGone()
 }
 
 // The window's thread waits for the frame as a handed call's caller does: answering what is sent to it, and letting the
-// program's thread lock go, which the frame's thread may have to take before it comes to the report.
-void MdiActivation::ChildActivated(const screen& window)
+// program's thread lock go, which the frame's thread may have to take before it comes to the report. The window's own
+// part of the activation (its pending moves, its dock site's layout) is its thread's, and runs here once the frame
+// has carried the report out: meanwhile this thread answers what others send it, a drop on its dock site or a move of
+// its controls, so the frame's thread doing that part would meet it in the same objects. A report that the frame put
+// off, or that found the window closing, leaves it for later: the frame asks the window again once it is free.
+void MdiActivation::ChildActivated(screen& window)
 {
     const HWND frame = FrameWindow();
     if (!frame)
@@ -362,7 +366,8 @@ void MdiActivation::ChildActivated(const screen& window)
     // Dropped, the report would leave the client and the frame disagreeing on the active child for good: the frame
     // would go on naming the window active before and showing its bars. So a refusal of the system's to hand it over
     // has it handed again until it has run or the frame has gone.
-    HandToFrameThreadUntilRun(frame, report);
+    if (const FrameCall carried = HandToFrameThreadUntilRun(frame, report); carried && *carried)
+        window.screen::Activated();
 }
 
 // The caller does not wait, so a report that the system refuses to send is posted instead, behind what the frame's
@@ -381,20 +386,22 @@ void MdiActivation::Reset()
     putOff.clear();
 }
 
-void MdiActivation::OnReport(ActivationReport report, HWND child)
+bool MdiActivation::OnReport(ActivationReport report, HWND child)
 {
     if (frame.closing)
-        return;
-    if (!child)
-        return ActivateFirstChild(report);
+        return false;
+    if (!child) {
+        ActivateFirstChild(report);
+        return false;
+    }
     screen* window = frame.OpenMdiWindow(child);
     if (!window)
-        return;
+        return false;
     if (carryingOut) {
         // Reported while another child's activation is carried out, whose placements let the message in: it follows
         // that one, or the window would wait for its activation for ever.
         putOff.push_back({report, child});
-        return;
+        return false;
     }
     carryingOut = true;
     // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
@@ -414,8 +421,9 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
             NameClientsActiveChild(child);
         }
     }};
-    CarryOut(report, child);
+    const bool reached = CarryOut(report, child);
     finished = true;
+    return reached;
 }
 
 // Only the frame's thread points the frame's active window at an MDI window, and the child's own thread only takes it
@@ -477,18 +485,22 @@ void MdiActivation::ActivateInClient(HWND child)
 // The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
 // again after each. Only the window whose activation is carried out becomes the frame's active window: one whose bars
 // changed while another child is active leaves it alone, or the frame would route that one's commands and keys to it.
-void MdiActivation::CarryOut(ActivationReport report, HWND child)
+// The window no longer waits for its activation from the moment its bars are chosen, so that a change of its bars
+// reported after that is shown; the rest of its own part its thread does once this is over.
+bool MdiActivation::CarryOut(ActivationReport report, HWND child)
 {
     switch (report) {
-    case ActivationReport::Activated:
+    case ActivationReport::Activated: {
         NameIfOpen(child);
         ActivateInClient(child);
         ActivateWindow(&frame, true);
-        if (screen* window = frame.OpenMdiWindow(child))
-            window->screen::Activated();
-        if (screen* window = frame.OpenMdiWindow(child))
-            frame.SetBars(window);
-        break;
+        screen* window = frame.OpenMdiWindow(child);
+        if (!window)
+            return false;
+        window->activationPending = false;
+        frame.SetBars(window);
+        return true;
+    }
     case ActivationReport::BarsChanged:
         if (ClientActiveChild(frame.clientHwnd) == child) {
             if (screen* window = NameIfOpen(child, [](const screen& open) { return !open.activationPending; }))
@@ -496,6 +508,7 @@ void MdiActivation::CarryOut(ActivationReport report, HWND child)
         }
         break;
     }
+    return false;
 }
 
 // The look-up and the store are made under one hold of the window list's lock, under which a window marks itself

@@ -87,14 +87,15 @@ public:
     static void OnClientGone();
 
     // The window took the activation (ActivationReport::Activated). From the window's own thread, which waits while
-    // the frame carries the activation out: the frame then runs the window's own part of it too, and its object cannot
-    // go meanwhile.
-    static void ChildActivated(const screen& window);
+    // the frame carries the activation out, and then does the window's own part of it (screen::Activated) when the
+    // frame reached the window.
+    static void ChildActivated(screen& window);
     // From any thread, without waiting. A null window asks the frame to activate its first child.
     static void Report(ActivationReport report, HWND window);
 
-    // QUERY_CHILDACTIVATE.
-    void OnReport(ActivationReport report, HWND child);
+    // QUERY_CHILDACTIVATE. True when the window's taking of the activation was carried out for the window, open: its
+    // own thread then does the window's own part.
+    bool OnReport(ActivationReport report, HWND child);
     // True while the frame carries out an activation; reports that come in meanwhile are put off.
     bool Busy() const { return carryingOut; }
     void Reset();
@@ -107,7 +108,7 @@ private:
 
     void ActivateFirstChild(ActivationReport report);
     void ActivateInClient(HWND child);
-    void CarryOut(ActivationReport report, HWND child);
+    bool CarryOut(ActivationReport report, HWND child);
     // After the program's code unwound out of the carrying-out of the child's report: the frame names the client's
     // active child, or itself when none is open, where it still names this child and the client has kept another one.
     void NameClientsActiveChild(HWND child);

@@ -20,6 +20,7 @@
 #include "window/frame/tab_bar.h"
 
 #include <morvane/control.h>
+#include <morvane/deferred_moves.h>
 #include <morvane/diagnostics.h>
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
@@ -30,6 +31,7 @@
 #include <morvane/palette.h>
 #include <morvane/reportscreen.h>
 #include <morvane/scrolling.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -782,6 +784,72 @@ TEST(MdiThreads, AnMdiWindowTellsWhetherItIsActiveWithoutWaitingForTheFrame)
     other.Finish();
     active.Finish();
     ASSERT_TRUE(PumpUntil([&] { return active.Ended() && other.Ended(); }));
+}
+
+// The threads that ended a batch of moves in the library, in their order.
+class BatchEnds {
+public:
+    BatchEnds() : diversion{"user32.dll", "EndDeferWindowPos", reinterpret_cast<void*>(&Ended)} { Take(); }
+    bool Diverted() const { return diversion.Diverted(); }
+    static std::vector<DWORD> Take()
+    {
+        const std::scoped_lock held{lock};
+        return std::exchange(threads, {});
+    }
+
+private:
+    static BOOL WINAPI Ended(HDWP batch)
+    {
+        {
+            const std::scoped_lock held{lock};
+            threads.push_back(GetCurrentThreadId());
+        }
+        return EndDeferWindowPos(batch);
+    }
+
+    static inline std::mutex lock;
+    static inline std::vector<DWORD> threads;
+    LibraryImportDiversion diversion;
+};
+
+// A window's controls and its pending moves are its own thread's, which answers other threads' messages while it
+// waits for the frame to carry its activation out: the moves are applied there, once the frame is done, never by the
+// frame's thread meanwhile.
+TEST(MdiThreads, AWindowThatTakesTheActivationAppliesItsPendingMovesOnItsOwnThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Moves", At(0, 0, 120, 80), Probe(Feq(1), At(0, 0, 20, 10)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    const BatchEnds ends;
+    ASSERT_TRUE(ends.Diverted());
+
+    int atOnce = -1;
+    std::vector<DWORD> appliedBy;
+    POINT placed{-1, -1};
+    ASSERT_TRUE(child.RunAndWait([&] {
+        THREAD* thread = CurrentThreadRecord();
+        control* moved = GetControlByEquate(child.Window(), 1);
+        THREAD$SetDeferMove(thread, 3);
+        atOnce = THREAD$DeferWindowPos(thread, moved, moved->hwnd, nullptr, 7, 0, 0, 0,
+                                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        child.Window()->Activated();
+        appliedBy = BatchEnds::Take();
+        RECT area{};
+        GetWindowRect(moved->hwnd, &area);
+        MapWindowPoints(nullptr, GetParent(moved->hwnd), reinterpret_cast<POINT*>(&area), 1);
+        placed = {area.left, area.top};
+        THREAD$SetDeferMove(thread, 0);
+    }));
+    EXPECT_EQ(atOnce, 0) << "the move was not kept for the batch";
+    EXPECT_EQ(appliedBy, std::vector<DWORD>{childThread})
+        << "the window's thread is " << childThread << ", the frame's " << GetCurrentThreadId();
+    EXPECT_EQ(placed.x, 7);
+    EXPECT_FALSE(child.Window()->activationPending);
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
