@@ -209,8 +209,10 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
         GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return DefMDIChildProcA(window, id, wParam, lParam);
     // Every title has a piece of the frame's, whether the window is maximized or not: one that the frame runs late
-    // must not leave an earlier title in place of this one. The piece is sent once the lock is let go.
-    const bool changesTheFrame = ChangesTheFrame(window, id);
+    // must not leave an earlier title in place of this one. The piece is sent once the lock is let go. Whether the
+    // window is maximized is read once the lock is held: the wait for it answers what is sent to this thread, and the
+    // frame may maximize or restore the window there.
+    bool changesTheFrame = false;
     ULONG_PTR title = 0;
     LRESULT result = 0;
     {
@@ -219,6 +221,7 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
             held.emplace(titlesLock);
             title = NumberNewTitle(window);
         }
+        changesTheFrame = ChangesTheFrame(window, id);
         result =
             changesTheFrame ? DefWindowProcA(window, id, wParam, lParam) : DefMDIChildProcA(window, id, wParam, lParam);
     }

@@ -1610,19 +1610,32 @@ TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// A frame, the system's MDI code for the frame's part of a child's size or title noted by thread, and an MDI window on
+// its own thread, maximized.
+struct FrameWithAMaximizedChild {
+    [[nodiscard]] bool Ready()
+    {
+        return defaults.Diverted() && PumpUntil([&] { return child.Settled(); }) &&
+               child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }) &&
+               PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; });
+    }
+
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    const bool played = (Play({}), true);
+    const FrameChangingDefaults defaults;
+    MdiThread child{Window("Child", At(0, 0, 120, 80), Resize, Max)};
+};
+
 // The frame decides to write a maximized window's late title while that title is the window's latest, and the window's
 // thread sets a newer one before the write is made: the newer one is set only after that write, so that no title whose
 // setting has ended is ever written over by an older one, and the window and the frame's caption end with the newer.
 TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const FrameChangingDefaults defaults;
-    ASSERT_TRUE(defaults.Diverted());
-    MdiThread child{Window("Child", At(0, 0, 120, 80), Resize, Max)};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
-    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; }));
+    FrameWithAMaximizedChild maximized;
+    ASSERT_TRUE(maximized.Ready());
+    const Opened& frame = maximized.frame;
+    const FrameChangingDefaults& defaults = maximized.defaults;
+    MdiThread& child = maximized.child;
     const HWND window = child.Hwnd();
     const TitleSetting newer{child, "Newer"};
     ASSERT_TRUE(newer.Installed());
@@ -1656,6 +1669,54 @@ TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
     std::string title;
     ASSERT_TRUE(child.RunAndWait([&] { title = CaptionOf(window); }));
     EXPECT_EQ(title, "Newer");
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// A window's thread that waits for the titles lock answers what is sent to it, and the frame maximizes the window
+// there: whether its new title changes the frame is decided once the lock is held, so the system's code for a maximized
+// window's title, which draws the frame's caption, still runs on the frame's thread alone.
+TEST(MdiThreads, AWindowMaximizedWhileItWaitsToSetItsTitleLeavesTheFramesPartToTheFrame)
+{
+    FrameWithAMaximizedChild maximized;
+    ASSERT_TRUE(maximized.Ready());
+    const Opened& frame = maximized.frame;
+    const FrameChangingDefaults& defaults = maximized.defaults;
+    MdiThread& child = maximized.child;
+    const HWND client = MdiClientOf(frame->hwnd);
+    const HWND window = child.Hwnd();
+    const TitleSetting newer{child, "Newer"};
+    ASSERT_TRUE(newer.Installed());
+    defaults.TakeOffThread(GetCurrentThreadId());
+
+    // The frame holds the titles lock over its write of the older title; meanwhile it restores the window, which then
+    // sets the newer one and waits for the lock, and the frame maximizes it inside that wait.
+    bool restored = false;
+    bool zoomedInTheWait = false;
+    std::atomic<bool> written = false;
+    defaults.HoldNextText(
+        GetCurrentThreadId(),
+        [&] {
+            if (!std::exchange(restored, true)) {
+                SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+                child.RunOnThread([window] { SetWindowTextA(window, "Newer"); });
+            }
+            if (!TitleSetting::Begun())
+                return false;
+            // Answered once the window's thread waits for the lock.
+            DWORD_PTR answer = 0;
+            EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
+            zoomedInTheWait = IsZoomed(window) && !TitleSetting::Ended();
+            return true;
+        },
+        [&] { written = true; });
+    child.RunOnThread([window] { SetWindowTextA(window, "Older"); });
+    ASSERT_TRUE(PumpUntil([&] { return written.load(); }));
+    ASSERT_TRUE(PumpUntil([] { return TitleSetting::Ended(); }));
+    EXPECT_TRUE(zoomedInTheWait);
+    EXPECT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Newer]"; })) << CaptionOf(frame->hwnd);
+    EXPECT_EQ(defaults.TakeOffThread(GetCurrentThreadId()).first, std::vector<std::string>{});
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
