@@ -264,3 +264,42 @@ private:
     static inline HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     static inline HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 };
+
+// Stands in for the system's sending of a message without waiting, and refuses each for whose id `refusing`, asked
+// on the sending thread, holds, as the system does with a queue that is full.
+class SendsRefused {
+public:
+    explicit SendsRefused(std::function<bool(UINT id)> refusing)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        const std::lock_guard held{lock};
+        SendsRefused::refusing = std::move(refusing);
+        refusals = 0;
+    }
+    SendsRefused(const SendsRefused&) = delete;
+    ~SendsRefused()
+    {
+        const std::lock_guard held{lock};
+        refusing = {};
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    int Refusals() const { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Sending(HWND window, UINT sent, WPARAM wParam, LPARAM lParam)
+    {
+        if (const std::lock_guard held{lock}; refusing && refusing(sent)) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        // The system's own, also where the library's code is linked into the test program, whose import is diverted.
+        static const auto system = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+        return system(window, sent, wParam, lParam);
+    }
+    static inline std::mutex lock;
+    static inline std::function<bool(UINT)> refusing;
+    static inline std::atomic<int> refusals = 0;
+    LibraryImportDiversion diversion;
+};

@@ -2901,41 +2901,39 @@ TEST(MdiThreads, TheFrameLooksAsItDidOnceTheWindowWhoseBarsItShowedHasClosed)
     }
 }
 
-// Stands in for the system's sending of a message without waiting, and refuses each for whose id `refusing`, asked
-// on the sending thread, holds, as the system does with a queue that is full.
-class SendsRefused {
-public:
-    explicit SendsRefused(std::function<bool(UINT id)> refusing)
-        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
-    {
-        const std::lock_guard held{lock};
-        SendsRefused::refusing = std::move(refusing);
-        refusals = 0;
+// The system refuses every message by which an MDI window's thread hands the frame its calls while the window maximizes
+// and restores itself: the requests of the system's MDI code among them are handed again, not dropped, and the window
+// ends maximized and then restored, with the frame's caption following it.
+TEST(MdiThreads, AMaximizeAndARestoreWhoseRequestsTheSystemRefusesToHandOverAreCarriedOut)
+{
+    CaughtDiagnostics log{"mdi_requests_refused.log"};
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    std::atomic<DWORD> refusedThread = 0;
+    const SendsRefused refused{
+        [&](UINT id) { return id == QUERY_FRAMECALL && GetCurrentThreadId() == refusedThread.load(); }};
+    ASSERT_TRUE(refused.Diverted());
+    const std::pair<int, const char*> steps[] = {{1, "Frame - [Child]"}, {0, "Frame"}};
+    for (const auto& [maximized, caption] : steps) {
+        SCOPED_TRACE(caption);
+        const int before = refused.Refusals();
+        ASSERT_TRUE(child.RunAndWait([&, maximized] {
+            refusedThread = GetCurrentThreadId();
+            Set(child.Window(), Prop::Maximize, maximized);
+            refusedThread = 0;
+        }));
+        EXPECT_GT(refused.Refusals(), before) << "the system was not asked to hand the request over";
+        EXPECT_TRUE(PumpUntil([&] { return (IsZoomed(child.Hwnd()) != FALSE) == (maximized != 0); }))
+            << "the request was dropped";
+        EXPECT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == caption; })) << CaptionOf(frame->hwnd);
     }
-    SendsRefused(const SendsRefused&) = delete;
-    ~SendsRefused()
-    {
-        const std::lock_guard held{lock};
-        refusing = {};
-    }
-    bool Diverted() const { return diversion.Diverted(); }
-    int Refusals() const { return refusals.load(); }
-
-private:
-    static BOOL WINAPI Sending(HWND window, UINT sent, WPARAM wParam, LPARAM lParam)
-    {
-        if (const std::lock_guard held{lock}; refusing && refusing(sent)) {
-            ++refusals;
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return FALSE;
-        }
-        return SendNotifyMessageA(window, sent, wParam, lParam);
-    }
-    static inline std::mutex lock;
-    static inline std::function<bool(UINT)> refusing;
-    static inline std::atomic<int> refusals = 0;
-    LibraryImportDiversion diversion;
-};
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
 
 // The system refuses the messages that hand the calls of a closing MDI window's thread to the frame's thread until the
 // window is hidden on its way out, its report of the close to the frame among them. The report is not dropped: the

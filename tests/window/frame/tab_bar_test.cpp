@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/call_hold.h"
+#include "support/caught_diagnostics.h"
 #include "support/dialog_driver.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
@@ -9,6 +10,7 @@
 #include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
 
+#include <morvane/events.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 #include <morvane/value_stack.h>
@@ -107,6 +109,48 @@ TEST(TabBar, SwitchedOnAndSetFromAnMdiWindowsThreadStaysTheFramesThreads)
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 255);
     window.SetProperty(Prop::TabBarVisible, "0");
     EXPECT_FALSE(TabBarWindow(frame->hwnd));
+}
+
+// The system refuses every message by which another thread than the frame's hands the frame its sets and reads of the
+// tab bar's properties, made on that thread: each is handed again, not dropped, so the bar is made and styled as the
+// thread set it, and a read answers what the bar holds.
+TEST(TabBar, SetAndReadFromAnMdiWindowsThreadWhoseCallsTheSystemRefusesToHandOver)
+{
+    CaughtDiagnostics log{"tab_bar_calls_refused.log"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    MdiThread child{Window("Child", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    long shown = 0, style = 0, colour = 0;
+    std::atomic<DWORD> refusedThread = 0;
+    {
+        const SendsRefused refused{
+            [&](UINT id) { return id == QUERY_FRAMECALL && GetCurrentThreadId() == refusedThread.load(); }};
+        ASSERT_TRUE(refused.Diverted());
+        ASSERT_TRUE(child.RunAndWait([&] {
+            refusedThread = GetCurrentThreadId();
+            window.SetProperty(Prop::TabBarVisible, "1");
+            window.SetProperty(Prop::TabBarStyle, "2");
+            window.SetIndexProperty(Prop::TabBarColor, 7, "255");
+            window.GetProperty(Prop::TabBarVisible);
+            shown = Mor$PopLong();
+            window.GetProperty(Prop::TabBarStyle);
+            style = Mor$PopLong();
+            window.GetIndexProperty(Prop::TabBarColor, 7);
+            colour = Mor$PopLong();
+            refusedThread = 0;
+        }));
+        EXPECT_GE(refused.Refusals(), 6) << "the system was not asked to hand each property over";
+    }
+    EXPECT_TRUE(TabBarWindow(frame->hwnd)) << "the bar was not switched on";
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(style, 2);
+    EXPECT_EQ(colour, 255);
+    EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 255);
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
