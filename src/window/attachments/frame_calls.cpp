@@ -40,8 +40,10 @@ struct HandedCall {
     std::vector<const void*> changes;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
-    // Whether the system refused to deliver the call while its caller held the turn to destroy windows: a frame's
-    // thread that waits for the turn takes it from here (RunRefusedCallsOfTurnHolder).
+    // Whether the system refused to deliver it and it was posted (HandToFrameThreadUntilRun): its message then comes
+    // after the calls handed later, which take it in ahead of themselves (RunFrameCall), and a frame's thread that
+    // waits for the turn to destroy windows, which its caller may hold, takes it from here
+    // (RunRefusedCallsOfTurnHolder).
     bool refused = false;
 };
 
@@ -112,6 +114,12 @@ struct SentWork {
     // for.
     bool answering = false;
     DWORD sender = 0;
+    // Whether the frame's thread has taken it in (RunSentWork), to run now or put off: a piece is taken in once, by its
+    // own message or ahead of a later piece of its sender's.
+    bool taken = false;
+    // Whether the system refused to send its message, which was posted instead and so comes after the sender's later
+    // pieces and every reminder.
+    bool posted = false;
 };
 std::list<SentWork> sentWork;
 // The frame's running calls as other threads see them, under the same lock: how deep the frame's thread is in them (as
@@ -181,6 +189,12 @@ bool SettleHanded(LPARAM number)
     if (found->state == CallState::Waiting)
         found->state = CallState::NeverRun;
     return found->state != CallState::Running;
+}
+
+void NoteRefused(LPARAM number)
+{
+    const std::scoped_lock held{handedLock};
+    FindHanded(number)->refused = true;
 }
 
 void LeaveHanded(LPARAM number)
@@ -284,16 +298,15 @@ bool RunEarlierWorkOf(DWORD caller)
 }
 
 // A thread's work runs in the order in which it was sent, since a later piece of a window's may undo an earlier one:
-// work that a running call waits for takes the same thread's earlier pieces with it.
-void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender, HWND frame)
+// work that a running call waits for takes the same thread's earlier pieces with it. The caller runs what may run once
+// it has put off all that it takes in (RunPutOff).
+void PutOff(std::function<void()> work, bool awaited, DWORD sender, HWND frame)
 {
     if (awaited) {
         for (PutOffWork& earlier : putOff)
             earlier.awaited = earlier.awaited || earlier.sender == sender;
     }
     putOff.push_back({std::move(work), awaited, sender, frame});
-    if (!SystemMenuWalk::Active())
-        RunPutOff();
 }
 
 } // namespace
@@ -364,16 +377,12 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                 if (!std::exchange(refusalReported, true))
                     WslDebug$Diagnostic("Error: a call that runs only on the frame's thread could not be handed to the "
                                         "frame's thread; it is handed again\r\n");
+                NoteRefused(number);
                 PostMessageA(frame, QUERY_FRAMECALL, 0, number);
                 // A frame's thread that waits for the turn which this thread holds takes nothing from its queue, and
                 // this thread lets the turn go only once the call has run: the frame's wait is woken to run it.
-                if (destroyTurnHeld) {
-                    {
-                        const std::scoped_lock held{handedLock};
-                        FindHanded(number)->refused = true;
-                    }
+                if (destroyTurnHeld)
                     SetEvent(TurnHolderCallRefused());
-                }
                 if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
                         WaitEnd::LimitReached &&
                     !IsWindow(frame))
@@ -541,8 +550,104 @@ bool PutOffUntilFrameCallsEnd(HWND window, UINT message)
     return true;
 }
 
+namespace {
+
+// Runs the piece numbered so, once, and takes it out of the list, also when it is left by unwinding: its window's
+// thread may wait for it.
+std::function<void()> SentPiece(LPARAM number)
+{
+    return [number] {
+        std::function<void()> work;
+        {
+            const std::scoped_lock held{handedLock};
+            const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+            if (found == sentWork.end())
+                return;
+            work = std::move(found->work);
+        }
+        const Finally done{[number] {
+            {
+                const std::scoped_lock held{handedLock};
+                std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+            }
+            sentWorkDone.Notify();
+        }};
+        work();
+    };
+}
+
+// A piece taken in, as the frame's thread puts it off, copied under the lock of the handed calls.
+struct TakenPiece {
+    LPARAM number;
+    bool answering;
+    DWORD sender;
+    HWND frame;
+};
+
+// Under the lock of the handed calls: notes the piece taken in, for the frame's thread to put it off behind the others
+// or run it.
+void TakeIn(SentWork& sent, std::vector<TakenPiece>& taking)
+{
+    sent.taken = true;
+    taking.push_back({sent.number, sent.answering, sent.sender, sent.frame});
+}
+
+// Puts off the pieces taken in, in order, before any of them runs: a piece that runs answers sent messages, and a
+// later piece that comes in there must come behind all of them. Like a call handed over, a piece runs inside a running
+// call only for a sender that the call may wait for: it is the system's MDI code, which must not run in the middle of
+// another window's.
+void PutOffTaken(const std::vector<TakenPiece>& taking)
+{
+    for (const TakenPiece& piece : taking)
+        PutOff(SentPiece(piece.number), piece.answering, piece.sender, piece.frame);
+}
+
+// The pieces that the system refused to send and that were posted, of one sender or of all (0), not taken in yet.
+// Answers whether it took any.
+bool TakeInPosted(DWORD sender)
+{
+    std::vector<TakenPiece> taking;
+    {
+        const std::scoped_lock held{handedLock};
+        for (SentWork& sent : sentWork) {
+            if (sent.posted && !sent.taken && (sender == 0 || sent.sender == sender))
+                TakeIn(sent, taking);
+        }
+    }
+    PutOffTaken(taking);
+    return !taking.empty();
+}
+
+} // namespace
+
+namespace {
+
+// Before a call, the calls handed before it whose delivery the system refused, and that were posted, are decided in the
+// order in which they were handed, as they would have been had they come in that order: posted, they come after every
+// sent call, and run after them, a report of an activation asked before another's undoing that later one. Each is
+// decided as any call that comes in: it may run, or be put off again where it must wait.
+void DecideEarlierRefused(LPARAM number)
+{
+    std::vector<LPARAM> earlier;
+    {
+        const std::scoped_lock held{handedLock};
+        const auto found = FindHanded(number);
+        if (found == handedCalls.end())
+            return;
+        for (auto call = handedCalls.begin(); call != found; ++call) {
+            if (call->refused && call->state == CallState::Waiting)
+                earlier.push_back(call->number);
+        }
+    }
+    for (const LPARAM refused : earlier)
+        RunFrameCall(refused);
+}
+
+} // namespace
+
 void RunFrameCall(LPARAM number)
 {
+    DecideEarlierRefused(number);
     HandedCall* handed = nullptr;
     DWORD caller = 0;
     bool earlierWorkFirst = false;
@@ -585,7 +690,10 @@ void RunFrameCall(LPARAM number)
     // the turn's holder enters, while the frame's thread waits for the turn, that work cannot run, and the call does
     // not wait for it: the holder may keep the turn until the call has run. The change of a menu is no report of the
     // system's MDI code: it reads the positions in the Windows menu as it runs, and the work held back waits for the
-    // running call as it would have without it.
+    // running call as it would have without it. The work of the caller's that the system refused to send, and that was
+    // posted, comes before the call too, taken in with the rest.
+    if (TakeInPosted(caller) && !earlierWorkFirst && callsRunning == 0 && !SystemMenuWalk::Active())
+        RunPutOff();
     if (earlierWorkFirst && !RunEarlierWorkOf(caller)) {
         callPutOff = true;
         return;
@@ -744,59 +852,65 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
     }
     if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, number))
         return true;
+    // Refused, as with the frame's queue full, while the frame's window is there: dropped, the piece would leave the
+    // frame's bar, its caption or its note of maximized children apart from the window for good. So it stays and goes
+    // posted. Posted, its message comes after the later pieces that this thread sends; each of those takes it in ahead
+    // of itself (RunSentWork), and so does a later call of this thread's, so it keeps its place among them.
+    if (IsWindow(frame)) {
+        {
+            const std::scoped_lock held{handedLock};
+            if (const auto found = std::ranges::find(sentWork, number, &SentWork::number); found != sentWork.end())
+                found->posted = true;
+        }
+        WslDebug$Diagnostic("Error: work for an MDI window could not be sent to the frame's thread; it is posted\r\n");
+        if (PostMessageA(frame, QUERY_MDIDEFAULT, 0, number))
+            return true;
+    }
     {
         const std::scoped_lock held{handedLock};
-        std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+        // Taken in meanwhile by the frame's thread, ahead of another's piece or at a reminder: it runs.
+        if (found != sentWork.end() && found->taken)
+            return true;
+        if (found != sentWork.end())
+            sentWork.erase(found);
     }
     sentWorkDone.Notify();
+    if (IsWindow(frame))
+        WslDebug$Diagnostic("Error: work for an MDI window could not be posted to the frame's thread either; it is "
+                            "dropped\r\n");
     return false;
 }
 
 void RunSentWork(LPARAM number)
 {
-    // A reminder: the work held back may run now.
+    // A reminder: the work held back may run now, and with it the posted pieces, whose senders may be waiting for them
+    // (WaitForWorkSentFor) where the frame's thread takes nothing from its queue.
     if (number == 0) {
+        TakeInPosted(0);
         if (!SystemMenuWalk::Active())
             RunPutOff();
         return;
     }
-    bool answering = false;
-    DWORD sender = 0;
-    HWND frame = nullptr;
+    std::vector<TakenPiece> taking;
     {
         const std::scoped_lock held{handedLock};
         const auto found = std::ranges::find(sentWork, number, &SentWork::number);
         // Gone with the frame's window (EndFrameCalls), which the frame's thread may be answering messages in as it
-        // goes: nothing is left to run, and its number never comes back.
-        if (found == sentWork.end())
+        // goes: nothing is left to run, and its number never comes back. Or taken in already, ahead of a later piece.
+        if (found == sentWork.end() || found->taken)
             return;
-        answering = found->answering;
-        sender = found->sender;
-        frame = found->frame;
+        // The sender's earlier pieces for this frame that have not come in yet were posted, and come before it: the
+        // list holds the pieces in the order in which they were sent.
+        for (auto earlier = sentWork.begin(); earlier != found; ++earlier) {
+            if (!earlier->taken && earlier->sender == found->sender && earlier->frame == found->frame)
+                TakeIn(*earlier, taking);
+        }
+        TakeIn(*found, taking);
     }
-    // Like a call handed over, the work runs inside a running call only for a sender that the call may wait for: it is
-    // the system's MDI code, which must not run in the middle of another window's.
-    PutOffOrRun(
-        [number] {
-            std::function<void()> work;
-            {
-                const std::scoped_lock held{handedLock};
-                const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-                if (found == sentWork.end())
-                    return;
-                work = std::move(found->work);
-            }
-            // Also when the work is left by unwinding: its window's thread may wait for it.
-            const Finally done{[number] {
-                {
-                    const std::scoped_lock held{handedLock};
-                    std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
-                }
-                sentWorkDone.Notify();
-            }};
-            work();
-        },
-        answering, sender, frame);
+    PutOffTaken(taking);
+    if (!SystemMenuWalk::Active())
+        RunPutOff();
 }
 
 void WaitForWorkSentFor(HWND window)

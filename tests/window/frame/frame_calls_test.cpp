@@ -2357,6 +2357,87 @@ TEST(MdiThreads, AWindowOfAnotherThreadIsDisabledForAModalWindowWithoutTheCaller
     EXPECT_TRUE(PumpUntil([&] { return below.Ended(); }));
 }
 
+// The system refuses to deliver the call that one thread hands the frame (its queue full, say), and the call goes
+// posted, behind every call sent meanwhile. A call that another thread hands over after it runs only after it, as it
+// would had both been delivered: an MDI window's report of its activation, run after another window's later one, would
+// take the activation back from that window.
+TEST(MdiThreads, ACallThatTheSystemRefusedToDeliverRunsBeforeTheCallsHandedAfterIt)
+{
+    CaughtDiagnostics log{"frame_call_refused_order.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    Notes notes;
+    std::atomic<DWORD> refusedThread = 0;
+    const SendsRefused refused{
+        [&](UINT id) { return id == QUERY_FRAMECALL && GetCurrentThreadId() == refusedThread.load(); }};
+    ASSERT_TRUE(refused.Diverted());
+    std::atomic<bool> firstBack = false;
+    std::atomic<bool> secondBack = false;
+    TestThread first{[&] {
+        refusedThread = GetCurrentThreadId();
+        HandToFrameThreadUntilRun(frameWindow, [&] {
+            notes.Note("the refused call");
+            return LRESULT{0};
+        });
+        firstBack = true;
+    }};
+    ASSERT_TRUE(WaitServingSentMessages([&] { return refused.Refusals() >= 1; }));
+    TestThread second{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            notes.Note("the later call");
+            return LRESULT{0};
+        });
+        secondBack = true;
+    }};
+    // Only sent messages are answered until the later call has run: the refused call's post stays in the queue.
+    EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("the later call"); }));
+    EXPECT_TRUE(PumpUntil([&] { return firstBack && secondBack; }));
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the refused call", "the later call"}));
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+}
+
+// The system refuses to send a thread's work to the frame, as with the frame's queue full: the work is not dropped,
+// and goes posted; and what the same thread asks of the frame after it, sent as it should be, a later piece of work or
+// a call, runs only after it, as a window's later size or title must come after its earlier one.
+TEST(MdiThreads, WorkThatTheSystemRefusesToSendRunsBeforeWhatItsThreadAsksOfTheFrameAfterIt)
+{
+    CaughtDiagnostics log{"frame_work_refused.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const std::pair<const char*, AskFrame> laters[] = {{"work", SendWork}, {"a call", HandCall}};
+    for (const auto& [what, later] : laters) {
+        SCOPED_TRACE(what);
+        Notes notes;
+        std::atomic<DWORD> sendingThread = 0;
+        std::atomic<bool> refusing = true;
+        const SendsRefused refused{[&](UINT id) {
+            bool refuse = true;
+            return id == QUERY_MDIDEFAULT && GetCurrentThreadId() == sendingThread.load() &&
+                   refusing.compare_exchange_strong(refuse, false);
+        }};
+        ASSERT_TRUE(refused.Diverted());
+        std::atomic<bool> kept = false;
+        std::atomic<bool> back = false;
+        TestThread sender{[&, later] {
+            sendingThread = GetCurrentThreadId();
+            kept = SendToFrameThread(frameWindow, nullptr, [&] { notes.Note("the refused work"); });
+            later(frameWindow, [&] { notes.Note("what came after it"); });
+            back = true;
+        }};
+        // Only sent messages are answered until the later piece has run: the refused one's post stays in the queue.
+        EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("what came after it"); }));
+        EXPECT_TRUE(PumpUntil([&] { return back && notes.Noted("the refused work"); }))
+            << "the work that the system refused to send was dropped";
+        DispatchPosted();
+        EXPECT_EQ(refused.Refusals(), 1);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the refused work", "what came after it"}));
+    }
+    EXPECT_NE(log.Text().find("could not be sent to the frame's thread"), std::string::npos);
+}
+
 #ifdef MORVANE_CHECKED
 // The child of a frame that shows its bar does `act` on its own thread while it holds the change of its Edit menu.
 void UnderAChangeOfTheShownMenu(void (*act)(FrameShowingAChildsBar& bar))
