@@ -812,7 +812,9 @@ void RunRefusedCallsOfTurnHolder()
     // waiting for it meanwhile.
     for (const LPARAM number : refused)
         RunFrameCall(number);
-    // And the work held back, as a reminder of it would: the holder's refused reminder wakes the wait too.
+    // And the work held back, with the posted pieces, as a reminder of it would: the holder's refused reminder wakes
+    // the wait too.
+    TakeInPosted(0);
     if (!SystemMenuWalk::Active())
         RunPutOff();
 }
