@@ -28,6 +28,26 @@ thread_local int layoutsWithoutWaiting = 0;
 // the program's hook, answering nothing, while a bar's thread that holds it may be sending to this one.
 thread_local ThreadLockLetGo* layoutLetGo = nullptr;
 
+// The layouts (and leavings served) under way on this thread, nested in each other as it answers sent messages.
+thread_local int layoutsUnderWay = 0;
+std::atomic<unsigned> layoutsLeft = 0;
+WakeSignal layoutsLeftSignal;
+
+// Marks this thread inside a layout for as long as it lives, and tells the waiters as the thread leaves its last one.
+class LayoutUnderWay {
+public:
+    LayoutUnderWay() { ++layoutsUnderWay; }
+    ~LayoutUnderWay()
+    {
+        if (--layoutsUnderWay == 0) {
+            ++layoutsLeft;
+            layoutsLeftSignal.Notify();
+        }
+    }
+    LayoutUnderWay(const LayoutUnderWay&) = delete;
+    LayoutUnderWay& operator=(const LayoutUnderWay&) = delete;
+};
+
 std::vector<HWND> ListChildren(HWND frame)
 {
     std::vector<HWND> children;
@@ -198,6 +218,7 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
         return;
     }
     layoutAsked = false;
+    const LayoutUnderWay underWay;
     ThreadLockLetGo letOthersIn;
     ThreadLockLetGo* const outer = std::exchange(layoutLetGo, &letOthersIn);
     inLayout = true;
@@ -336,6 +357,11 @@ void BarFrame::OnDragStart(WINMSG& msg)
 
 void BarFrame::OnDropBar(WINMSG& msg)
 {
+    // A layout under way on this thread answers what other threads send it while it moves their windows. A drop made
+    // then would change the rows that the layout is placing bars by, and its own layout could not be made before its
+    // answer: nothing is changed, and the bar's thread sends the drop again once this thread has left its layouts.
+    if (layoutsUnderWay != 0)
+        return msg.Answer(DropPutOff);
     reinterpret_cast<DragTracker*>(msg.lParam)->Drop(*this);
     // The bar's window reads its place once the drop is answered (its EVENT:Docked comes after it), without asking this
     // thread: what the drop changed is laid out first.
@@ -348,14 +374,33 @@ void BarFrame::OnLeaveFrame(WINMSG& msg)
     // The bar's thread waits until it is served, and may hold the turn to destroy windows that a layout waits for: the
     // layout that the leaving asks for is done once that thread has been let go.
     const bool wasInLayout = std::exchange(inLayout, true);
-    ServeLeaveFrame(hwnd, msg.lParam);
-    inLayout = wasInLayout;
+    {
+        const LayoutUnderWay underWay;
+        // Left by unwinding too: the serving answers sent messages, whose program code may raise.
+        const Finally over{[this, wasInLayout] { inLayout = wasInLayout; }};
+        ServeLeaveFrame(hwnd, msg.lParam);
+    }
     // What was asked for meanwhile is owed already.
     if (!inLayout)
         askedInLayout = false;
     if (!inLayout && (layoutFlags & LayoutFlags::Pending))
         DelayRecalcLayout();
     msg.Answer(0);
+}
+
+bool InLayoutOnThisThread()
+{
+    return layoutsUnderWay != 0;
+}
+
+unsigned LayoutsLeft()
+{
+    return layoutsLeft.load();
+}
+
+WakeSignal& LayoutsLeftSignal()
+{
+    return layoutsLeftSignal;
 }
 
 BarFrame* GetParentFrame(const DockWindow* window)

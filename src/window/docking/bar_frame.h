@@ -1,6 +1,7 @@
 // A window whose client area control bars share along its edges, with one client pane in the room that is left.
 #pragma once
 
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/docking/control_bar.h"
 
 // The control id of the client pane.
@@ -95,6 +96,13 @@ private:
     // A layout asked for by another thread and not begun yet: one message carries any number of asks.
     std::atomic<bool> layoutAsked = false;
 };
+
+// Whether this thread is inside a frame's layout, or serves a bar's leaving of a frame, which stands for one: what it
+// answers meanwhile (a drop) must not change the bars that the layout is moving.
+bool InLayoutOnThisThread();
+// Counts the times that any thread has left the last of its layouts; told to the waiters of the signal.
+unsigned LayoutsLeft();
+WakeSignal& LayoutsLeftSignal();
 
 // The object of the nearest ancestor window that is a frame.
 BarFrame* GetParentFrame(const DockWindow* window);

@@ -20,6 +20,10 @@ constexpr UINT LeaveFrameMsg = 0x36D;    // lParam: the request of a bar of anot
 constexpr UINT DragStartMsg = 0x36E;     // lParam: the DragTracker whose drag begins, which copies the dock bars
 constexpr UINT HandBackMsg = 0x36F;      // a docked window's bar: moves that its owner's thread handed back wait
 
+// DropBarMsg's answer when the drop arrived while the frame's thread was inside a layout: nothing was changed, and the
+// drop is sent again once that thread has left its layouts.
+constexpr LRESULT DropPutOff = 1;
+
 // The window classes of the framework.
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
 inline constexpr const char* DockBarClass = "WCMorDockBar";

@@ -4,12 +4,14 @@
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_record.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
 #include "window/painting/gdi_wrappers.h"
 
 #include <morvane/brushes.h>
+#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/threads.h>
 
@@ -349,7 +351,36 @@ void DragTracker::EndDragDock()
     // The dock site, its dock bars and their rows belong to the frame's thread, which lays them out whenever it likes;
     // the bar's own thread changing them meanwhile would have that layout move the bar by rows it no longer holds.
     if (const HWND frame = site.load())
-        SendAnsweringSentMessages(frame, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
+        SendDrop(frame);
+}
+
+// A drop that finds the frame's thread inside a layout is put off (DropPutOff) and sent again once that thread has left
+// its layouts, so that its answer comes only once a layout that includes it has been made: the bar's window reads its
+// place as the answer leaves it. The wait answers sent messages, since the layout under way may be moving this very
+// window, and keeps the program's thread lock let go, as the sends do.
+void DragTracker::SendDrop(HWND frame)
+{
+    ThreadLockLetGo letOthersIn;
+    const Owned<HANDLE> frameThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(frame, nullptr))};
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    bool reported = false;
+    for (;;) {
+        // Read before the send: a layout that the drop finds under way ends after this, and changes the count.
+        const unsigned left = LayoutsLeft();
+        if (SendAnsweringSentMessages(frame, DropBarMsg, 0, reinterpret_cast<LPARAM>(this), &letOthersIn) != DropPutOff)
+            return;
+        const auto over = [left] { return LayoutsLeft() != left; };
+        while (WaitAnsweringSentMessages(LayoutsLeftSignal(), over, options) == WaitEnd::LimitReached) {
+            // A thread that ended in the middle of its layout never leaves it; one that could not be held is taken to
+            // live while its window does.
+            if (frameThread ? WaitForSingleObject(frameThread.get(), 0) != WAIT_TIMEOUT : !IsWindow(frame))
+                return;
+            if (!std::exchange(reported, true))
+                WslDebug$Diagnostic("Error: a drop has waited %lu ms for the frame's thread to end its layout; it "
+                                    "waits on\r\n",
+                                    otherThreadHangBound);
+        }
+    }
 }
 
 void DragTracker::TakeDockBars(const BarFrame& frame)

@@ -70,6 +70,7 @@ private:
     void DrawFocusRect(bool erase);
     void EndDrag();
     void EndDragDock();
+    void SendDrop(HWND frame);
     void GiveFocusBack();
     DockBar* GetDockBar(const BarFrame& frame) const;
 };

@@ -149,3 +149,8 @@ UINT LeaveFrameMessage()
 {
     return LeaveFrameMsg;
 }
+
+UINT DropBarMessage()
+{
+    return DropBarMsg;
+}

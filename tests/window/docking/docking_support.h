@@ -63,3 +63,5 @@ std::size_t DockSiteSize();
 std::size_t FloatingFrameSize();
 // The message in which a bar of another thread asks the frame's thread to take it out of the frame's lists.
 UINT LeaveFrameMessage();
+// The message in which a drag's end asks the frame's thread to drop the bar.
+UINT DropBarMessage();

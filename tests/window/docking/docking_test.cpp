@@ -566,6 +566,127 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsTh
     }
 }
 
+// Watches, on the frame's thread, the drops that its procedure has answered.
+class DropsAnswered {
+public:
+    DropsAnswered()
+    {
+        count = 0;
+        hook = SetWindowsHookExA(WH_CALLWNDPROCRET, Watch, nullptr, GetCurrentThreadId());
+    }
+    ~DropsAnswered() { UnhookWindowsHookEx(hook); }
+    DropsAnswered(const DropsAnswered&) = delete;
+    static int Count() { return count.load(); }
+
+private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(lParam)->message == DropBarMessage())
+            ++count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline std::atomic<int> count = 0;
+    HHOOK hook;
+};
+
+// A procedure of the test's in front of a docked window's content window that, the first time the frame's layout moves
+// the window once it is armed, lets the mouse button go where a drag is to end, and then answers what other threads
+// send until the frame's thread has answered the drop that the release makes: the drop reaches that thread while it
+// waits, inside its layout, for this window's thread to take the move.
+struct ReleasedWhileMoved {
+    static inline std::atomic<WNDPROC> original = nullptr;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<bool> released = false;
+    static inline std::atomic<bool> waitedTooLong = false;
+    static inline POINT at{};
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_WINDOWPOSCHANGING && armed.exchange(false)) {
+            const int before = DropsAnswered::Count();
+            user::ButtonUp(at);
+            released = true;
+            const DWORD start = GetTickCount();
+            while (DropsAnswered::Count() == before) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+                MSG sent;
+                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                if (GetTickCount() - start > hangBound) {
+                    waitedTooLong = true;
+                    break;
+                }
+            }
+        }
+        return CallWindowProcA(original.load(), window, id, wParam, lParam);
+    }
+};
+
+// The frame's layout moves a docked window of another thread, and so answers what other threads send it, when a drag
+// of another docked window ends: the drop is answered only once a layout that includes it has been made, so that the
+// dropped window, asking at once on its own thread, reads the place that its row gives it.
+TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowReadsThePlaceItsRowGivesIt)
+{
+    ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
+    const int height = Height(ScreenRect(first.Client()));
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
+    const auto position = [](const ToolThread& tool) {
+        std::array<int, 4> place{};
+        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+        return place;
+    };
+    const DropsAnswered drops;
+
+    // Along its row and a little up, still in the row's own band.
+    const RECT firstPlaced = ScreenRect(first.Client());
+    const RECT placed = ScreenRect(second.Client());
+    const POINT from = CentreOf(placed);
+    const POINT to{from.x + 40, from.y - 6};
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+          Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
+          [&] {
+              user::MoveTo({from.x + 20, from.y - 3});
+          },
+          [&] { user::MoveTo(to); }});
+
+    // The first window is put a little below its place in its row, which the next layout puts right.
+    ReleasedWhileMoved::at = to;
+    ReleasedWhileMoved::released = false;
+    ReleasedWhileMoved::waitedTooLong = false;
+    first.RunOnThread([&] {
+        const HWND client = first.Client();
+        const RECT now = ScreenRect(client);
+        POINT corner{now.left, now.top + 3};
+        ScreenToClient(GetParent(client), &corner);
+        SetWindowPos(client, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ReleasedWhileMoved::original = reinterpret_cast<WNDPROC>(
+            SetWindowLongA(client, GWL_WNDPROC, reinterpret_cast<LONG>(&ReleasedWhileMoved::Procedure)));
+        ReleasedWhileMoved::armed = true;
+    });
+    const auto atDrop = std::make_shared<PlaceRead>();
+    ReadThePlaceAfterTheDrag(second, atDrop, [] {});
+    // The frame grows a little, which lays its dock bars out on this thread at once.
+    const RECT frameRect = ScreenRect(frame->hwnd);
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(ReleasedWhileMoved::released.load()) << "the layout did not move the first window";
+    EXPECT_FALSE(ReleasedWhileMoved::waitedTooLong.load());
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
+        << "the position waited for the frame's thread";
+    Play({});
+    first.RunOnThread([&] {
+        SetWindowLongA(first.Client(), GWL_WNDPROC, reinterpret_cast<LONG>(ReleasedWhileMoved::original.load()));
+    });
+
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == placed.left + 40; }));
+    EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
+    EXPECT_EQ(ScreenRect(first.Client()).top, firstPlaced.top);
+    std::array<int, 4> laidOut{};
+    second.RunOnThread([&] { laidOut = position(second); });
+    EXPECT_EQ(atDrop->place, laidOut);
+}
+
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
