@@ -111,6 +111,19 @@ bool ReceiverLives(const PostedDockRequest& posted)
     return IsWindow(posted.receiver);
 }
 
+// Whether the owner may still answer the request: its thread lives, and either its window is there to take the request
+// or the thread has begun to run it already, which it may go on doing after the window has gone (the owner closed in a
+// message that the request answers). A request whose window went before it was taken is never taken.
+bool MayStillBeAnswered(const PostedDockRequest& posted)
+{
+    if (!ReceiverLives(posted))
+        return false;
+    if (IsWindow(posted.receiver))
+        return true;
+    const std::scoped_lock held{postedLock};
+    return posted.running;
+}
+
 bool OnOwnersThread(const screen* owner)
 {
     return owner->state && owner->state->IsCallingThread();
@@ -147,15 +160,16 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
     if (holdsMdiLock)
         return;
     const auto answered = [&] { return (*posted)->answered.load(); };
-    // After the bound, a caller whose owner's window is still there has waited for a thread that does not take its
-    // messages, which is reported; it goes on waiting. An owner's window that went without its thread closing it (the
-    // thread ended) never answers, and the caller then stops waiting.
+    // After the bound, a caller whose owner may still answer has waited for a thread that does not take its messages,
+    // which is reported; it goes on waiting. An owner's thread that has ended never answers, nor does one whose window
+    // went before it took the request, and the caller then stops waiting; one that runs the request answers it also
+    // after its window has gone.
     // The program's thread lock, which the owner may need, is let go for the whole wait and taken back at its end.
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
     while (WaitAnsweringSentMessages(dockRequestsAnswered, answered, options) == WaitEnd::LimitReached) {
-        if (!IsWindow(receiver))
+        if (!MayStillBeAnswered(**posted))
             return;
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
