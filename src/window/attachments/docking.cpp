@@ -202,9 +202,68 @@ WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner)
     return OnOwnersThread(owner) ? frame.GetPosition() : frame.PlacedPosition();
 }
 
-void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
+namespace {
+
+// The operation of the QUERY_DOCKQUERY, without a request, that runs the requests put off on the thread.
+constexpr WPARAM runPutOff = 0xFFFF;
+
+// A request that the owner's thread took inside a layout, and runs once it has left it. One that the thread never comes
+// to run (it ends first) is answered as it goes, and leaves no record in the list of requests.
+struct PutOffRequest {
+    HWND owner;
+    WPARAM operation;
+    std::unique_ptr<DockShare> posted;
+
+    PutOffRequest(HWND owner, WPARAM operation, std::unique_ptr<DockShare> posted)
+        : owner{owner}, operation{operation}, posted{std::move(posted)}
+    {
+    }
+    PutOffRequest(PutOffRequest&&) = default;
+    PutOffRequest& operator=(PutOffRequest&&) = default;
+    ~PutOffRequest()
+    {
+        if (posted)
+            Answer(*posted);
+    }
+};
+
+// In the order taken, for every owner window of the thread. Made with the first and freed with the last: the compiler's
+// emulated thread_local objects are not destroyed soundly on threads that the C run-time did not start. A thread that
+// ends with requests put off (it never left its layout) leaves them, and their records, unfreed.
+thread_local std::vector<PutOffRequest>* putOff = nullptr;
+
+bool HasPutOff(HWND owner)
 {
-    const Unwound<std::unique_ptr<DockShare>> posted{reinterpret_cast<DockShare*>(request)};
+    return putOff &&
+           std::ranges::any_of(*putOff, [owner](const PutOffRequest& request) { return request.owner == owner; });
+}
+
+void PutOff(HWND owner, WPARAM operation, std::unique_ptr<DockShare> posted)
+{
+    if (!putOff)
+        putOff = new std::vector<PutOffRequest>;
+    putOff->emplace_back(owner, operation, std::move(posted));
+}
+
+std::unique_ptr<DockShare> TakePutOff(HWND owner, WPARAM& operation)
+{
+    if (!putOff)
+        return nullptr;
+    const auto found =
+        std::ranges::find_if(*putOff, [owner](const PutOffRequest& request) { return request.owner == owner; });
+    if (found == putOff->end())
+        return nullptr;
+    operation = found->operation;
+    std::unique_ptr<DockShare> posted = std::move(found->posted);
+    putOff->erase(found);
+    if (putOff->empty())
+        delete std::exchange(putOff, nullptr);
+    return posted;
+}
+
+void RunRequest(screen* owner, WPARAM operation, std::unique_ptr<DockShare> taken)
+{
+    const Unwound<std::unique_ptr<DockShare>> posted{std::move(taken)};
     // Answered however the command is left, by unwinding too: its caller, and a frame that is let go, wait for it.
     const Finally answered{[&posted] { Answer(**posted); }};
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
@@ -220,6 +279,35 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
     // the window's place without asking this thread.
     if (owner->dockSite)
         owner->dockSite->Settle();
+}
+
+// Runs, in order, the owner's requests put off while its thread was inside a layout, unless it is inside one again.
+void RunPutOff(screen* owner)
+{
+    if (dockingBuilder->InLayout())
+        return dockingBuilder->PostWhenLayoutsLeft(owner->hwnd, QUERY_DOCKQUERY, runPutOff, 0);
+    WPARAM operation = 0;
+    while (std::unique_ptr<DockShare> posted = TakePutOff(owner->hwnd, operation))
+        RunRequest(owner, operation, std::move(posted));
+}
+
+} // namespace
+
+void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
+{
+    if (operation == runPutOff)
+        return RunPutOff(owner);
+    std::unique_ptr<DockShare> posted{reinterpret_cast<DockShare*>(request)};
+    // Taken inside a layout (by a message loop that the program's code runs in a message that the layout answers),
+    // the request would change what the layout is placing, and its own layout could not be made before its answer:
+    // it runs once the thread has left its layouts. One taken while others wait so follows them.
+    if (dockingBuilder->InLayout()) {
+        PutOff(owner->hwnd, operation, std::move(posted));
+        return dockingBuilder->PostWhenLayoutsLeft(owner->hwnd, QUERY_DOCKQUERY, runPutOff, 0);
+    }
+    if (HasPutOff(owner->hwnd))
+        return PutOff(owner->hwnd, operation, std::move(posted));
+    RunRequest(owner, operation, std::move(posted));
 }
 
 void ForgetDockRequests(const DockableFrame& frame)
@@ -262,7 +350,13 @@ void RefuseDockRequests(screen* owner)
     MSG message;
     while (owner->hwnd &&
            PeekMessageA(&message, owner->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        if (message.wParam == runPutOff)
+            continue;
         const std::unique_ptr<DockShare> posted{reinterpret_cast<DockShare*>(message.lParam)};
         Answer(*posted);
     }
+    // And those put off inside a layout.
+    WPARAM operation = 0;
+    while (const std::unique_ptr<DockShare> posted = owner->hwnd ? TakePutOff(owner->hwnd, operation) : nullptr)
+        Answer(*posted);
 }

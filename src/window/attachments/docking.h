@@ -73,6 +73,10 @@ public:
     virtual DockableFrame* MakeDockFrame(screen& window) = 0;
     // While a docked window is dragged or a bar resized, the window that holds the mouse.
     virtual HWND CaptureWindow() const = 0;
+    // Whether this thread is inside a layout of its docking, answering what other threads send it.
+    virtual bool InLayout() const = 0;
+    // Posts the message once this thread has left its layouts; at once when it is in none.
+    virtual void PostWhenLayoutsLeft(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
 protected:
     ~DockingBuilder() = default;

@@ -11,6 +11,7 @@
 
 #include <morvane/events.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,20 +33,31 @@ thread_local ThreadLockLetGo* layoutLetGo = nullptr;
 thread_local int layoutsUnderWay = 0;
 std::atomic<unsigned> layoutsLeft = 0;
 WakeSignal layoutsLeftSignal;
+// Posted as this thread leaves its last layout. Made with the first and freed as they are posted: the compiler's
+// emulated thread_local objects are not destroyed soundly on threads that the C run-time did not start.
+thread_local std::vector<MSG>* postsWhenLayoutsLeft = nullptr;
 
-// Marks this thread inside a layout for as long as it lives, and tells the waiters as the thread leaves its last one.
+// This thread leaves a layout: the waiters are told as it leaves its last one.
+void LeaveLayout()
+{
+    if (--layoutsUnderWay != 0)
+        return;
+    ++layoutsLeft;
+    layoutsLeftSignal.Notify();
+    const std::unique_ptr<std::vector<MSG>> posts{std::exchange(postsWhenLayoutsLeft, nullptr)};
+    if (posts)
+        for (const MSG& posted : *posts)
+            PostMessageA(posted.hwnd, posted.message, posted.wParam, posted.lParam);
+}
+
+// Marks this thread inside a layout for as long as it lives, also when it is left by unwinding: the program's code may
+// raise in a message that the layout answers.
 class LayoutUnderWay {
 public:
-    LayoutUnderWay() { ++layoutsUnderWay; }
-    ~LayoutUnderWay()
-    {
-        if (--layoutsUnderWay == 0) {
-            ++layoutsLeft;
-            layoutsLeftSignal.Notify();
-        }
-    }
-    LayoutUnderWay(const LayoutUnderWay&) = delete;
-    LayoutUnderWay& operator=(const LayoutUnderWay&) = delete;
+    LayoutUnderWay() : left{(++layoutsUnderWay, &LeaveLayout)} {}
+
+private:
+    const Finally<void (*)()> left;
 };
 
 std::vector<HWND> ListChildren(HWND frame)
@@ -359,8 +371,9 @@ void BarFrame::OnDropBar(WINMSG& msg)
 {
     // A layout under way on this thread answers what other threads send it while it moves their windows. A drop made
     // then would change the rows that the layout is placing bars by, and its own layout could not be made before its
-    // answer: nothing is changed, and the bar's thread sends the drop again once this thread has left its layouts.
-    if (layoutsUnderWay != 0)
+    // answer: nothing is changed, and the bar's thread sends the drop again once this thread has left its layouts. A
+    // bar of this thread's own, which could not wait for that, drops at once.
+    if (layoutsUnderWay != 0 && InSendMessage())
         return msg.Answer(DropPutOff);
     reinterpret_cast<DragTracker*>(msg.lParam)->Drop(*this);
     // The bar's window reads its place once the drop is answered (its EVENT:Docked comes after it), without asking this
@@ -401,6 +414,15 @@ unsigned LayoutsLeft()
 WakeSignal& LayoutsLeftSignal()
 {
     return layoutsLeftSignal;
+}
+
+void PostWhenLayoutsLeft(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (layoutsUnderWay == 0)
+        PostMessageA(window, message, wParam, lParam);
+    else
+        (postsWhenLayoutsLeft ? *postsWhenLayoutsLeft : *(postsWhenLayoutsLeft = new std::vector<MSG>))
+            .push_back(MSG{window, message, wParam, lParam, 0, {}});
 }
 
 BarFrame* GetParentFrame(const DockWindow* window)

@@ -103,6 +103,8 @@ bool InLayoutOnThisThread();
 // Counts the times that any thread has left the last of its layouts; told to the waiters of the signal.
 unsigned LayoutsLeft();
 WakeSignal& LayoutsLeftSignal();
+// Posts the message once this thread has left its layouts; at once when it is in none.
+void PostWhenLayoutsLeft(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The object of the nearest ancestor window that is a frame.
 BarFrame* GetParentFrame(const DockWindow* window);

@@ -43,6 +43,11 @@ public:
     }
 
     HWND CaptureWindow() const override { return DragTracker::DragInProgress(); }
+    bool InLayout() const override { return InLayoutOnThisThread(); }
+    void PostWhenLayoutsLeft(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        ::PostWhenLayoutsLeft(window, message, wParam, lParam);
+    }
 };
 
 DockingServices services;

@@ -590,36 +590,68 @@ private:
 };
 
 // A procedure of the test's in front of a docked window's content window that, the first time the frame's layout moves
-// the window once it is armed, lets the mouse button go where a drag is to end, and then answers what other threads
-// send until the frame's thread has answered the drop that the release makes: the drop reaches that thread while it
-// waits, inside its layout, for this window's thread to take the move.
-struct ReleasedWhileMoved {
+// the window once it is armed, runs an action on the window's thread: the frame's thread meanwhile waits, inside its
+// layout, for this thread to take the move, and answers what other threads send it.
+struct ActingWhileMoved {
     static inline std::atomic<WNDPROC> original = nullptr;
     static inline std::atomic<bool> armed = false;
-    static inline std::atomic<bool> released = false;
-    static inline std::atomic<bool> waitedTooLong = false;
-    static inline POINT at{};
+    static inline std::atomic<bool> acted = false;
+    static inline std::function<void()> action;
+
+    // Puts the docked window a little below its place in its row, which the next layout puts right, and arms.
+    static void Arm(ToolThread& tool, std::function<void()> then)
+    {
+        action = std::move(then);
+        acted = false;
+        tool.RunOnThread([&tool] {
+            const HWND client = tool.Client();
+            const RECT now = ScreenRect(client);
+            POINT corner{now.left, now.top + 3};
+            ScreenToClient(GetParent(client), &corner);
+            SetWindowPos(client, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            original = reinterpret_cast<WNDPROC>(
+                SetWindowLongA(client, GWL_WNDPROC, reinterpret_cast<LONG>(&ActingWhileMoved::Procedure)));
+            armed = true;
+        });
+    }
+
+    static void Disarm(ToolThread& tool)
+    {
+        armed = false;
+        tool.RunOnThread(
+            [&tool] { SetWindowLongA(tool.Client(), GWL_WNDPROC, reinterpret_cast<LONG>(original.load())); });
+    }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         if (id == WM_WINDOWPOSCHANGING && armed.exchange(false)) {
-            const int before = DropsAnswered::Count();
-            user::ButtonUp(at);
-            released = true;
-            const DWORD start = GetTickCount();
-            while (DropsAnswered::Count() == before) {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
-                MSG sent;
-                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-                if (GetTickCount() - start > hangBound) {
-                    waitedTooLong = true;
-                    break;
-                }
-            }
+            action();
+            acted = true;
         }
         return CallWindowProcA(original.load(), window, id, wParam, lParam);
     }
 };
+
+// Answers what other threads send this thread until the condition holds; false if it did not within the bound.
+bool AnswerSentMessagesUntil(const std::function<bool()>& condition)
+{
+    for (const DWORD start = GetTickCount(); !condition();) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (GetTickCount() - start > hangBound)
+            return false;
+    }
+    return true;
+}
+
+// Grows the frame a little, which lays its dock bars out on this thread at once.
+void GrowALittle(HWND frame)
+{
+    const RECT frameRect = ScreenRect(frame);
+    SetWindowPos(frame, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // The frame's layout moves a docked window of another thread, and so answers what other threads send it, when a drag
 // of another docked window ends: the drop is answered only once a layout that includes it has been made, so that the
@@ -650,34 +682,23 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowR
           },
           [&] { user::MoveTo(to); }});
 
-    // The first window is put a little below its place in its row, which the next layout puts right.
-    ReleasedWhileMoved::at = to;
-    ReleasedWhileMoved::released = false;
-    ReleasedWhileMoved::waitedTooLong = false;
-    first.RunOnThread([&] {
-        const HWND client = first.Client();
-        const RECT now = ScreenRect(client);
-        POINT corner{now.left, now.top + 3};
-        ScreenToClient(GetParent(client), &corner);
-        SetWindowPos(client, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ReleasedWhileMoved::original = reinterpret_cast<WNDPROC>(
-            SetWindowLongA(client, GWL_WNDPROC, reinterpret_cast<LONG>(&ReleasedWhileMoved::Procedure)));
-        ReleasedWhileMoved::armed = true;
+    // The layout that moves the first window back lets the button go, and the first window's thread waits, answering
+    // sent messages, until the frame's thread has answered the drop.
+    bool dropWaitedTooLong = false;
+    ActingWhileMoved::Arm(first, [&dropWaitedTooLong, to] {
+        const int before = DropsAnswered::Count();
+        user::ButtonUp(to);
+        dropWaitedTooLong = !AnswerSentMessagesUntil([before] { return DropsAnswered::Count() != before; });
     });
     const auto atDrop = std::make_shared<PlaceRead>();
     ReadThePlaceAfterTheDrag(second, atDrop, [] {});
-    // The frame grows a little, which lays its dock bars out on this thread at once.
-    const RECT frameRect = ScreenRect(frame->hwnd);
-    SetWindowPos(frame->hwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(ReleasedWhileMoved::released.load()) << "the layout did not move the first window";
-    EXPECT_FALSE(ReleasedWhileMoved::waitedTooLong.load());
+    GrowALittle(frame->hwnd);
+    ASSERT_TRUE(ActingWhileMoved::acted.load()) << "the layout did not move the first window";
+    EXPECT_FALSE(dropWaitedTooLong);
     ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
         << "the position waited for the frame's thread";
     Play({});
-    first.RunOnThread([&] {
-        SetWindowLongA(first.Client(), GWL_WNDPROC, reinterpret_cast<LONG>(ReleasedWhileMoved::original.load()));
-    });
+    ActingWhileMoved::Disarm(first);
 
     EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == placed.left + 40; }));
     EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
@@ -685,6 +706,104 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowR
     std::array<int, 4> laidOut{};
     second.RunOnThread([&] { laidOut = position(second); });
     EXPECT_EQ(atDrop->place, laidOut);
+}
+
+// A window of this thread whose procedure, sent a message, dispatches what this thread has been posted until it has
+// dispatched a dock request: the program's code that runs a loop of its own in a message that a layout answers.
+class PumpUntilADockRequest {
+public:
+    PumpUntilADockRequest()
+    {
+        WNDCLASSA type{};
+        type.lpfnWndProc = Procedure;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "DockingTestPump";
+        RegisterClassA(&type);
+        window =
+            CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+    }
+    ~PumpUntilADockRequest() { DestroyWindow(window); }
+    PumpUntilADockRequest(const PumpUntilADockRequest&) = delete;
+    HWND Window() const { return window; }
+    static inline std::atomic<bool> dispatched = false;
+    static inline std::atomic<bool> waitedTooLong = false;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != WM_APP)
+            return DefWindowProcA(window, id, wParam, lParam);
+        dispatched = false;
+        for (const DWORD start = GetTickCount(); !dispatched.load();) {
+            MSG message;
+            while (!dispatched.load() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                dispatched = message.message == QUERY_DOCKQUERY;
+                DispatchMessageA(&message);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            if (GetTickCount() - start > hangBound) {
+                waitedTooLong = true;
+                break;
+            }
+        }
+        return 0;
+    }
+    HWND window = nullptr;
+};
+
+// The frame's layout moves a docked window of another thread, and the program's code runs a loop of its own in a
+// message that the layout answers meanwhile, which takes a move of another docked window that its thread asked for
+// (SETPOSITION): the move is answered only once a layout that includes it has been made, so that the moved window,
+// asking at once on its own thread, reads the place that its row gives it.
+TEST_F(DockingTest, AMoveTakenWhileTheFramesLayoutMovesAnotherThreadsWindowIsReadLaidOut)
+{
+    ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
+    const int height = Height(ScreenRect(first.Client()));
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
+    const auto position = [](const ToolThread& tool) {
+        std::array<int, 4> place{};
+        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+        return place;
+    };
+    std::array<int, 4> before{};
+    second.RunOnThread([&] { before = position(second); });
+    const RECT placed = ScreenRect(second.Client());
+
+    // Along its row and a little up, still in the row's own band.
+    const PumpUntilADockRequest pump;
+    PumpUntilADockRequest::waitedTooLong = false;
+    const auto atMove = std::make_shared<PlaceRead>();
+    ActingWhileMoved::Arm(first, [&second, &pump, atMove, before] {
+        second.Queue([&second, atMove, before] {
+            Mor$SETPOSITIONw(second.Window(), before[0] + 20, before[1] - 3, NotGiven, NotGiven);
+            Mor$GETPOSITIONw(second.Window(), &atMove->place[0], &atMove->place[1], &atMove->place[2],
+                             &atMove->place[3]);
+            atMove->done = true;
+        });
+        SendMessageA(pump.Window(), WM_APP, 0, 0);
+    });
+    GrowALittle(frame->hwnd);
+    ASSERT_TRUE(ActingWhileMoved::acted.load()) << "the layout did not move the first window";
+    EXPECT_FALSE(PumpUntilADockRequest::waitedTooLong.load());
+    // Only the dock requests are taken meanwhile: nothing else lays the frame out before the move is read.
+    const DWORD start = GetTickCount();
+    for (MSG message; !atMove->done.load() && GetTickCount() - start < hangBound;) {
+        while (PeekMessageA(&message, nullptr, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE))
+            DispatchMessageA(&message);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(atMove->done.load()) << "the move waited for the frame's thread";
+    Play({});
+    ActingWhileMoved::Disarm(first);
+
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).top == placed.top; }));
+    std::array<int, 4> laidOut{};
+    second.RunOnThread([&] { laidOut = position(second); });
+    EXPECT_EQ(atMove->place, laidOut);
+    EXPECT_EQ(laidOut[1], before[1]);
+    EXPECT_GT(laidOut[0], before[0]);
 }
 
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
