@@ -255,6 +255,17 @@ bool IsPlaced(const ToolThread& tool, UINT holder, HWND frame)
 
 class DockingTest : public ::testing::Test {
 public:
+    // Presses the button on the window and drags it in two moves, holding the button.
+    void PressAndDrag(const ToolThread& tool, POINT from, POINT to)
+    {
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+              [&] {
+                  user::MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+              },
+              [&] { user::MoveTo(to); }});
+    }
+
     // Presses the button on the window, drags it in two moves and lets it go.
     void Drag(const ToolThread& tool, POINT from, POINT to)
     {
@@ -283,6 +294,15 @@ protected:
     bool WaitUntilPlaced(const ToolThread& tool, UINT holder)
     {
         return Wait([&] { return IsPlaced(tool, holder, frame->hwnd); });
+    }
+
+    // Two windows docked on the top edge by the property, each in a row of its own.
+    bool WaitUntilInTwoRowsOnTop(const ToolThread& first, const ToolThread& second)
+    {
+        if (!WaitUntilPlaced(first, topBar) || !WaitUntilPlaced(second, topBar))
+            return false;
+        const int height = Height(ScreenRect(first.Client()));
+        return Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; });
     }
 };
 
@@ -535,12 +555,7 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsTh
         const RECT placed = ScreenRect(second.Client());
         const POINT from = CentreOf(placed);
         const POINT to{from.x + 40, from.y - 6};
-        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-              Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
-              [&] {
-                  user::MoveTo({from.x + 20, from.y - 3});
-              },
-              [&] { user::MoveTo(to); }});
+        PressAndDrag(second, from, to);
         if (turnHeld) {
             HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
             ASSERT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
@@ -645,6 +660,14 @@ bool AnswerSentMessagesUntil(const std::function<bool()>& condition)
     return true;
 }
 
+// A docked window's position, asked on the calling thread.
+std::array<int, 4> PositionOf(const ToolThread& tool)
+{
+    std::array<int, 4> place{};
+    Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+    return place;
+}
+
 // Grows the frame a little, which lays its dock bars out on this thread at once.
 void GrowALittle(HWND frame)
 {
@@ -660,14 +683,7 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowR
 {
     ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
-    const int height = Height(ScreenRect(first.Client()));
-    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
-    const auto position = [](const ToolThread& tool) {
-        std::array<int, 4> place{};
-        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
-        return place;
-    };
+    ASSERT_TRUE(WaitUntilInTwoRowsOnTop(first, second));
     const DropsAnswered drops;
 
     // Along its row and a little up, still in the row's own band.
@@ -675,12 +691,7 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowR
     const RECT placed = ScreenRect(second.Client());
     const POINT from = CentreOf(placed);
     const POINT to{from.x + 40, from.y - 6};
-    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-          Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
-          [&] {
-              user::MoveTo({from.x + 20, from.y - 3});
-          },
-          [&] { user::MoveTo(to); }});
+    PressAndDrag(second, from, to);
 
     // The layout that moves the first window back lets the button go, and the first window's thread waits, answering
     // sent messages, until the frame's thread has answered the drop.
@@ -704,7 +715,7 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesLayoutMovesAnotherThreadsWindowR
     EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
     EXPECT_EQ(ScreenRect(first.Client()).top, firstPlaced.top);
     std::array<int, 4> laidOut{};
-    second.RunOnThread([&] { laidOut = position(second); });
+    second.RunOnThread([&] { laidOut = PositionOf(second); });
     EXPECT_EQ(atDrop->place, laidOut);
 }
 
@@ -759,16 +770,9 @@ TEST_F(DockingTest, AMoveTakenWhileTheFramesLayoutMovesAnotherThreadsWindowIsRea
 {
     ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
-    const int height = Height(ScreenRect(first.Client()));
-    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
-    const auto position = [](const ToolThread& tool) {
-        std::array<int, 4> place{};
-        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
-        return place;
-    };
+    ASSERT_TRUE(WaitUntilInTwoRowsOnTop(first, second));
     std::array<int, 4> before{};
-    second.RunOnThread([&] { before = position(second); });
+    second.RunOnThread([&] { before = PositionOf(second); });
     const RECT placed = ScreenRect(second.Client());
 
     // Along its row and a little up, still in the row's own band.
@@ -800,7 +804,7 @@ TEST_F(DockingTest, AMoveTakenWhileTheFramesLayoutMovesAnotherThreadsWindowIsRea
 
     EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).top == placed.top; }));
     std::array<int, 4> laidOut{};
-    second.RunOnThread([&] { laidOut = position(second); });
+    second.RunOnThread([&] { laidOut = PositionOf(second); });
     EXPECT_EQ(atMove->place, laidOut);
     EXPECT_EQ(laidOut[1], before[1]);
     EXPECT_GT(laidOut[0], before[0]);
