@@ -1,8 +1,30 @@
 #include "foundation/sync/pumping_wait.h"
 
+#include "foundation/errors/unwinding.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<AnsweringObserver> answeringObserver = nullptr;
+
+} // namespace
+
+void ObserveAnswering(AnsweringObserver observer)
+{
+    answeringObserver = observer;
+}
+
 void AnswerSentMessages()
 {
     MSG message;
+    const AnsweringObserver observer = answeringObserver.load();
+    if (!observer) {
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        return;
+    }
+    observer(true);
+    const Finally answered{[observer] { observer(false); }};
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
