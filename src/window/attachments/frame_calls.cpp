@@ -75,10 +75,12 @@ int callsRunning = 0;
 // is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
 thread_local bool destroyTurnHeld = false;
 std::atomic<DWORD> turnHolder = 0;
-// A message put off until the outermost change of its window's thread ends (PutOffUntilChangesEnd).
+// A message put off until the outermost change of its window's thread ends (PutOffUntilChangesEnd), or until the
+// frame's outermost running call ends (PutOffUntilFrameCallsEnd, PostOnceFrameCallsEnd).
 struct PutOffMessage {
     HWND window;
     UINT message;
+    WPARAM wParam = 0;
 
     bool operator==(const PutOffMessage&) const = default;
 };
@@ -445,8 +447,8 @@ void NoteChangeHeld(const void* change, bool held, HWND window)
         // Posted, not run: the change's holder goes on from here, with whatever the change belongs to still in use.
         if (changesHeld.depth == 0 && changesHeld.putOff) {
             const std::unique_ptr<std::vector<PutOffMessage>> putOff{std::exchange(changesHeld.putOff, nullptr)};
-            for (const auto& [window, message] : *putOff)
-                PostMessageA(window, message, 0, 0);
+            for (const PutOffMessage& due : *putOff)
+                PostMessageA(due.window, due.message, due.wParam, 0);
         }
         return;
     }
@@ -510,8 +512,8 @@ void FrameCallEnds()
         if (--callsRunningSeen == 0)
             due = std::exchange(putOffUntilCallsEnd, {});
     }
-    for (const auto& [window, message] : due)
-        PostMessageA(window, message, 0, 0);
+    for (const PutOffMessage& message : due)
+        PostMessageA(message.window, message.message, message.wParam, 0);
 }
 
 } // namespace
@@ -644,6 +646,20 @@ void DecideEarlierRefused(LPARAM number)
 }
 
 } // namespace
+
+void PostOnceFrameCallsEnd(HWND window, UINT message, WPARAM wParam)
+{
+    const PutOffMessage putOff{window, message, wParam};
+    {
+        const std::scoped_lock held{handedLock};
+        if (callsRunningSeen > 0 && callsThread == GetCurrentThreadId()) {
+            if (std::ranges::find(putOffUntilCallsEnd, putOff) == putOffUntilCallsEnd.end())
+                putOffUntilCallsEnd.push_back(putOff);
+            return;
+        }
+    }
+    PostMessageA(window, message, wParam, 0);
+}
 
 void RunFrameCall(LPARAM number)
 {

@@ -85,6 +85,11 @@ bool PutOffUntilChangesEnd(HWND window, UINT message);
 // to destroy windows: the sender may be that call (the system's MDI code sizes the window whose maximize it carries
 // out), and the turn's holder may be waiting for the frame to run a call of its own, which waits for the running one.
 bool PutOffUntilFrameCallsEnd(HWND window, UINT message);
+// On the frame's thread: posts the message to the window, one of the frame's thread's, as the frame's outermost running
+// call ends, or at once when it runs none; a message noted already for the window with the same wParam is noted once.
+// For what the frame's thread leaves undone inside a running call rather than wait there for another thread, which may
+// itself be waiting for what the running call puts off.
+void PostOnceFrameCallsEnd(HWND window, UINT message, WPARAM wParam);
 // Whether a close that this thread asked for now would wait so (PutOffUntilFrameCallsEnd), without noting anything.
 bool CloseWaitsForFrameCalls();
 

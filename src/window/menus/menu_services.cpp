@@ -1,5 +1,6 @@
 // What windows and the field creator need of the menus, installed when the library starts.
 #include "window/attachments/bars_lock.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/builtins/create_request.h"
@@ -14,6 +15,7 @@
 #include "foundation/errors/unwinding.h"
 
 #include <morvane/collation.h>
+#include <morvane/events.h>
 #include <morvane/field_creator.h>
 #include <morvane/screen.h>
 
@@ -245,11 +247,17 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
 void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
 {
     switch (message.msg) {
-    case WM_NCCALCSIZE:
-        // The frame may show the bar of an MDI window of another thread, which deletes the bar when it closes.
-        if (const MenuUse bar{ShownBar(window)}; MenuHandle* shown = StillShown(window, bar))
+    case WM_NCCALCSIZE: {
+        // The frame may show the bar of an MDI window of another thread, which deletes the bar when it closes. Inside
+        // a running call the frame lays its frame out with the bar as it stands rather than wait for a change whose
+        // holder runs the program's code in the change's wait, and lays it out again once the call is over.
+        const MenuUse bar{ShownBar(window), MenuUse::InsideFrameCalls::GivesWay};
+        if (MenuHandle* shown = StillShown(window, bar))
             shown->RebuildIfNeeded();
+        else if (bar.GaveWay())
+            PostOnceFrameCallsEnd(window.hwnd, QUERY_REFRESHMENU, TRUE);
         return;
+    }
     case WM_MENUCHAR: {
         const auto menu = reinterpret_cast<HMENU>(message.lParam);
         const MenuUse use{MenuRegistry::Find(menu)};

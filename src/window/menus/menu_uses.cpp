@@ -4,6 +4,7 @@
 #include "window/menus/menu_item_data.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
@@ -34,6 +35,10 @@ struct Use {
 struct Change {
     const MenuHandle* menu;
     DWORD thread;
+    // How deep its thread was in answering sent messages as it began the change, and whether it answers one now in a
+    // wait of its own under the change, where the program's code runs and may wait for anything.
+    int answeringDepth;
+    bool holderAnswers = false;
 };
 
 // What a thread waits for in the table, from the first look that finds it must wait to the end of its wait: a use
@@ -133,6 +138,46 @@ void WakeWaiters()
 {
     ++Table().ended;
     Table().endings.Notify();
+}
+
+// How deep this thread is in answering sent messages, and how many changes of menus it holds in the table.
+thread_local int answeringDepth = 0;
+thread_local int changesHeldHere = 0;
+
+// As the thread begins and ends answering sent messages in a wait: each change that it holds is marked for as long as
+// the thread answers deeper than it did as it began the change, and the threads that wait for the change are woken as
+// the mark is set, so that the frame's thread inside a running call may give way (see BeginUse).
+void NoteAnswering(bool begins)
+{
+    const int depth = begins ? ++answeringDepth : --answeringDepth;
+    if (changesHeldHere == 0)
+        return;
+    MenuItemTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    const DWORD self = GetCurrentThreadId();
+    bool began = false;
+    for (Change& change : table.changes) {
+        if (change.thread != self)
+            continue;
+        const bool answers = depth > change.answeringDepth;
+        began = began || (answers && !change.holderAnswers);
+        change.holderAnswers = answers;
+    }
+    if (began)
+        WakeWaiters();
+}
+
+// Set as the library is loaded, before any thread waits.
+const struct ObservingAnswers {
+    ObservingAnswers() { ObserveAnswering(&NoteAnswering); }
+} observingAnswers;
+
+// Whether this is the frame's thread, inside a call that it runs for another thread or a request of its own of the
+// system's MDI code (FrameCallDepth).
+bool InsideAFrameCall()
+{
+    const HWND frame = systemSettings.frameWindow;
+    return frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId() && FrameCallDepth() > 0;
 }
 
 // Under the table's lock: the threads that hold what the wait waits for.
@@ -334,8 +379,12 @@ const Change* ChangeKeepingOut(const MenuHandle* menu)
 // changing that menu, and sets `entry` and `menu` to them as it enters the use in the table, before the thread lock is
 // taken back, whose hook may unwind the caller; nothing when `find` answers no menu, or when the system is walking a
 // menu on this thread. `find` is asked again after each wait: what it found may have gone meanwhile.
+// With `givesWay`, the frame's thread inside a running call takes nothing either, and sets `gaveWay`, when the
+// change's holder answers a message in one of the change's waits: the program's code that runs there may wait for
+// what the running call puts off (an OPEN for the description image, whose holder waits for the frame to run its
+// call), and the holder hands the call that carries the change again only once that code is over.
 template <typename Find>
-void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
+void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find, bool givesWay = false, bool* gaveWay = nullptr)
 {
     MenuItemTable& table = Table();
     // The changing thread may be waiting for the frame's thread to make the change there, as it does for the bar that
@@ -356,6 +405,7 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
     std::unique_lock held{table.lock};
     std::pair<MenuItemData*, MenuHandle*> found;
     bool walking = false;
+    bool givingWay = false;
     Wait wait{GetCurrentThreadId(), useName, nullptr, nullptr, false};
     WaitWhile(
         held, letOthersIn, "a use of a menu has waited for the change of it", wait,
@@ -373,10 +423,13 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
             // maximized window's buttons in the frame's bar. The entry is then neither measured nor drawn by the
             // library this time.
             walking = SystemMenuWalk::Active();
-            return !walking;
+            givingWay = givesWay && change->holderAnswers && InsideAFrameCall();
+            return !walking && !givingWay;
         },
         waitForChange);
-    if (!found.second || walking)
+    if (gaveWay)
+        *gaveWay = givingWay;
+    if (!found.second || walking || givingWay)
         return;
     table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
     NoteUseTaken(found.second);
@@ -472,7 +525,8 @@ MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, me
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
     NoteChangeHeld(menu, true, menu->BarWindow());
-    table.changes.push_back({menu, self});
+    table.changes.push_back({menu, self, answeringDepth});
+    ++changesHeldHere;
     held_ = true;
     WaitWhileOthersUse(held, letOthersIn, Waiting::Change, menu, nullptr,
                        [&](const Use& use) { return use.menu == menu; });
@@ -489,8 +543,10 @@ void MenuChange::End()
     const auto mine = std::ranges::find_if(table.changes | std::views::reverse, [&](const Change& change) {
         return change.menu == menu_ && change.thread == self;
     });
-    if (mine != table.changes.rend())
+    if (mine != table.changes.rend()) {
         table.changes.erase(std::next(mine).base());
+        --changesHeldHere;
+    }
     WakeWaiters();
 }
 
@@ -522,14 +578,19 @@ MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback) : ExceptionFrame{OnEx
     });
 }
 
-MenuUse::MenuUse(MenuHandle* menu) : ExceptionFrame{OnException}
+MenuUse::MenuUse(MenuHandle* menu) : MenuUse{menu, InsideFrameCalls::Waits} {}
+
+MenuUse::MenuUse(MenuHandle* menu, InsideFrameCalls inside) : ExceptionFrame{OnException}
 {
     MenuItemTable& table = Table();
-    BeginUse(entry_, menu_, [&]() -> std::pair<MenuItemData*, MenuHandle*> {
-        if (!menu || !table.menus.contains(menu))
-            return {};
-        return {nullptr, menu};
-    });
+    BeginUse(
+        entry_, menu_,
+        [&]() -> std::pair<MenuItemData*, MenuHandle*> {
+            if (!menu || !table.menus.contains(menu))
+                return {};
+            return {nullptr, menu};
+        },
+        inside == InsideFrameCalls::GivesWay, &gaveWay_);
 }
 
 void MenuUse::End()

@@ -92,6 +92,12 @@ public:
     // of its own (NoItemData) is the fallback alone, with no entry.
     MenuUse(ULONG_PTR itemData, MenuHandle* fallback);
     explicit MenuUse(MenuHandle* menu);
+    // What the frame's thread does inside a running call (FrameCallDepth) when another thread's change of the menu
+    // keeps the use out: wait for the change, running the calls that carry it, or, where the use can be done later,
+    // take nothing (GaveWay) while the change's holder answers a message in one of the change's waits, whose program
+    // code may wait for what the running call puts off.
+    enum class InsideFrameCalls { Waits, GivesWay };
+    MenuUse(MenuHandle* menu, InsideFrameCalls inside);
     MenuUse(const MenuUse&) = delete;
     MenuUse& operator=(const MenuUse&) = delete;
     ~MenuUse() { End(); }
@@ -99,6 +105,8 @@ public:
     explicit operator bool() const { return menu_ != nullptr; }
     MenuItemData* Entry() const { return entry_; }
     MenuHandle* Menu() const { return menu_; }
+    // Whether the use was not taken because it gave way to a change inside a running call (InsideFrameCalls).
+    bool GaveWay() const { return gaveWay_; }
 
 private:
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
@@ -106,4 +114,5 @@ private:
 
     MenuItemData* entry_ = nullptr;
     MenuHandle* menu_ = nullptr;
+    bool gaveWay_ = false;
 };

@@ -27,6 +27,7 @@
 #include <morvane/exceptions.h>
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
+#include <morvane/resources.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -1825,6 +1827,112 @@ private:
 
     std::function<void()> onAsked_;
 };
+
+// Counts the forced refreshes of the shown bar (QUERY_REFRESHMENU with wParam set) that reach the frame's window once
+// Arm has been told, on the frame's thread: a refresh that the frame's loop runs rebuilds the bar and lays the frame
+// out again.
+class ForcedRefreshesOfTheFrame {
+public:
+    explicit ForcedRefreshesOfTheFrame(HWND frame) : frame{frame}
+    {
+        armed = false;
+        seen = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForcedRefreshesOfTheFrame::Procedure)));
+    }
+    ~ForcedRefreshesOfTheFrame() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    ForcedRefreshesOfTheFrame(const ForcedRefreshesOfTheFrame&) = delete;
+    static void Arm() { armed = true; }
+    static int Seen() { return seen.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == QUERY_REFRESHMENU && wParam != 0 && armed)
+            ++seen;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    HWND frame;
+    static inline WNDPROC previous = nullptr;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<int> seen = 0;
+};
+
+// Three threads meet inside another thread's running call. One holds the description image, as every open holds it to
+// its end, and waits for the frame's thread to run a call of its own, as an MDI window that opens waits for its report
+// that it took the activation: the call must wait for the running call. An MDI window's thread holds the change of the
+// bar that the frame shows and waits for the frame to make it; in that wait it answers a message whose program code
+// OPENs a window, which waits for the image. The running call then changes the frame's frame, as the system's MDI code
+// does, and so lays the shown bar out. A frame that waited there for the change would wait for a thread that waits for
+// the image, whose holder waits for the running call, and none of them would go on. The frame lays the bar out
+// without the change, and again once the running call is over, when the change is made. On a hang the frame's calls
+// are ended from outside, which lets the threads go and fails the test.
+TEST(MdiThreads, TheFramesRunningCallLaysTheShownBarOutWithoutWaitingForAChangeWhoseThreadOpensAWindow)
+{
+    ShownBarUsedInAChange use;
+    ASSERT_TRUE(use.Shown());
+    const HWND frameWindow = use.bar.frameWindow;
+    const ForcedRefreshesOfTheFrame refreshes{frameWindow};
+    const Owned<HANDLE> toHold{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> answering{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> changed = false;
+    std::atomic<bool> released = false;
+    std::atomic<bool> nestedOpened = false;
+    // The window whose message the changing thread answers, made on that thread.
+    std::unique_ptr<ProgramWindow> own;
+    ASSERT_TRUE(use.bar.child.RunAndWait([&] {
+        own = std::make_unique<ProgramWindow>([&] {
+            SetEvent(answering.get());
+            const Opened nested{Window("Nested", At(20, 20, 120, 80))};
+            nestedOpened = nested->hwnd != nullptr;
+        });
+    }));
+    const TestThread holder{[&] {
+        WaitForSingleObject(toHold.get(), hangBound);
+        LockDescriptionImage();
+        HandToFrameThreadUntilRun(frameWindow, [&] {
+            use.Note("the holder's call");
+            return LRESULT{0};
+        });
+        ReleaseDescriptionImage();
+        released = true;
+    }};
+    const CallingThread running(frameWindow, [&] {
+        use.Note("the running call begins");
+        // The holder's call reaches the frame and is put off, the image held.
+        const int beforeHolder = ReachingTheFrame::Seen();
+        SetEvent(toHold.get());
+        WaitServingSentMessages([&] { return ReachingTheFrame::Seen() > beforeHolder; });
+        // So is the call that carries the change of the shown bar.
+        const int beforeChange = ReachingTheFrame::Seen();
+        use.bar.child.RunOnThread([&] {
+            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+            changed = true;
+        });
+        WaitServingSentMessages([&] { return ReachingTheFrame::Seen() > beforeChange; });
+        SendNotifyMessageA(own->hwnd, WM_APP, 0, 0);
+        WaitServingSentMessages([&] { return WaitForSingleObject(answering.get(), 0) == WAIT_OBJECT_0; });
+        SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (GetMenuItemCount(use.bar.shown) == 2)
+            use.Note("the bar is as it was");
+        use.Note("the running call ends");
+        ForcedRefreshesOfTheFrame::Arm();
+    });
+    const FrameCallsEndedOnAHang watch{frameWindow, done.get()};
+    const bool ended = watch.PumpUntil([&] { return running.Over() && released && changed && nestedOpened; });
+    SetEvent(done.get());
+    EXPECT_FALSE(watch.Stuck());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(use.notes.Order(), (std::vector<std::string>{"the running call begins", "the bar is as it was",
+                                                           "the running call ends", "the holder's call"}));
+    EXPECT_EQ(GetMenuItemCount(use.bar.shown), 3);
+    EXPECT_TRUE(PumpUntil([] { return ForcedRefreshesOfTheFrame::Seen() > 0; }))
+        << "the frame did not lay the bar out again once the running call was over";
+    EXPECT_TRUE(use.bar.child.RunAndWait([&] { own.reset(); }));
+    ASSERT_TRUE(use.bar.Finished());
+}
 
 // The set-up of the tests of windows closed under a change of a menu: a thread holds a change of the Edit menu of one
 // of its MDI windows, described by Described, while it waits, answering sent messages, until the test ends the change.
