@@ -9,6 +9,7 @@
 #include "window/procedures/sdiscreen.h"
 #include "window/screens/window_lifetime.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
@@ -348,9 +349,33 @@ void Mor$OPENowned(reportscreen* window, reportscreen* owner)
     Open(window, owner);
 }
 
+namespace {
+
+// A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
+// controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
+// as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
+// on at once without touching the object again, which the window's thread may free from then on. Not so while the
+// process closes down, whose threads may have died holding their windows. True when it is handed over.
+bool HandToOwnThread(reportscreen* window, CloseRequest request)
+{
+    if (!window->IsScreen() || IsClosing())
+        return false;
+    const WindowState* const state = window->state;
+    const HWND hwnd = window->hwnd;
+    if (!state || !hwnd || state->IsCallingThread())
+        return false;
+    const auto asked = static_cast<WPARAM>(request);
+    // A queue that is full takes the request among the messages sent to the thread instead.
+    if (!PostMessageA(hwnd, QUERY_CLOSE, asked, 0) && !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0))
+        WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
+    return true;
+}
+
+} // namespace
+
 void Mor$CLOSEwindow(reportscreen* window)
 {
-    if (!window || !window->hwnd)
+    if (!window || !window->hwnd || HandToOwnThread(window, CloseRequest::Close))
         return;
     const Hook which = window->IsReport() ? Hook::CloseReport : Hook::CloseWindow;
     if (WindowHook* hook = systemSettings.HookAs<WindowHook>(which))
@@ -361,7 +386,7 @@ void Mor$CLOSEwindow(reportscreen* window)
 
 void Mor$freewindow(reportscreen* window)
 {
-    if (!window)
+    if (!window || HandToOwnThread(window, CloseRequest::Free))
         return;
     const WindowPin pin{window};
     window->freeOnClose = true;
@@ -374,6 +399,16 @@ void Mor$freewindow(reportscreen* window)
     if (window->state)
         window->Close();
     window->freed = true;
+}
+
+void CarryOutCloseRequest(screen* window, WPARAM request)
+{
+    switch (static_cast<CloseRequest>(request)) {
+    case CloseRequest::Close: return Mor$CLOSEwindow(window);
+    case CloseRequest::Free: return Mor$freewindow(window);
+    case CloseRequest::PutOff: break;
+    }
+    CarryOutPutOffClose(window);
 }
 
 void CarryOutPutOffClose(screen* window)

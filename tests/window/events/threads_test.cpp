@@ -356,6 +356,75 @@ TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds)
     Mor$freewindow(left);
 }
 
+// The thread that a window's WM_DESTROY comes to, seen by a procedure put in front of the window's own.
+struct DestroyWatch {
+    static void Watch(HWND window)
+    {
+        destroyedOn = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DestroyWatch::Procedure)));
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_DESTROY)
+            destroyedOn = GetCurrentThreadId();
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    static inline WNDPROC previous = nullptr;
+    static inline std::atomic<DWORD> destroyedOn = 0;
+};
+
+// A CLOSE or a free of a window that another thread opened, asked while that thread runs the window's ACCEPT or while
+// it takes its messages outside any loop of the window's: the window closes on its own thread, which frees the object
+// for a free, and the caller goes on at once.
+TEST(WindowThreads, AnotherThreadsWindowClosesOnItsOwnThread)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    struct Case {
+        const char* name;
+        bool freed;
+        bool inLoop;
+    };
+    for (const Case& asked : {Case{"CLOSE in its ACCEPT", false, true}, Case{"CLOSE outside a loop", false, false},
+                              Case{"free in its ACCEPT", true, true}, Case{"free outside a loop", true, false}}) {
+        SCOPED_TRACE(asked.name);
+        const Description description{Window("Worker", At(150, 0, 100, 50))};
+        std::atomic<reportscreen*> opened = nullptr;
+        std::atomic<DWORD> ownThread = 0;
+        std::atomic<bool> closed = false;
+        {
+            Started worker{[&] {
+                reportscreen* own = description.Declare();
+                Mor$OPENwindow(own);
+                const HWND hwnd = own->hwnd;
+                DestroyWatch::Watch(hwnd);
+                ownThread = GetCurrentThreadId();
+                opened = own;
+                if (asked.inLoop)
+                    Accept([] { return 0; });
+                closed = Eventually([&] {
+                    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                        DispatchMessageA(&message);
+                    return !IsWindow(hwnd);
+                });
+                // A window closed by the CLOSE stays the program's to free.
+                if (!asked.freed)
+                    Mor$freewindow(own);
+            }};
+            ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
+            if (asked.freed)
+                Mor$freewindow(opened);
+            else
+                Mor$CLOSEwindow(opened);
+        }
+        EXPECT_TRUE(closed.load());
+        EXPECT_EQ(DestroyWatch::destroyedOn.load(), ownThread.load());
+    }
+}
+
 // Waits for the event, answering what other threads send meanwhile.
 bool SetAnswering(const Owned<HANDLE>& event)
 {
