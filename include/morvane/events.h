@@ -171,7 +171,9 @@ enum : unsigned {
     QUERY_FOLLOWSCROLL = 0xB03A,   // put off as those above: the controls follow the scrolls of the surface that
                                    // scrolls in the window, and the surface's layout is made
     QUERY_CLOSE = 0xB03C,          // the window's CLOSE or free, put off until its thread's change of a menu was over,
-                                   // or, asked in a message sent to its thread, until the frame's running call was over
+                                   // or, asked in a message sent to its thread, until the frame's running call was
+                                   // over; or asked on another thread, for the window's own to carry out (wParam says
+                                   // which)
     // What another thread asks of the window that acts for a toolbox or the frame, run by that window's own thread:
     QUERY_KEEPFOCUS = 0xB03D, // a button that takes no focus was pressed: the focus control stores its value
     QUERY_STDHELP = 0xB03E,   // wParam: the STD help action to run for the window
