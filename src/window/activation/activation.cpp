@@ -191,12 +191,23 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         // The frame may be another thread's, and that thread may answer nothing for a while (suspended, or waiting for
         // the program's thread lock that this thread holds): its own thread enables or disables it, as every change of
         // the frame that another thread makes, while this one waits answering sent messages and letting the thread
-        // lock go. The change is never dropped, or the frame would stay disabled, and it is made before this thread
-        // goes on, so the frame is disabled before the modal window takes input and enabled before the one below it
-        // is activated.
+        // lock go, so the frame is disabled before the modal window takes input and enabled before the one below it
+        // is activated. The frame's thread applies the state that the count gives as it comes to the call, not the
+        // state that this change would give: calls of several threads, or of this one from inside a message that it
+        // answers in the wait, may reach it in another order than the changes of the count they follow, and the last
+        // to run must leave the frame as the count says. A call that never runs, because a message answered in the
+        // wait unwound this thread, is made up for by QUERY_MODALSTATE, which the frame's loop takes in its turn:
+        // nothing else would ever change the frame again.
         const HWND hwnd = window->hwnd;
-        const BOOL enabled = enable && !systemSettings.hide;
-        HandToFrameThreadUntilRun(hwnd, [hwnd, enabled] { return LRESULT{EnableWindow(hwnd, enabled)}; });
+        bool ran = false;
+        const Finally madeUpFor{[hwnd, noActivate, &ran] {
+            if (!ran)
+                PostMessageA(hwnd, QUERY_MODALSTATE, noActivate, 0);
+        }};
+        ran = HandToFrameThreadUntilRun(hwnd, [window, noActivate] {
+                  ApplyPostedModalState(window, noActivate);
+                  return LRESULT{0};
+              }).end == FrameCallEnd::Ran;
         return;
     }
     if (const HWND hwnd = window->hwnd; hwnd && GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {

@@ -32,8 +32,9 @@ void ActivateIfNotOvertaken(screen* window, WPARAM activate, LPARAM number);
 // activated and the answer is false.
 bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 // Counts the modal windows above a window, which is disabled while there are any. A window of another thread than the
-// caller's (but the frame, which its thread changes while the caller waits) is changed by its own thread, which is
-// posted QUERY_MODALSTATE and applies the state that the count gives then (ApplyPostedModalState).
+// caller's is changed by its own thread, which applies the state that the count gives as it takes the request
+// (ApplyPostedModalState): the frame as a handed call that the caller waits for, made up for by a posted
+// QUERY_MODALSTATE when the caller is unwound before the call ran; any other window by QUERY_MODALSTATE, posted.
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ApplyPostedModalState(screen* window, bool noActivate);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);

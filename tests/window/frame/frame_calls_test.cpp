@@ -2546,6 +2546,80 @@ TEST(MdiThreads, WorkThatTheSystemRefusesToSendRunsBeforeWhatItsThreadAsksOfTheF
     EXPECT_NE(log.Text().find("could not be sent to the frame's thread"), std::string::npos);
 }
 
+// A thread that shows a modal window over the frame waits for the frame's thread to disable the frame, and answers
+// messages meanwhile; in one of them it closes that window again, and the frame's thread, inside a running call,
+// enables the frame at once for that answering caller, before it comes to the disable, which waited for the running
+// call. The frame ends as its count of modal windows says, with none above it: enabled.
+TEST(MdiThreads, TheFrameEndsEnabledWhenItsModalWindowClosesWhileTheDisableForItWaitsForTheFrame)
+{
+    const Opened opened{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    screen* const frame = static_cast<screen*>(opened.get());
+    const HWND frameWindow = frame->hwnd;
+    std::atomic<bool> showing = false;
+    std::atomic<bool> closed = false;
+    std::atomic<bool> shown = false;
+    AnsweringWindow modalThread{[&] {
+                                    ModalDisable(frame, true);
+                                    closed = true;
+                                },
+                                [&] {
+                                    showing = true;
+                                    ModalDisable(frame, false);
+                                    shown = true;
+                                }};
+    RunAsFrameCall([&] {
+        PostMessageA(modalThread.hwnd, WM_APP + 1, 0, 0);
+        WaitServingSentMessages([&] { return showing.load(); });
+        // Answered only inside the wait for the disable, the first place where that thread answers sent messages.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(modalThread.hwnd, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &result);
+        return LRESULT{0};
+    });
+    ASSERT_TRUE(closed.load()) << "the modal window's thread did not close it inside its wait";
+    ASSERT_TRUE(PumpUntil([&] { return shown.load(); }));
+    EXPECT_EQ(frame->modalDisables, 0);
+    EXPECT_NE(IsWindowEnabled(frameWindow), FALSE) << "the frame stayed disabled with no modal window above it";
+}
+
+// The program's code unwinds the thread that closes the last modal window above the frame out of its wait for the
+// frame's thread, before that thread came to enable the frame: the frame is enabled all the same, as it next takes its
+// queue, since nothing else would ever enable it again.
+TEST(MdiThreads, TheFrameIsEnabledAgainWhenTheThreadThatClosesItsModalWindowIsUnwoundBeforeTheFrameComesToIt)
+{
+    const FrameWithTimedThreadLock locked;
+    screen* const frame = static_cast<screen*>(locked.frame.get());
+    constexpr int programFault = 0x0F3D;
+    static std::atomic<DWORD> unwoundThread = 0;
+    // On the frame's own thread, at once.
+    ModalDisable(frame, false);
+    ASSERT_EQ(IsWindowEnabled(locked.frameWindow), FALSE);
+    const Owned<HANDLE> closed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::optional<int> raised;
+    AnsweringWindow closer{[] {},
+                           [&] {
+                               Mor$LOCKTHREAD();
+                               unwoundThread = GetCurrentThreadId();
+                               // The hook that lets the thread lock go for the wait unwinds the closer.
+                               TimedThreadLock::afterLetGo = +[] {
+                                   DWORD self = GetCurrentThreadId();
+                                   if (unwoundThread.compare_exchange_strong(self, 0))
+                                       RaiseLong(programFault);
+                               };
+                               raised = RaisedLong([&] { ModalDisable(frame, true); });
+                               Mor$UNLOCKTHREAD();
+                               SetEvent(closed.get());
+                           }};
+    PostMessageA(closer.hwnd, WM_APP + 1, 0, 0);
+    // The frame's thread answers nothing until the closer has been unwound, so it never comes to the enable there.
+    ASSERT_EQ(WaitForSingleObject(closed.get(), 3 * hangBound), WAIT_OBJECT_0);
+    TimedThreadLock::afterLetGo = nullptr;
+    EXPECT_EQ(raised, programFault) << "the closer was not unwound out of its wait";
+    EXPECT_EQ(frame->modalDisables, 0);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(locked.frameWindow) != FALSE; }))
+        << "the frame stayed disabled with no modal window above it";
+}
+
 #ifdef MORVANE_CHECKED
 // The child of a frame that shows its bar does `act` on its own thread while it holds the change of its Edit menu.
 void UnderAChangeOfTheShownMenu(void (*act)(FrameShowingAChildsBar& bar))
