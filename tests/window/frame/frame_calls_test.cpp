@@ -2546,40 +2546,57 @@ TEST(MdiThreads, WorkThatTheSystemRefusesToSendRunsBeforeWhatItsThreadAsksOfTheF
     EXPECT_NE(log.Text().find("could not be sent to the frame's thread"), std::string::npos);
 }
 
-// A thread that shows a modal window over the frame waits for the frame's thread to disable the frame, and answers
-// messages meanwhile; in one of them it closes that window again, and the frame's thread, inside a running call,
-// enables the frame at once for that answering caller, before it comes to the disable, which waited for the running
-// call. The frame ends as its count of modal windows says, with none above it: enabled.
-TEST(MdiThreads, TheFrameEndsEnabledWhenItsModalWindowClosesWhileTheDisableForItWaitsForTheFrame)
+// A thread that shows or closes a modal window over the frame waits for the frame's thread to disable or enable the
+// frame, and answers messages meanwhile; in one of them it closes that window again, or shows another, and the frame's
+// thread, inside a running call, makes that second change at once for the answering caller, before it comes to the
+// first, which waited for the running call. The frame ends as its count of modal windows says.
+TEST(MdiThreads, TheFrameEndsAsItsCountOfModalWindowsSaysWhenASecondChangeRunsBeforeTheFirst)
 {
-    const Opened opened{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    screen* const frame = static_cast<screen*>(opened.get());
-    const HWND frameWindow = frame->hwnd;
-    std::atomic<bool> showing = false;
-    std::atomic<bool> closed = false;
-    std::atomic<bool> shown = false;
-    AnsweringWindow modalThread{[&] {
-                                    ModalDisable(frame, true);
-                                    closed = true;
-                                },
-                                [&] {
-                                    showing = true;
-                                    ModalDisable(frame, false);
-                                    shown = true;
-                                }};
-    RunAsFrameCall([&] {
-        PostMessageA(modalThread.hwnd, WM_APP + 1, 0, 0);
-        WaitServingSentMessages([&] { return showing.load(); });
-        // Answered only inside the wait for the disable, the first place where that thread answers sent messages.
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(modalThread.hwnd, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &result);
-        return LRESULT{0};
-    });
-    ASSERT_TRUE(closed.load()) << "the modal window's thread did not close it inside its wait";
-    ASSERT_TRUE(PumpUntil([&] { return shown.load(); }));
-    EXPECT_EQ(frame->modalDisables, 0);
-    EXPECT_NE(IsWindowEnabled(frameWindow), FALSE) << "the frame stayed disabled with no modal window above it";
+    struct Row {
+        const char* what;
+        int modalBefore;
+        bool first;  // enable: the modal window closes
+        bool second; // the change made in the wait for the first
+    };
+    const Row rows[] = {
+        {"a modal window shown and closed in the wait for the disable", 0, false, true},
+        {"a modal window closed and another shown in the wait for the enable", 1, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened opened{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        screen* const frame = static_cast<screen*>(opened.get());
+        const HWND frameWindow = frame->hwnd;
+        // On the frame's own thread, at once.
+        for (int shown = 0; shown < row.modalBefore; ++shown)
+            ModalDisable(frame, false);
+        std::atomic<bool> changing = false;
+        std::atomic<bool> secondMade = false;
+        std::atomic<bool> firstMade = false;
+        AnsweringWindow modalThread{[&] {
+                                        ModalDisable(frame, row.second);
+                                        secondMade = true;
+                                    },
+                                    [&] {
+                                        changing = true;
+                                        ModalDisable(frame, row.first);
+                                        firstMade = true;
+                                    }};
+        RunAsFrameCall([&] {
+            PostMessageA(modalThread.hwnd, WM_APP + 1, 0, 0);
+            WaitServingSentMessages([&] { return changing.load(); });
+            // Answered only inside the wait for the first change, the first place where that thread answers sent
+            // messages.
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(modalThread.hwnd, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &result);
+            return LRESULT{0};
+        });
+        ASSERT_TRUE(secondMade.load()) << "the modal window's thread did not make the second change inside its wait";
+        ASSERT_TRUE(PumpUntil([&] { return firstMade.load(); }));
+        EXPECT_EQ(frame->modalDisables, row.modalBefore);
+        EXPECT_EQ(IsWindowEnabled(frameWindow) != FALSE, row.modalBefore == 0);
+    }
 }
 
 // The program's code unwinds the thread that closes the last modal window above the frame out of its wait for the
