@@ -7,6 +7,7 @@
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/screens/destroy_turn.h"
+#include "window/support/notices.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/events.h>
@@ -154,8 +155,9 @@ bool BarFrame::OnItsThread() const
 void BarFrame::AskForLayout()
 {
     // Sent without waiting, so the frame's thread lays out also while it waits for this one, answering sent messages
-    // (for a dock request of its window that this thread runs, say); a window that has gone takes no ask.
-    if (!layoutAsked.exchange(true) && !SendNotifyMessageA(hwnd, RecalcFrameMsg, 0, 0))
+    // (for a dock request of its window that this thread runs, say); posted when the system refuses to send it. Only
+    // a window that has gone, or a notice that could go neither way, leaves the ask to the next one.
+    if (!layoutAsked.exchange(true) && !NoticeWithoutWaiting(hwnd, RecalcFrameMsg))
         layoutAsked = false;
 }
 
@@ -223,9 +225,12 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
     if (!OnItsThread())
         return AskForLayout();
     if (inLayout) {
-        // Asked while the layout under way answers what other threads send (a change of the bars that a dock request
-        // makes, which asks for a layout of its own): the bars may have changed after that layout read them.
-        if (answeringInLayout != 0)
+        // Asked while the layout under way answers what other threads send: in its wait for a bar (a change of the
+        // bars that a dock request makes, which asks for a layout of its own), or in any of the system's sends to a
+        // window of another thread (a child's style, the moves at the end, the serving of a bar that leaves), when
+        // another thread asked. The bars may have changed after that layout read them; and the ask is owed so that
+        // the next ask of another thread is sent again.
+        if (answeringInLayout != 0 || layoutAsked.exchange(false))
             askedInLayout = true;
         return;
     }
@@ -393,9 +398,9 @@ void BarFrame::OnLeaveFrame(WINMSG& msg)
         const Finally over{[this, wasInLayout] { inLayout = wasInLayout; }};
         ServeLeaveFrame(hwnd, msg.lParam);
     }
-    // What was asked for meanwhile is owed already.
-    if (!inLayout)
-        askedInLayout = false;
+    // What another thread asked for meanwhile is owed as a pending layout, made with what was owed already.
+    if (!inLayout && std::exchange(askedInLayout, false))
+        layoutFlags |= LayoutFlags::Pending;
     if (!inLayout && (layoutFlags & LayoutFlags::Pending))
         DelayRecalcLayout();
     msg.Answer(0);

@@ -11,12 +11,14 @@
 #include <morvane/resources.h>
 
 #include "support/test_thread.h"
+#include "window/frame/frame_support.h"
 #include "support/window/user_input.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -537,6 +539,134 @@ TEST(BarFrameLayout, AnIdleLayoutThatCannotBeMadeNowStaysOwedUntilItIsMade)
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(RectInParent(dockBar).top, 0);
     EXPECT_FALSE(top.frame->layoutFlags & LayoutFlags::Pending);
+}
+
+// A child of the frame that a thread of its own makes and answers for, as a docked window's bar is: the frame's
+// layout changes its style (WS_CLIPSIBLINGS) through the system's send to that thread, and waits there answering
+// what other threads send it. Runs `whileRestyled` once, in the first change of its style after it is set.
+class OtherThreadsChild {
+public:
+    explicit OtherThreadsChild(HWND frame)
+        : thread{[this, frame] {
+              WNDCLASSA type{};
+              type.lpfnWndProc = Procedure;
+              type.hInstance = GetModuleHandleA(nullptr);
+              type.lpszClassName = "DockingOtherThreadsChild";
+              RegisterClassA(&type);
+              window = CreateWindowExA(WS_EX_NOPARENTNOTIFY, type.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, frame,
+                                       reinterpret_cast<HMENU>(0x100), type.hInstance, nullptr);
+              made = true;
+              for (MSG message; GetMessageA(&message, nullptr, 0, 0) > 0;)
+                  DispatchMessageA(&message);
+              DestroyWindow(window.load());
+          }}
+    {
+        whileRestyled = {};
+    }
+    ~OtherThreadsChild()
+    {
+        while (!made.load())
+            Sleep(1);
+        PostThreadMessageA(GetWindowThreadProcessId(window.load(), nullptr), WM_QUIT, 0, 0);
+        // Its end sends to the frame's thread (the parent's), which answers meanwhile.
+        while (!thread.EndsWithin(1)) {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    OtherThreadsChild(const OtherThreadsChild&) = delete;
+    bool Made() const { return made.load() && window.load(); }
+
+    static inline std::function<void()> whileRestyled;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_STYLECHANGING && whileRestyled)
+            std::exchange(whileRestyled, {})();
+        return DefWindowProcA(window, id, wParam, lParam);
+    }
+    std::atomic<HWND> window = nullptr;
+    std::atomic<bool> made = false;
+    TestThread thread;
+};
+
+// Takes what this thread is sent and posted, until the condition holds; false once the bound has passed.
+bool DispatchUntil(const std::function<bool()>& condition)
+{
+    for (const DWORD start = GetTickCount(); !condition();) {
+        if (GetTickCount() - start > hangBound)
+            return false;
+        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&message);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Asks the frame for a layout on a thread other than the frame's, and waits until that thread has asked.
+void AskFromAnotherThread(BarFrame& frame)
+{
+    const TestThread asker{[&frame] { frame.RecalcLayout(nullptr, false); }};
+}
+
+// A layout asked for on another thread while the frame's layout waits in the system's send to a child of another
+// thread (which answers incoming sends, though not in the layout's own wait for a bar) is made once that layout is
+// over; and the frame takes the asks of other threads that come after it.
+TEST(BarFrameLayout, ALayoutAskedWhileTheLayoutWaitsForAnotherThreadsChildIsMadeAndLaterAsksAreTaken)
+{
+    const TopFrame top;
+    const HWND frame = top.frame->hwnd;
+    const OtherThreadsChild child{frame};
+    ASSERT_TRUE(DispatchUntil([&] { return child.Made(); }));
+    for (MSG drained; PeekMessageA(&drained, frame, 0, 0, PM_REMOVE);)
+        ;
+    const HWND dockBar = top.Side(DockBarTopId)->hwnd;
+
+    bool asked = false;
+    OtherThreadsChild::whileRestyled = [&] {
+        AskFromAnotherThread(*top.frame);
+        // Sent messages are taken in their order: once this one is answered, so is the ask.
+        SendMessageA(frame, WM_NULL, 0, 0);
+        asked = true;
+    };
+    top.frame->RecalcLayout(nullptr, false);
+    ASSERT_TRUE(asked) << "the layout did not change the child's style";
+
+    SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+    EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
+        << "the layout asked for during the send was not made";
+
+    for (int ask = 0; ask < 3; ++ask) {
+        SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+        AskFromAnotherThread(*top.frame);
+        EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
+            << "ask " << ask << " of another thread after the send was not laid out";
+    }
+}
+
+// A layout asked for on another thread that the system refuses to send to the frame's thread (a queue that is full) is
+// made all the same, and the asks that come after it are taken.
+TEST(BarFrameLayout, ALayoutAskedOnAnotherThreadThatTheSystemRefusesToSendIsMadeAllTheSame)
+{
+    const TopFrame top;
+    const HWND frame = top.frame->hwnd;
+    for (MSG drained; PeekMessageA(&drained, frame, 0, 0, PM_REMOVE);)
+        ;
+    const HWND dockBar = top.Side(DockBarTopId)->hwnd;
+    {
+        const SendsRefused refused{[](UINT id) { return id == RecalcFrameMsg; }};
+        ASSERT_TRUE(refused.Diverted());
+        SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+        AskFromAnotherThread(*top.frame);
+        EXPECT_EQ(refused.Refusals(), 1);
+        EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
+            << "the refused ask was not laid out";
+    }
+    SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+    AskFromAnotherThread(*top.frame);
+    EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
+        << "the ask after the refused one was not laid out";
 }
 
 // ---- Dragging ----
