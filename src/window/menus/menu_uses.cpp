@@ -26,31 +26,36 @@
 
 namespace {
 
+// The answering depths below are how deep the thread was in answering sent messages as it began the use, the change or
+// the wait. What a thread begins in the code that answers a message in one of its waits, it ends before that code
+// returns to the wait.
 struct Use {
     const MenuItemData* entry;
     const MenuHandle* menu;
     DWORD thread;
+    int answeringDepth;
 };
 
 struct Change {
     const MenuHandle* menu;
     DWORD thread;
-    // How deep its thread was in answering sent messages as it began the change, and whether it answers one now in a
-    // wait of its own under the change, where the program's code runs and may wait for anything.
     int answeringDepth;
+    // Whether its thread answers a message now in a wait of its own under the change, where the program's code runs
+    // and may wait for anything.
     bool holderAnswers = false;
 };
 
 // What a thread waits for in the table, from the first look that finds it must wait to the end of its wait: a use
 // waits for the other threads' changes of its menu (`forUses` false), a change or a deletion for the other threads'
-// uses of its menu or of its entry. A thread that answers a message in its wait and waits there again is held up by
-// that inner wait alone, its last.
+// uses of its menu or of its entry. A thread that answers a message in its wait and waits there again has a wait of
+// each in the table, the inner one last.
 struct Wait {
     DWORD thread;
     const char* name;
     const MenuHandle* menu;
     const MenuItemData* entry;
     bool forUses;
+    int answeringDepth;
 };
 
 // The item data given to entries: from the first value up to, not including, the end, and then from the first again.
@@ -180,58 +185,68 @@ bool InsideAFrameCall()
     return frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId() && FrameCallDepth() > 0;
 }
 
+// A thread that holds what a wait waits for, and the least answering depth of what it holds of that.
+struct Holder {
+    DWORD thread;
+    int answeringDepth;
+};
+
 // Under the table's lock: the threads that hold what the wait waits for.
-std::vector<DWORD> HoldersFor(const Wait& wait)
+std::vector<Holder> HoldersFor(const Wait& wait)
 {
     MenuItemTable& table = Table();
-    std::vector<DWORD> holders;
-    const auto add = [&](DWORD thread) {
-        if (thread != wait.thread && std::ranges::find(holders, thread) == holders.end())
-            holders.push_back(thread);
+    std::vector<Holder> holders;
+    const auto add = [&](DWORD thread, int depth) {
+        if (thread == wait.thread)
+            return;
+        if (const auto known = std::ranges::find(holders, thread, &Holder::thread); known != holders.end())
+            known->answeringDepth = std::min(known->answeringDepth, depth);
+        else
+            holders.push_back({thread, depth});
     };
     if (wait.forUses) {
         for (const Use& use : table.uses) {
             if ((wait.menu && use.menu == wait.menu) || (wait.entry && use.entry == wait.entry))
-                add(use.thread);
+                add(use.thread, use.answeringDepth);
         }
     } else {
         for (const Change& change : table.changes) {
             if (change.menu == wait.menu)
-                add(change.thread);
+                add(change.thread, change.answeringDepth);
         }
     }
     return holders;
 }
 
-// Under the table's lock: the wait that holds the thread up now, its innermost, or null when it waits for nothing in
-// the table.
-const Wait* WaitOf(DWORD thread)
-{
-    const auto& waits = Table().waits;
-    const auto found = std::ranges::find(waits | std::views::reverse, thread, &Wait::thread);
-    return found == waits.rend() ? nullptr : &*found;
-}
-
 // Under the table's lock: the wait of another thread that waits, itself or through the threads that it waits for, for
 // something that the waiting thread holds, so that neither can go on, or null. Every use, change and wait in the table
 // is its holder's own, and only its holder ends it, so such a ring ends only by the unwinding of one of its threads.
+// A holder lets go of what it holds only once it has come out of each wait that it entered at the depth at which it
+// began to hold it or deeper, the waits that it entered later, so those are the waits that it is held up by. A wait
+// that it entered before, less deep, it is not: it began to hold in the code that answers a message in that wait, and
+// lets go before that code returns to the wait, whether or not the thread is blocked in the wait at this moment.
 const Wait* WaitClosedBy(const Wait& wait)
 {
-    std::vector<DWORD> seen;
-    std::vector<DWORD> next = HoldersFor(wait);
+    std::vector<Holder> followed;
+    std::vector<Holder> next = HoldersFor(wait);
     while (!next.empty()) {
-        const DWORD thread = next.back();
+        const Holder holder = next.back();
         next.pop_back();
-        if (std::ranges::find(seen, thread) != seen.end())
+        // A thread followed from a holding as deep or less has had all of these waits looked at.
+        if (const auto known = std::ranges::find(followed, holder.thread, &Holder::thread); known == followed.end())
+            followed.push_back(holder);
+        else if (known->answeringDepth <= holder.answeringDepth)
             continue;
-        seen.push_back(thread);
-        const Wait* theirs = WaitOf(thread);
-        if (!theirs)
-            continue;
-        const std::vector<DWORD> holders = HoldersFor(*theirs);
-        if (std::ranges::find(holders, wait.thread) != holders.end())
-            return theirs;
-        next.insert(next.end(), holders.begin(), holders.end());
+        else
+            known->answeringDepth = holder.answeringDepth;
+        for (const Wait& theirs : Table().waits | std::views::reverse) {
+            if (theirs.thread != holder.thread || theirs.answeringDepth < holder.answeringDepth)
+                continue;
+            const std::vector<Holder> holders = HoldersFor(theirs);
+            if (std::ranges::find(holders, wait.thread, &Holder::thread) != holders.end())
+                return &theirs;
+            next.insert(next.end(), holders.begin(), holders.end());
+        }
     }
     return nullptr;
 }
@@ -355,7 +370,7 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, ThreadLockLetGo& let
     const DWORD self = GetCurrentThreadId();
     WaitWhile(held, letOthersIn,
               waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited",
-              {self, waiting == Waiting::Deletion ? deletionName : changeName, menu, entry, true}, [&] {
+              {self, waiting == Waiting::Deletion ? deletionName : changeName, menu, entry, true, answeringDepth}, [&] {
                   return std::ranges::any_of(table.uses,
                                              [&](const Use& use) { return use.thread != self && inUse(use); });
               });
@@ -406,7 +421,7 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find, bool gi
     std::pair<MenuItemData*, MenuHandle*> found;
     bool walking = false;
     bool givingWay = false;
-    Wait wait{GetCurrentThreadId(), useName, nullptr, nullptr, false};
+    Wait wait{GetCurrentThreadId(), useName, nullptr, nullptr, false, answeringDepth};
     WaitWhile(
         held, letOthersIn, "a use of a menu has waited for the change of it", wait,
         [&] {
@@ -431,7 +446,7 @@ void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find, bool gi
         *gaveWay = givingWay;
     if (!found.second || walking || givingWay)
         return;
-    table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
+    table.uses.push_back({found.first, found.second, GetCurrentThreadId(), answeringDepth});
     NoteUseTaken(found.second);
     std::tie(entry, menu) = found;
 }

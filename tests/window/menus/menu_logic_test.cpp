@@ -796,6 +796,123 @@ TEST(MenuUsesDeathTest, TwoThreadsWhoseWaitsForEachOtherCrossAreStoppedAtOnceNam
     }
 }
 
+// The program's thread lock of the two threads of a test of a change begun in an answer, both taken to hold it once
+// armed: each tells as a wait of its lets the lock go.
+struct AnsweringThreadLockHooks {
+    static void Install(HANDLE firstWaits, HANDLE secondWaits)
+    {
+        AnsweringThreadLockHooks::firstWaits = firstWaits;
+        AnsweringThreadLockHooks::secondWaits = secondWaits;
+        first = 0;
+        second = 0;
+        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(+[] {
+                                   const DWORD self = GetCurrentThreadId();
+                                   return self == first || self == second ? 1 : 0;
+                               }));
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
+                                   const DWORD self = GetCurrentThreadId();
+                                   if (self == first)
+                                       SetEvent(AnsweringThreadLockHooks::firstWaits);
+                                   else if (self == second)
+                                       SetEvent(AnsweringThreadLockHooks::secondWaits);
+                               }));
+    }
+    static void Remove() { CrossingThreadLockHooks::Remove(); }
+
+    static inline std::atomic<DWORD> first = 0;
+    static inline std::atomic<DWORD> second = 0;
+    static inline HANDLE firstWaits = nullptr;
+    static inline HANDLE secondWaits = nullptr;
+};
+
+// What the message that the first thread answers in its wait does: changes a menu that nobody else uses, and holds the
+// change until the test lets it go, waiting for that outside the table of uses.
+struct ChangeInAnAnswer {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_APP)
+            return CallWindowProcA(plain, window, message, wParam, lParam);
+        const MenuChange change{menu};
+        SetEvent(changing);
+        WaitForSingleObject(letGo, hangBound);
+        answered = true;
+        return 0;
+    }
+
+    static inline WNDPROC plain = nullptr;
+    static inline const MenuHandle* menu = nullptr;
+    static inline HANDLE changing = nullptr;
+    static inline HANDLE letGo = nullptr;
+    static inline std::atomic<bool> answered = false;
+};
+
+// The first thread waits, in a use of the second's menu, for the second's change of it, and answers there a message
+// whose handler changes a third menu and then waits for the test, outside the table. The second, under its change,
+// begins a use of the third menu and waits for the first's change of it. No ring: the first lets its change go as the
+// handler returns, before it goes back to its own wait, and then the second goes on, ends its change, and lets the
+// first's use begin. Nothing is reported, and every step is done. Each step waits for the one before it, bounded
+// against a hang, after which the test goes on and fails.
+TEST(MenuUses, AChangeBegunInAMessageAnsweredInAWaitClosesNoRingThroughThatWait)
+{
+    MenuHandle changedFirst{nullptr, false}, changedInTheAnswer{nullptr, false};
+    const Owned<HANDLE> firstWaits{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> secondWaits{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> secondHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> secondBegins{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> changing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> windowMade{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ChangeInAnAnswer::menu = &changedInTheAnswer;
+    ChangeInAnAnswer::changing = changing.get();
+    ChangeInAnAnswer::letGo = letGo.get();
+    ChangeInAnAnswer::answered = false;
+    AnsweringThreadLockHooks::Install(firstWaits.get(), secondWaits.get());
+#ifndef MORVANE_CHECKED
+    CaughtDiagnostics log{"change_in_an_answer.log"};
+#endif
+    HWND window = nullptr;
+    std::atomic<bool> firstUsed = false;
+    std::atomic<bool> secondUsed = false;
+    std::thread second{[&] {
+        const MenuChange change{&changedFirst};
+        SetEvent(secondHolds.get());
+        WaitForSingleObject(secondBegins.get(), hangBound);
+        AnsweringThreadLockHooks::second = GetCurrentThreadId();
+        const MenuUse use{&changedInTheAnswer};
+        secondUsed = static_cast<bool>(use);
+    }};
+    std::thread first{[&] {
+        window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ChangeInAnAnswer::plain = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChangeInAnAnswer::Procedure)));
+        SetEvent(windowMade.get());
+        WaitForSingleObject(secondHolds.get(), hangBound);
+        AnsweringThreadLockHooks::first = GetCurrentThreadId();
+        {
+            const MenuUse use{&changedFirst};
+            firstUsed = static_cast<bool>(use);
+        }
+        DestroyWindow(window);
+    }};
+    EXPECT_EQ(WaitForSingleObject(windowMade.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(firstWaits.get(), hangBound), WAIT_OBJECT_0) << "the first thread did not wait";
+    EXPECT_TRUE(SendNotifyMessageA(window, WM_APP, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(changing.get(), hangBound), WAIT_OBJECT_0) << "the message was not answered";
+    SetEvent(secondBegins.get());
+    EXPECT_EQ(WaitForSingleObject(secondWaits.get(), hangBound), WAIT_OBJECT_0) << "the second thread did not wait";
+    SetEvent(letGo.get());
+    second.join();
+    first.join();
+    AnsweringThreadLockHooks::Remove();
+    EXPECT_TRUE(ChangeInAnAnswer::answered.load());
+    EXPECT_TRUE(secondUsed.load());
+    EXPECT_TRUE(firstUsed.load());
+#ifndef MORVANE_CHECKED
+    EXPECT_EQ(log.Text().find("Menu rule broken"), std::string::npos) << log.Text();
+#endif
+}
+
 TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
 {
     MenuOwner& owner = *MenuOwnerInstance();
