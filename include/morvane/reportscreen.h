@@ -185,6 +185,9 @@ public:
     bool freeOnClose = false; // CLOSE does not wait for the end of a loop
     int pins = 0;             // see WindowPin; every pin is taken on the window's own thread, so no lock guards it
     bool freed = false;       // the object goes with its last pin
+    // Another thread freed the window while its own thread had it open or was closing it: the object goes as that
+    // thread's close ends. Under WindowListMutex.
+    bool freeAsked = false;
 
 protected:
     std::uint16_t autoEquate = 0;

@@ -356,14 +356,29 @@ namespace {
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
 // on at once without touching the object again, which the window's thread may free from then on. Not so while the
 // process closes down, whose threads may have died holding their windows. True when it is handed over.
+//
+// Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
+// window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
+// the object there, so that it is carried out wherever that thread's close ends, by a CLOSE handed to it before, its
+// own code or its loop, not only by the message, which goes with the window. Only a window that its thread has let go
+// is the caller's to free.
 bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
     if (!window->IsScreen() || IsClosing())
         return false;
-    const WindowState* const state = window->state;
-    const HWND hwnd = window->hwnd;
-    if (!state || !hwnd || state->IsCallingThread())
-        return false;
+    HWND hwnd = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        const WindowState* const state = window->state;
+        if (!state || state->IsCallingThread())
+            return false;
+        hwnd = window->hwnd;
+        if (request == CloseRequest::Free)
+            window->freeAsked = true;
+    }
+    // A window in the middle of its close has nothing left to ask: the mark frees it as the close ends.
+    if (!hwnd)
+        return true;
     const auto asked = static_cast<WPARAM>(request);
     // A queue that is full takes the request among the messages sent to the thread instead.
     if (!PostMessageA(hwnd, QUERY_CLOSE, asked, 0) && !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0))
@@ -375,7 +390,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
 
 void Mor$CLOSEwindow(reportscreen* window)
 {
-    if (!window || !window->hwnd || HandToOwnThread(window, CloseRequest::Close))
+    if (!window || HandToOwnThread(window, CloseRequest::Close) || !window->hwnd)
         return;
     const Hook which = window->IsReport() ? Hook::CloseReport : Hook::CloseWindow;
     if (WindowHook* hook = systemSettings.HookAs<WindowHook>(which))

@@ -11,6 +11,9 @@
 #include <morvane/resources.h>
 #include <morvane/screen.h>
 
+#include <mutex>
+#include <utility>
+
 namespace {
 
 constexpr char moduleName[] = "WSLDIAL";
@@ -94,7 +97,11 @@ void reportscreen::Close()
     linkedTable.Clear();
     fontHolder.Release();
     hwnd = nullptr;
+    // The thread lets the window go here; a free that another thread asked for meanwhile is carried out with the
+    // last pin that this thread holds on the object.
+    const std::scoped_lock held{WindowListMutex()};
     state = nullptr;
+    freed = freed || std::exchange(freeAsked, false);
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

@@ -425,6 +425,104 @@ TEST(WindowThreads, AnotherThreadsWindowClosesOnItsOwnThread)
     }
 }
 
+// The compiled pattern: a procedure CLOSEs another thread's window and frees it as it returns, both before that thread
+// takes anything. The free is carried out by the window's thread wherever its close ends, the message that asked for
+// it having gone with the window, and the object goes.
+TEST(WindowThreads, AnotherThreadsWindowClosedThenFreedIsFreed)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    for (const bool inLoop : {true, false}) {
+        SCOPED_TRACE(inLoop ? "in its ACCEPT" : "outside a loop");
+        const Description description{Window("Worker", At(150, 0, 100, 50))};
+        const Owned<HANDLE> asked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<reportscreen*> opened = nullptr;
+        std::atomic<bool> closed = false;
+        std::optional<FreeWatch> watch;
+        {
+            Started worker{[&] {
+                reportscreen* own = description.Declare();
+                Mor$OPENwindow(own);
+                const HWND hwnd = own->hwnd;
+                opened = own;
+                if (WaitForSingleObject(asked.get(), hangBound) != WAIT_OBJECT_0)
+                    return;
+                if (inLoop)
+                    Accept([] { return 0; });
+                closed = Eventually([&] {
+                    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                        DispatchMessageA(&message);
+                    return !IsWindow(hwnd);
+                });
+            }};
+            ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
+            watch.emplace(opened.load());
+            ASSERT_TRUE(watch->Diverted());
+            Mor$CLOSEwindow(opened);
+            Mor$freewindow(opened);
+            SetEvent(asked.get());
+        }
+        EXPECT_TRUE(closed.load());
+        EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+    }
+}
+
+// A free from another thread that lands while the window's thread is in the middle of its own close, its window
+// destroyed but the object not yet let go: the caller neither closes nor frees the object there, and the window's
+// thread frees it as its close ends.
+TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> opened = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<bool> heldUntilTheFreeReturned = false;
+    std::atomic<bool> closed = false;
+    // The window's class goes after its window has been destroyed and before the close lets the object go.
+    const CallHold<BOOL WINAPI(LPCSTR, HINSTANCE)> hold{
+        "UnregisterClassA", [&] {
+            SetEvent(inTheGap.get());
+            heldUntilTheFreeReturned = WaitForSingleObject(freeReturned.get(), hangBound) == WAIT_OBJECT_0;
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    std::optional<FreeWatch> watch;
+    bool freedInTheGap = true;
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            Mor$OPENwindow(own);
+            const HWND hwnd = own->hwnd;
+            ownThread = GetCurrentThreadId();
+            opened = own;
+            if (WaitForSingleObject(closeNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            Mor$CLOSEwindow(own);
+            closed = Eventually([&] {
+                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                    DispatchMessageA(&message);
+                return !IsWindow(hwnd);
+            });
+        }};
+        ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
+        watch.emplace(opened.load(), FreeWatch::Block::Kept);
+        ASSERT_TRUE(watch->Diverted());
+        hold.Arm(ownThread);
+        SetEvent(closeNow.get());
+        ASSERT_TRUE(Eventually([&] { return WaitForSingleObject(inTheGap.get(), 0) == WAIT_OBJECT_0; }));
+        Mor$freewindow(opened);
+        freedInTheGap = watch->Freed();
+        SetEvent(freeReturned.get());
+    }
+    EXPECT_TRUE(closed.load());
+    EXPECT_TRUE(heldUntilTheFreeReturned.load()) << "the free waited for the window's thread";
+    EXPECT_FALSE(freedInTheGap) << "the object went while its thread was closing it";
+    EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
 // Waits for the event, answering what other threads send meanwhile.
 bool SetAnswering(const Owned<HANDLE>& event)
 {
