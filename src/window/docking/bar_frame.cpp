@@ -377,10 +377,12 @@ void BarFrame::OnDropBar(WINMSG& msg)
     // A layout under way on this thread answers what other threads send it while it moves their windows. A drop made
     // then would change the rows that the layout is placing bars by, and its own layout could not be made before its
     // answer: nothing is changed, and the bar's thread sends the drop again once this thread has left its layouts. A
-    // bar of this thread's own, which could not wait for that, drops at once.
-    if (layoutsUnderWay != 0 && InSendMessage())
+    // bar of this thread's own, which could not wait for that, drops at once, even where the layout is answering a
+    // message of another thread (which is what the system then says the drop is in).
+    auto* tracker = reinterpret_cast<DragTracker*>(msg.lParam);
+    if (layoutsUnderWay != 0 && tracker->thread != GetCurrentThreadId())
         return msg.Answer(DropPutOff);
-    reinterpret_cast<DragTracker*>(msg.lParam)->Drop(*this);
+    tracker->Drop(*this);
     // The bar's window reads its place once the drop is answered (its EVENT:Docked comes after it), without asking this
     // thread: what the drop changed is laid out first.
     SettleLayout();

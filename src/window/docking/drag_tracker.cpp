@@ -78,6 +78,7 @@ void DragTracker::StartDrag(HWND window, POINT point)
     for (MSG paint; PeekMessageA(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);)
         DispatchMessageA(&paint);
 
+    thread = GetCurrentThreadId();
     allowed = bar.allowedSides;
     startAlignment = bar.style & BarAlignAny;
     lastRect = {};
@@ -357,17 +358,22 @@ void DragTracker::EndDragDock()
 // A drop that finds the frame's thread inside a layout is put off (DropPutOff) and sent again once that thread has left
 // its layouts, so that its answer comes only once a layout that includes it has been made: the bar's window reads its
 // place as the answer leaves it. The wait answers sent messages, since the layout under way may be moving this very
-// window, and keeps the program's thread lock let go, as the sends do.
+// window, and keeps the program's thread lock let go, as the sends do. A frame of this thread's own never puts the
+// drop off, and is never waited for: its layout could not end beneath the wait.
 void DragTracker::SendDrop(HWND frame)
 {
     ThreadLockLetGo letOthersIn;
-    const Owned<HANDLE> frameThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(frame, nullptr))};
+    const DWORD frameThreadId = GetWindowThreadProcessId(frame, nullptr);
+    const bool ownFrame = frameThreadId == GetCurrentThreadId();
+    const Owned<HANDLE> frameThread{OpenThread(SYNCHRONIZE, FALSE, frameThreadId)};
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
     for (;;) {
         // Read before the send: a layout that the drop finds under way ends after this, and changes the count.
         const unsigned left = LayoutsLeft();
-        if (SendAnsweringSentMessages(frame, DropBarMsg, 0, reinterpret_cast<LPARAM>(this), &letOthersIn) != DropPutOff)
+        if (SendAnsweringSentMessages(frame, DropBarMsg, 0, reinterpret_cast<LPARAM>(this), &letOthersIn) !=
+                DropPutOff ||
+            ownFrame)
             return;
         const auto over = [left] { return LayoutsLeft() != left; };
         while (WaitAnsweringSentMessages(LayoutsLeftSignal(), over, options) == WaitEnd::LimitReached) {

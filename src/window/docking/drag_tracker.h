@@ -47,6 +47,9 @@ public:
     // replaces them while the drag runs on the bar's: the drag reads only its copy of the dock bars, and a dock bar
     // that has gone since is a window whose rectangle cannot be had.
     std::atomic<HWND> site = nullptr;
+    // The thread that runs the drag, the bar's, from its start (which sends it to the site's thread). A drop on a
+    // frame of this same thread comes as a direct call.
+    DWORD thread = 0;
     std::vector<DockBarPlace> dockBars;
     DWORD allowed = 0;
     DWORD dockSide = 0;
