@@ -286,8 +286,15 @@ void RunPutOff(screen* owner)
 {
     if (dockingBuilder->InLayout())
         return dockingBuilder->PostWhenLayoutsLeft(owner->hwnd, QUERY_DOCKQUERY, runPutOff, 0);
+    // A request's run answers sent messages, whose program code may raise: the requests left behind it are run by
+    // another turn of this message, or none would ever run again (later requests follow those put off).
+    const HWND window = owner->hwnd;
+    const Finally rest{[window] {
+        if (HasPutOff(window))
+            dockingBuilder->PostWhenLayoutsLeft(window, QUERY_DOCKQUERY, runPutOff, 0);
+    }};
     WPARAM operation = 0;
-    while (std::unique_ptr<DockShare> posted = TakePutOff(owner->hwnd, operation))
+    while (std::unique_ptr<DockShare> posted = TakePutOff(window, operation))
         RunRequest(owner, operation, std::move(posted));
 }
 

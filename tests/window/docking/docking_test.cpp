@@ -810,6 +810,62 @@ TEST_F(DockingTest, AMoveTakenWhileTheFramesLayoutMovesAnotherThreadsWindowIsRea
     EXPECT_GT(laidOut[0], before[0]);
 }
 
+// Two threads' dock requests are put off while the frame's layout moves a third thread's window, and the third asks
+// for one as the layout is left, which follows them; as they are run, the program's code raises in the first two: the
+// third is run all the same, later.
+TEST_F(DockingTest, ARequestPutOffBehindOnesWhoseRunsAreUnwoundStillRuns)
+{
+    constexpr int raisedInTheRequest = 0x0D0E;
+    ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread third{Window("Third", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
+    ASSERT_TRUE(WaitUntilInTwoRowsOnTop(first, second));
+    ASSERT_TRUE(WaitUntilPlaced(third, bottomBar));
+
+    const PumpUntilADockRequest pump;
+    PumpUntilADockRequest::waitedTooLong = false;
+    std::atomic<int> returned = 0;
+    const auto ask = [&returned](ToolThread& tool, int docked) {
+        tool.Queue([&returned, &tool, docked] {
+            Set(tool.Window(), Prop::Docked, docked);
+            ++returned;
+        });
+    };
+    ActingWhileMoved::Arm(first, [&] {
+        ask(second, 8);
+        SendMessageA(pump.Window(), WM_APP, 0, 0);
+        ask(third, 1);
+        SendMessageA(pump.Window(), WM_APP, 0, 0);
+    });
+    GrowALittle(frame->hwnd);
+    ASSERT_TRUE(ActingWhileMoved::acted.load()) << "the layout did not move the first window";
+    ASSERT_FALSE(PumpUntilADockRequest::waitedTooLong.load());
+
+    // Takes the next dock message posted to the frame.
+    const auto take = [this, &second](MSG& message) {
+        return AnswerOnlySentMessagesUntil(second.Client(), [&] {
+            return PeekMessageA(&message, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE) != 0;
+        });
+    };
+    // The runs of the requests put off, posted as the layout was left, and the first window's request after them.
+    std::array<MSG, 2> runs{};
+    ASSERT_TRUE(take(runs[0]) && take(runs[1]));
+    ask(first, 4);
+    MSG later{};
+    ASSERT_TRUE(take(later));
+    DispatchMessageA(&later);
+    for (const MSG& run : runs) {
+        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{"SetWindowPos",
+                                                                               [] { RaiseLong(raisedInTheRequest); }};
+        ASSERT_TRUE(hold.Diverted());
+        EXPECT_EQ(RaisedLong([&] { DispatchMessageA(&run); }), raisedInTheRequest);
+        ASSERT_TRUE(hold.Held()) << "the request moved no window";
+    }
+    EXPECT_TRUE(Wait([&] { return returned.load() == 3; })) << "the request behind the unwound ones was never run";
+    EXPECT_TRUE(WaitUntilPlaced(first, rightBar));
+    ActingWhileMoved::Disarm(first);
+}
+
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
