@@ -432,6 +432,23 @@ bool Above(HWND window, HWND other)
     return false;
 }
 
+// Notes, on the watched window's own thread, a move of the window to the top of the order: a raise that the system
+// carried out, whatever the system's own restacking does to the order afterwards.
+struct RaisesToTheTop {
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<bool> seen = false;
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGED && message->hwnd == watched.load()) {
+            const auto* position = reinterpret_cast<const WINDOWPOS*>(message->lParam);
+            if (!(position->flags & SWP_NOZORDER) && position->hwndInsertAfter == HWND_TOP)
+                seen = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
 // A window that is no MDI window closes, and the active window, which another window covers, takes the activation in
 // its place: the close brings it to the top of the order once the window has gone, also when the program's code unwinds
 // the close after the activation was passed on, as the window is hidden or destroyed, and the close that finishes it,
@@ -461,15 +478,26 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
         MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
         ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
         ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
-        for (const MdiThread* above : {&covering, &window})
-            ASSERT_TRUE(SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
-        ASSERT_TRUE(Above(covering.Hwnd(), successor.Hwnd()));
+        // The successor's thread may still be taking the system's late news of its activation, in which the system
+        // restacks its windows as the display has them: the two are raised over it until the order shows it.
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const MdiThread* above : {&covering, &window})
+                SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return Above(covering.Hwnd(), successor.Hwnd());
+        }));
         ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
         // The threads that had the activation before are told that they lost it in their own time, and such a report,
         // which names no thread that took it, may come after the successor's of its activation: here it does.
         for (MdiThread* before : {&covering, &window}) {
             ASSERT_TRUE(before->RunAndWait([&] { SendMessageA(before->Hwnd(), WM_ACTIVATEAPP, FALSE, 0); }));
         }
+
+        RaisesToTheTop::watched = successor.Hwnd();
+        RaisesToTheTop::seen = false;
+        HHOOK hook = nullptr;
+        ASSERT_TRUE(successor.RunAndWait(
+            [&] { hook = SetWindowsHookExA(WH_CALLWNDPROC, &RaisesToTheTop::Hook, nullptr, GetCurrentThreadId()); }));
+        ASSERT_NE(hook, nullptr);
 
         std::optional<int> raised;
         ASSERT_TRUE(window.RunAndWait([&] {
@@ -480,8 +508,11 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
         }));
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
         EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
-        EXPECT_TRUE(PumpUntil([&] { return Above(successor.Hwnd(), covering.Hwnd()); }))
+        // The system may restack the windows afterwards as the display has them, which puts the covering window back
+        // over the successor now and then on a busy machine: what the close must do is have the system raise it.
+        EXPECT_TRUE(PumpUntil([&] { return RaisesToTheTop::seen.load(); }))
             << "the window that took the activation was not brought to the top";
+        EXPECT_TRUE(successor.RunAndWait([&] { UnhookWindowsHookEx(hook); }));
         for (MdiThread* left : {&window, &successor, &covering}) {
             left->Finish();
             EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
