@@ -11,7 +11,6 @@
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
-#include <optional>
 #include <ranges>
 
 namespace {
@@ -64,23 +63,19 @@ bool screen::PreAlert(const MSG& input, control* alerted)
     return RunModalEvent(std::move(preAlert)) == Delivery::NotTaken && !release;
 }
 
-std::optional<KeyToForward> KeyToForwardOf(const screen* window, int equate)
+void ForwardKey(screen* window, int equate)
 {
     const EventRecord* event = window->accept->currentEvent.get();
     const control* receiver = GetControlByEquate(window, equate);
     if (!systemSettings.active || !event || !receiver)
-        return std::nullopt;
+        return;
+    const KeyCode code = event->keyCode;
     // A button release differs from its press only in the top bit; keys above 0x7F keep theirs.
-    if ((event->keyCode & (buttonReleased - 1)) <= lastMouseButton)
-        return std::nullopt;
-    return KeyToForward{event->keyCode, receiver->hwnd};
-}
-
-void ForwardKey(const KeyToForward& key)
-{
-    const KeyCode code = key.code;
+    if ((code & (buttonReleased - 1)) <= lastMouseButton)
+        return;
     const KeyCode virtualKey = code & Key::BaseMask;
-    const HWND target = key.receiver;
+
+    const HWND target = receiver->hwnd;
     const WPARAM character = Mor$KEYCHAR();
     // The number may name a field of the frame's, whose control is the frame's thread's.
     ThreadLockLetGo letOthersIn;
