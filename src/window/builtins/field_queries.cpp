@@ -33,16 +33,14 @@ int Mor$FOCUS()
 
 int Mor$FIRSTFIELD()
 {
-    int first = 0;
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { first = FirstField(window); });
-    return first;
+    const reportscreen* window = Wsl$GetTargetWindow();
+    return window ? FirstField(window) : 0;
 }
 
 int Mor$LASTFIELD()
 {
-    int last = 0;
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { last = LastField(window); });
-    return last;
+    const reportscreen* window = Wsl$GetTargetWindow();
+    return window ? LastField(window) : 0;
 }
 
 const char* Mor$FIELDNAME(int equate)
