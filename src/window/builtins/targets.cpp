@@ -126,12 +126,8 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
         if (window->hwnd && OwnClassObject(window->hwnd) == window)
             handle = window->hwnd;
     }
-    if (handle)
-        RunOnWindowsThread(handle, access);
-}
-
-void RunOnWindowsThread(HWND handle, WindowAccess& access)
-{
+    if (!handle)
+        return;
     ErrorBlock::save(&access.error);
     const bool holdsTheLock = MdiLock::HeldByThisThread();
     if (!access.IsRead() && holdsTheLock) {
