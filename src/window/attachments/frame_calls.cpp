@@ -1,8 +1,7 @@
 #include "window/attachments/frame_calls.h"
+#include "window/attachments/frame_calls_shared.h"
 
 #include "foundation/errors/unwinding.h"
-#include "foundation/threads/cross_thread_wait.h"
-#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
@@ -11,146 +10,43 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <limits>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <span>
 #include <utility>
-#include <vector>
+
+namespace frame_calls {
+
+std::mutex handedLock;
+std::list<HandedCall> handedCalls;
+HWND endedFrame = nullptr;
+
+std::list<HandedCall>::iterator FindHanded(LPARAM number)
+{
+    return std::ranges::find(handedCalls, number, &HandedCall::number);
+}
+
+} // namespace frame_calls
+
+using namespace frame_calls;
 
 namespace {
 
-// The calls that threads hand to the frame's thread while they wait, by number. The frame's thread runs only a call
-// that is still waiting; its thread takes it out when it stops waiting, which it does only when the call is not
-// running.
-enum class CallState { Waiting, Running, Done, NeverRun };
-
-struct HandedCall {
-    LPARAM number;
-    std::function<LRESULT()> call;
-    // Whether the caller was answering a message sent to it, which the frame's thread may be waiting for.
-    bool answering = false;
-    // Whether the caller holds the turn to destroy windows, which the frame's thread may be waiting for.
-    bool holdsTurn = false;
-    DWORD caller = 0;
-    // The changes that the call carries (HandChangeToFrameThread): its caller held them as it handed the call over, and
-    // lets them go only once the call has run.
-    std::vector<const void*> changes;
-    LRESULT result = 0;
-    CallState state = CallState::Waiting;
-    // Whether the system refused to deliver it and it was posted (HandToFrameThreadUntilRun): its message then comes
-    // after the calls handed later, which take it in ahead of themselves (RunFrameCall), and a frame's thread that
-    // waits for the turn to destroy windows, which its caller may hold, takes it from here
-    // (RunRefusedCallsOfTurnHolder).
-    bool refused = false;
-};
-
-// Held over the list alone, never over a call or a wait.
-std::mutex handedLock;
-std::list<HandedCall> handedCalls;
 LPARAM lastHanded = 0;
-// The frame whose window went, whose calls all stay unrun, until the system gives a new frame the same handle.
-HWND endedFrame = nullptr;
 // Told when a call has run or will never run, and when the frame's thread has left a walk or a call in which it put
 // a call off.
 WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
-// Set by the holder of the turn to destroy windows when the system refuses to deliver one of its calls or a reminder of
-// its work; waited for by the frame's thread in its waits for the turn, which take nothing from its queue, where the
-// refused message lies posted.
-HANDLE TurnHolderCallRefused()
-{
-    static const HANDLE refused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    return refused;
-}
 // Set by the frame's thread when it puts a call off; only that thread reads it.
 bool callPutOff = false;
 // How deep the frame's thread is in running calls, handed ones and its own requests of the system's MDI code
 // (RunAsFrameCall); only that thread uses it. `callsRunningSeen` below is the same depth for other threads, under the
 // lock of the handed calls: both change together, in FrameCallBegins and FrameCallEnds alone.
 int callsRunning = 0;
-// Whether this thread holds the turn to destroy windows, and which thread does. The turn's own record of its holder
-// is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
-thread_local bool destroyTurnHeld = false;
-std::atomic<DWORD> turnHolder = 0;
-// A message put off until the outermost change of its window's thread ends (PutOffUntilChangesEnd), or until the
-// frame's outermost running call ends (PutOffUntilFrameCallsEnd, PostOnceFrameCallsEnd).
-struct PutOffMessage {
-    HWND window;
-    UINT message;
-    WPARAM wParam = 0;
-
-    bool operator==(const PutOffMessage&) const = default;
-};
-// The changes that this thread holds (NoteChangeHeld), outermost first, which the calls that carry them are marked
-// with, and the windows whose menus they are using. Plain data: the compiler's emulated thread_local objects are not
-// destroyed soundly on threads that the C run-time did not start, which most of the library's are. Changes nested
-// deeper than `room` are counted but carried by no call, and may be using any window's menu.
-struct ChangesHeld {
-    static constexpr int room = 16;
-
-    const void* changes[room];
-    HWND windows[room];
-    int depth;
-    // The messages put off until the outermost change ends (PutOffUntilChangesEnd), each once, in the order in which
-    // they came. Made with the first and freed as the outermost change ends, which it does also when it is unwound, so
-    // that nothing of it outlives the change, however many windows the thread has.
-    std::vector<PutOffMessage>* putOff;
-};
-thread_local ChangesHeld changesHeld{};
-// How many waits for the turn to destroy windows the frame's thread is in, and the changes that its waits wait for,
-// innermost last; only that thread uses them.
-int turnWaits = 0;
-std::vector<const void*> changeWaits;
-
-// Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
-// the same lock as the handed calls.
-struct SentWork {
-    LPARAM number;
-    HWND frame;
-    HWND window;
-    std::function<void()> work;
-    // Whether the sender was answering a message sent to it, which a call that the frame's thread runs may be waiting
-    // for.
-    bool answering = false;
-    DWORD sender = 0;
-    // Whether the frame's thread has taken it in (RunSentWork), to run now or put off: a piece is taken in once, by its
-    // own message or ahead of a later piece of its sender's.
-    bool taken = false;
-    // Whether the system refused to send its message, which was posted instead and so comes after the sender's later
-    // pieces and every reminder.
-    bool posted = false;
-};
-std::list<SentWork> sentWork;
 // The frame's running calls as other threads see them, under the same lock: how deep the frame's thread is in them (as
 // `callsRunning`), which thread that is, and the messages put off until the outermost ends (PutOffUntilFrameCallsEnd),
 // each once, in the order in which they came.
 int callsRunningSeen = 0;
 DWORD callsThread = 0;
 std::vector<PutOffMessage> putOffUntilCallsEnd;
-LPARAM lastSent = 0;
-// Told when sent work has run or never will.
-WakeSignal sentWorkDone;
-
-// The frame's thread's own: the work that other threads sent it, put off until no walk of a menu runs on it, in the
-// order in which it came. Work that the running calls do not wait for also waits until no call runs.
-struct PutOffWork {
-    std::function<void()> work;
-    bool awaited;
-    // The thread that sent it.
-    DWORD sender;
-    // The frame that it was sent to.
-    HWND frame;
-};
-std::deque<PutOffWork> putOff;
-bool runningPutOff = false;
-
-std::list<HandedCall>::iterator FindHanded(LPARAM number)
-{
-    return std::ranges::find(handedCalls, number, &HandedCall::number);
-}
 
 CallState StateOf(LPARAM number)
 {
@@ -164,17 +60,20 @@ LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call, bool carriesChange
     const bool answering = InSendMessage();
     std::vector<const void*> changes;
     if (carriesChanges)
-        changes.assign(changesHeld.changes, changesHeld.changes + std::min(changesHeld.depth, ChangesHeld::room));
+        changes = CarriedChanges();
     const std::scoped_lock held{handedLock};
     if (frame == endedFrame)
         return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
     handedCalls.push_back(
-        {lastHanded, std::move(call), answering, destroyTurnHeld, GetCurrentThreadId(), std::move(changes)});
+        {lastHanded, std::move(call), answering, HoldsDestroyTurn(), GetCurrentThreadId(), std::move(changes)});
     return lastHanded;
 }
 
-// The frame's thread has left the walk or the call in which it put a call off: its caller hands it again.
+} // namespace
+
+namespace frame_calls {
+
 void PutOffEnded()
 {
     if (!std::exchange(callPutOff, false))
@@ -182,6 +81,10 @@ void PutOffEnded()
     ++walksEnded;
     handedChanged.Notify();
 }
+
+} // namespace frame_calls
+
+namespace {
 
 // Whether the call can no longer begin: it has run or never will. A call that is waiting is made one that never runs.
 bool SettleHanded(LPARAM number)
@@ -217,116 +120,6 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                       .reportLimit = false,
                                       .letThreadLockGo = true,
                                       .threadLockLetGo = letOthersIn});
-}
-
-// Whether the frame's thread waits for the turn to destroy windows and the thread holds it: the holder may keep the
-// turn until its calls and its work have run. The live holder is read, so the answer ends with its hold.
-bool TurnAwaited(DWORD thread)
-{
-    return turnWaits > 0 && thread != 0 && thread == turnHolder.load();
-}
-
-// Under the lock of the handed calls: whether the frame's thread waits for a change that the call carries. A call that
-// has not begun carries a change that lasts, since its caller lets the change go only once it has stopped waiting for
-// the call, so no later call of that thread is taken for it.
-bool ChangeAwaited(const HandedCall& handed)
-{
-    return std::ranges::any_of(
-        handed.changes, [](const void* change) { return std::ranges::find(changeWaits, change) != changeWaits.end(); });
-}
-
-// Whether the frame's thread, inside a running call, may run the piece: the call may be waiting for its sender, or
-// the frame's thread for the turn to destroy windows, which the sender holds until its window's work has run.
-bool RunsInsideACall(const PutOffWork& piece)
-{
-    return piece.awaited || TurnAwaited(piece.sender);
-}
-
-// Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already. While
-// a call runs, only the work that it may be waiting for runs; the rest keeps its order until no call runs.
-void RunPutOff()
-{
-    if (runningPutOff)
-        return;
-    runningPutOff = true;
-    const Finally over{[] { runningPutOff = false; }};
-    for (auto next = putOff.begin(); next != putOff.end();) {
-        if (callsRunning > 0 && !RunsInsideACall(*next)) {
-            ++next;
-            continue;
-        }
-        const std::function<void()> work = std::move(next->work);
-        putOff.erase(next);
-        {
-            const Unwound<SystemMenuWalk> walk;
-            work();
-        }
-        next = putOff.begin();
-    }
-}
-
-// Once the last running call is over, outside a walk: the work held back meanwhile runs.
-void RunPutOffOnceNoCallRuns()
-{
-    if (callsRunning == 0 && !SystemMenuWalk::Active())
-        RunPutOff();
-}
-
-// As the last running call is left, also by unwinding, which must run no such work: a reminder posted to the frame
-// runs the work held back meanwhile from the frame's loop, since its senders may be waiting for it, a closing window
-// with the turn to destroy windows held among them. It is posted at a normal end too, before the call's end runs that
-// work at once; the frame's loop then finds nothing left.
-void RemindOfPutOff()
-{
-    if (!putOff.empty())
-        PostMessageA(putOff.front().frame, QUERY_MDIDEFAULT, 0, 0);
-}
-
-// Before a call of a thread whose earlier pieces of work are held back: they run first, since the thread sent them
-// first. Answers whether they all ran.
-bool RunEarlierWorkOf(DWORD caller)
-{
-    bool held = false;
-    for (PutOffWork& earlier : putOff) {
-        if (earlier.sender == caller) {
-            earlier.awaited = true;
-            held = true;
-        }
-    }
-    if (!held)
-        return true;
-    RunPutOff();
-    return std::ranges::none_of(putOff, [caller](const PutOffWork& earlier) { return earlier.sender == caller; });
-}
-
-// A thread's work runs in the order in which it was sent, since a later piece of a window's may undo an earlier one:
-// work that a running call waits for takes the same thread's earlier pieces with it. The caller runs what may run once
-// it has put off all that it takes in (RunPutOff).
-void PutOff(std::function<void()> work, bool awaited, DWORD sender, HWND frame)
-{
-    if (awaited) {
-        for (PutOffWork& earlier : putOff)
-            earlier.awaited = earlier.awaited || earlier.sender == sender;
-    }
-    putOff.push_back({std::move(work), awaited, sender, frame});
-}
-
-} // namespace
-
-namespace {
-
-// A frame's thread that waits for a change that this thread holds runs only those of this thread's calls that carry
-// the change and those handed from inside a message that this thread answers: any other would wait for the change to
-// end, and the change for the call. The work that this thread sent there and that was held back waits as long, also
-// when this thread now answers a message: most of it was sent outside one. The checked build stops the thread that
-// hands such a call over, or that waits for its work (`answeringExempts` false), naming the rule in `broken`.
-void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges, [[maybe_unused]] bool answeringExempts,
-                              [[maybe_unused]] const char* broken)
-{
-#ifdef MORVANE_CHECKED
-    if (changesHeld.depth > 0 && !carriesChanges && !(answeringExempts && InSendMessage()))
-        StopForBrokenThreadRule(broken);
-#endif
 }
 
 // `keptOnRefusal`: a call that must run on the frame's thread or not at all, which a refusal of the system's does not
@@ -383,7 +176,7 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                 PostMessageA(frame, QUERY_FRAMECALL, 0, number);
                 // A frame's thread that waits for the turn which this thread holds takes nothing from its queue, and
                 // this thread lets the turn go only once the call has run: the frame's wait is woken to run it.
-                if (destroyTurnHeld)
+                if (HoldsDestroyTurn())
                     SetEvent(TurnHolderCallRefused());
                 if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
                         WaitEnd::LimitReached &&
@@ -438,57 +231,6 @@ FrameCall HandToFrameThreadUntilRun(HWND frame, std::function<LRESULT()> call)
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call)
 {
     return HandOver(frame, std::move(call), true, true);
-}
-
-void NoteChangeHeld(const void* change, bool held, HWND window)
-{
-    if (!held) {
-        changesHeld.depth = std::max(changesHeld.depth - 1, 0);
-        // Posted, not run: the change's holder goes on from here, with whatever the change belongs to still in use.
-        if (changesHeld.depth == 0 && changesHeld.putOff) {
-            const std::unique_ptr<std::vector<PutOffMessage>> putOff{std::exchange(changesHeld.putOff, nullptr)};
-            for (const PutOffMessage& due : *putOff)
-                PostMessageA(due.window, due.message, due.wParam, 0);
-        }
-        return;
-    }
-    if (changesHeld.depth < ChangesHeld::room) {
-        changesHeld.changes[changesHeld.depth] = change;
-        changesHeld.windows[changesHeld.depth] = window;
-    }
-    ++changesHeld.depth;
-}
-
-bool HoldsChanges()
-{
-    return changesHeld.depth > 0;
-}
-
-bool ChangeUsesMenuOf(HWND window)
-{
-    if (changesHeld.depth > ChangesHeld::room)
-        return true;
-    const std::span windows{changesHeld.windows, static_cast<std::size_t>(changesHeld.depth)};
-    return window && std::ranges::find(windows, window) != windows.end();
-}
-
-bool ClosingWaitsForChanges(HWND window)
-{
-    return ChangeUsesMenuOf(window) || (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
-}
-
-bool PutOffUntilChangesEnd(HWND window, UINT message)
-{
-    if (changesHeld.depth == 0)
-        return false;
-    if (!changesHeld.putOff)
-        changesHeld.putOff = new std::vector<PutOffMessage>;
-    const PutOffMessage putOff{window, message};
-    // Kept, never posted now: a loop that takes posted messages inside the change, a modal one that the program's code
-    // runs in one of its waits, would take it and put it off again, over and over.
-    if (std::ranges::find(*changesHeld.putOff, putOff) == changesHeld.putOff->end())
-        changesHeld.putOff->push_back(putOff);
-    return true;
 }
 
 namespace {
@@ -551,76 +293,6 @@ bool PutOffUntilFrameCallsEnd(HWND window, UINT message)
         putOffUntilCallsEnd.push_back(putOff);
     return true;
 }
-
-namespace {
-
-// Runs the piece numbered so, once, and takes it out of the list, also when it is left by unwinding: its window's
-// thread may wait for it.
-std::function<void()> SentPiece(LPARAM number)
-{
-    return [number] {
-        std::function<void()> work;
-        {
-            const std::scoped_lock held{handedLock};
-            const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-            if (found == sentWork.end())
-                return;
-            work = std::move(found->work);
-        }
-        const Finally done{[number] {
-            {
-                const std::scoped_lock held{handedLock};
-                std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
-            }
-            sentWorkDone.Notify();
-        }};
-        work();
-    };
-}
-
-// A piece taken in, as the frame's thread puts it off, copied under the lock of the handed calls.
-struct TakenPiece {
-    LPARAM number;
-    bool answering;
-    DWORD sender;
-    HWND frame;
-};
-
-// Under the lock of the handed calls: notes the piece taken in, for the frame's thread to put it off behind the others
-// or run it.
-void TakeIn(SentWork& sent, std::vector<TakenPiece>& taking)
-{
-    sent.taken = true;
-    taking.push_back({sent.number, sent.answering, sent.sender, sent.frame});
-}
-
-// Puts off the pieces taken in, in order, before any of them runs: a piece that runs answers sent messages, and a
-// later piece that comes in there must come behind all of them. Like a call handed over, a piece runs inside a running
-// call only for a sender that the call may wait for: it is the system's MDI code, which must not run in the middle of
-// another window's.
-void PutOffTaken(const std::vector<TakenPiece>& taking)
-{
-    for (const TakenPiece& piece : taking)
-        PutOff(SentPiece(piece.number), piece.answering, piece.sender, piece.frame);
-}
-
-// The pieces that the system refused to send and that were posted, of one sender or of all (0), not taken in yet.
-// Answers whether it took any.
-bool TakeInPosted(DWORD sender)
-{
-    std::vector<TakenPiece> taking;
-    {
-        const std::scoped_lock held{handedLock};
-        for (SentWork& sent : sentWork) {
-            if (sent.posted && !sent.taken && (sender == 0 || sent.sender == sender))
-                TakeIn(sent, taking);
-        }
-    }
-    PutOffTaken(taking);
-    return !taking.empty();
-}
-
-} // namespace
 
 namespace {
 
@@ -764,83 +436,6 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
     return result;
 }
 
-namespace {
-
-// On the frame's thread, as a wait for the turn to destroy windows begins: a holder whose call was put off before
-// hands it again now, and it runs; its work held back before runs here.
-void LookForTurnHolder()
-{
-    PutOffEnded();
-    if (!SystemMenuWalk::Active())
-        RunPutOff();
-}
-
-} // namespace
-
-FrameWaitForChange::FrameWaitForChange(HWND frame, const void* change)
-    : onFrame_{frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId()}
-{
-    if (!onFrame_)
-        return;
-    changeWaits.push_back(change);
-    // The call that carries the change may have been put off before: its caller hands it again now.
-    PutOffEnded();
-}
-
-FrameWaitForChange::~FrameWaitForChange()
-{
-    if (onFrame_)
-        changeWaits.pop_back();
-}
-
-bool BeginFrameTurnWait(HWND frame)
-{
-    if (!frame || GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId())
-        return false;
-    ++turnWaits;
-    LookForTurnHolder();
-    return true;
-}
-
-void EndFrameTurnWait()
-{
-    --turnWaits;
-}
-
-HANDLE FrameTurnWaitWake()
-{
-    return TurnHolderCallRefused();
-}
-
-void RunRefusedCallsOfTurnHolder()
-{
-    if (turnWaits == 0)
-        return;
-    std::vector<LPARAM> refused;
-    {
-        const std::scoped_lock held{handedLock};
-        for (const HandedCall& handed : handedCalls) {
-            if (handed.refused && handed.state == CallState::Waiting && handed.holdsTurn && TurnAwaited(handed.caller))
-                refused.push_back(handed.number);
-        }
-    }
-    // Each as if the system had delivered it now; RunFrameCall decides on it afresh, and its caller may have stopped
-    // waiting for it meanwhile.
-    for (const LPARAM number : refused)
-        RunFrameCall(number);
-    // And the work held back, with the posted pieces, as a reminder of it would: the holder's refused reminder wakes
-    // the wait too.
-    TakeInPosted(0);
-    if (!SystemMenuWalk::Active())
-        RunPutOff();
-}
-
-void NoteDestroyTurnHeld(bool held)
-{
-    destroyTurnHeld = held;
-    turnHolder = held ? GetCurrentThreadId() : 0;
-}
-
 int FrameCallDepth()
 {
     return callsRunning;
@@ -854,129 +449,6 @@ void FrameWalkEnded()
     // decided afresh (RunFrameCall), and one that must wait for the running call is put off again until it ends.
     PutOffEnded();
     RunPutOff();
-}
-
-bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
-{
-    const bool answering = InSendMessage();
-    LPARAM number = 0;
-    {
-        const std::scoped_lock held{handedLock};
-        if (frame == endedFrame)
-            return false;
-        lastSent = lastSent == std::numeric_limits<LPARAM>::max() ? 1 : lastSent + 1;
-        number = lastSent;
-        sentWork.push_back({number, frame, window, std::move(work), answering, GetCurrentThreadId()});
-    }
-    if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, number))
-        return true;
-    // Refused, as with the frame's queue full, while the frame's window is there: dropped, the piece would leave the
-    // frame's bar, its caption or its note of maximized children apart from the window for good. So it stays and goes
-    // posted. Posted, its message comes after the later pieces that this thread sends; each of those takes it in ahead
-    // of itself (RunSentWork), and so does a later call of this thread's, so it keeps its place among them.
-    if (IsWindow(frame)) {
-        {
-            const std::scoped_lock held{handedLock};
-            if (const auto found = std::ranges::find(sentWork, number, &SentWork::number); found != sentWork.end())
-                found->posted = true;
-        }
-        WslDebug$Diagnostic("Error: work for an MDI window could not be sent to the frame's thread; it is posted\r\n");
-        if (PostMessageA(frame, QUERY_MDIDEFAULT, 0, number))
-            return true;
-    }
-    {
-        const std::scoped_lock held{handedLock};
-        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-        // Taken in meanwhile by the frame's thread, ahead of another's piece or at a reminder: it runs.
-        if (found != sentWork.end() && found->taken)
-            return true;
-        if (found != sentWork.end())
-            sentWork.erase(found);
-    }
-    sentWorkDone.Notify();
-    if (IsWindow(frame))
-        WslDebug$Diagnostic("Error: work for an MDI window could not be posted to the frame's thread either; it is "
-                            "dropped\r\n");
-    return false;
-}
-
-void RunSentWork(LPARAM number)
-{
-    // A reminder: the work held back may run now, and with it the posted pieces, whose senders may be waiting for them
-    // (WaitForWorkSentFor) where the frame's thread takes nothing from its queue.
-    if (number == 0) {
-        TakeInPosted(0);
-        if (!SystemMenuWalk::Active())
-            RunPutOff();
-        return;
-    }
-    std::vector<TakenPiece> taking;
-    {
-        const std::scoped_lock held{handedLock};
-        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-        // Gone with the frame's window (EndFrameCalls), which the frame's thread may be answering messages in as it
-        // goes: nothing is left to run, and its number never comes back. Or taken in already, ahead of a later piece.
-        if (found == sentWork.end() || found->taken)
-            return;
-        // The sender's earlier pieces for this frame that have not come in yet were posted, and come before it: the
-        // list holds the pieces in the order in which they were sent.
-        for (auto earlier = sentWork.begin(); earlier != found; ++earlier) {
-            if (!earlier->taken && earlier->sender == found->sender && earlier->frame == found->frame)
-                TakeIn(*earlier, taking);
-        }
-        TakeIn(*found, taking);
-    }
-    PutOffTaken(taking);
-    if (!SystemMenuWalk::Active())
-        RunPutOff();
-}
-
-void WaitForWorkSentFor(HWND window)
-{
-#ifdef MORVANE_CHECKED
-    // Only another thread's frame runs the work; the frame's own thread sends it none.
-    if (GetWindowThreadProcessId(GetAncestor(window, GA_ROOT), nullptr) != GetCurrentThreadId())
-        CheckNoCallPastTheChange(false, false,
-                                 "Frame call rule broken: a wait for the work sent to the frame's thread while the "
-                                 "thread holds the change of a menu; a frame that waits for the change would run that "
-                                 "work only after it\r\n");
-#endif
-    // The frame's thread may be waiting for the turn to destroy windows, which this thread may hold, and not run the
-    // work until it is reminded: the work of the turn's holder runs in that wait.
-    std::vector<HWND> frames;
-    {
-        const std::scoped_lock held{handedLock};
-        for (const SentWork& sent : sentWork) {
-            if (sent.window == window && std::ranges::find(frames, sent.frame) == frames.end())
-                frames.push_back(sent.frame);
-        }
-    }
-    // A reminder that the system refuses is posted for the frame's loop, and a frame's thread that waits for the turn,
-    // which takes nothing from its queue, is woken to run the work held back, as it runs the turn holder's refused
-    // calls.
-    for (const HWND frame : frames) {
-        if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, 0) || !IsWindow(frame))
-            continue;
-        PostMessageA(frame, QUERY_MDIDEFAULT, 0, 0);
-        if (destroyTurnHeld)
-            SetEvent(TurnHolderCallRefused());
-    }
-    // A frame's thread that ended took its window with it, without the window hearing of it: its work never runs.
-    const auto allRun = [window] {
-        const std::scoped_lock held{handedLock};
-        return std::ranges::none_of(
-            sentWork, [window](const SentWork& sent) { return sent.window == window && IsWindow(sent.frame); });
-    };
-    const DWORD start = GetTickCount();
-    bool reported = false;
-    ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    while (WaitAnsweringSentMessages(sentWorkDone, allRun, options) == WaitEnd::LimitReached) {
-        if (!std::exchange(reported, true))
-            WslDebug$Diagnostic(
-                "Error: the frame's thread has not run what window %p sent it in %lu ms; it waits on\r\n",
-                static_cast<void*>(window), GetTickCount() - start);
-    }
 }
 
 void EndFrameCalls(HWND frame)
