@@ -1611,19 +1611,23 @@ TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
 }
 
 // A frame, the system's MDI code for the frame's part of a child's size or title noted by thread, and an MDI window on
-// its own thread, maximized.
+// its own thread, maximized, whose setting of a newer title is watched once it is.
 struct FrameWithAMaximizedChild {
-    [[nodiscard]] bool Ready()
+    [[nodiscard]] bool Ready(const char* newerTitle)
     {
-        return defaults.Diverted() && PumpUntil([&] { return child.Settled(); }) &&
-               child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }) &&
-               PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; });
+        if (!defaults.Diverted() || !PumpUntil([&] { return child.Settled(); }) ||
+            !child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }) ||
+            !PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; }))
+            return false;
+        newer.emplace(child, newerTitle);
+        return newer->Installed();
     }
 
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     const bool played = (Play({}), true);
     const FrameChangingDefaults defaults;
     MdiThread child{Window("Child", At(0, 0, 120, 80), Resize, Max)};
+    std::optional<TitleSetting> newer;
 };
 
 // The frame decides to write a maximized window's late title while that title is the window's latest, and the window's
@@ -1632,13 +1636,11 @@ struct FrameWithAMaximizedChild {
 TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
 {
     FrameWithAMaximizedChild maximized;
-    ASSERT_TRUE(maximized.Ready());
+    ASSERT_TRUE(maximized.Ready("Newer"));
     const Opened& frame = maximized.frame;
     const FrameChangingDefaults& defaults = maximized.defaults;
     MdiThread& child = maximized.child;
     const HWND window = child.Hwnd();
-    const TitleSetting newer{child, "Newer"};
-    ASSERT_TRUE(newer.Installed());
     bool asked = false;
     bool newerEndedBeforeTheWrite = false;
     std::string shownAfterTheWrite;
@@ -1679,14 +1681,12 @@ TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
 TEST(MdiThreads, AWindowMaximizedWhileItWaitsToSetItsTitleLeavesTheFramesPartToTheFrame)
 {
     FrameWithAMaximizedChild maximized;
-    ASSERT_TRUE(maximized.Ready());
+    ASSERT_TRUE(maximized.Ready("Newer"));
     const Opened& frame = maximized.frame;
     const FrameChangingDefaults& defaults = maximized.defaults;
     MdiThread& child = maximized.child;
     const HWND client = MdiClientOf(frame->hwnd);
     const HWND window = child.Hwnd();
-    const TitleSetting newer{child, "Newer"};
-    ASSERT_TRUE(newer.Installed());
     defaults.TakeOffThread(GetCurrentThreadId());
 
     // The frame holds the titles lock over its write of the older title; meanwhile it restores the window, which then

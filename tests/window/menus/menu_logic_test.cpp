@@ -662,12 +662,11 @@ TEST(MenuUses, UsesOfSeveralMenusNestAndChangesAndDeletionsBeginUnderThem)
 }
 #endif
 
-// The program's thread lock of the two threads of a test of crossing waits, both taken to hold it: the first tells as
-// its wait lets the lock go, and the second, once armed, is unwound there.
-struct CrossingThreadLockHooks {
-    static void Install(HANDLE firstWaits)
+// The program's thread lock of the two threads of a test, `first` and `second`, both taken to hold it once armed;
+// `letGo` runs on a thread as a wait of its lets the lock go.
+struct TwoThreadLockHooks {
+    static void Install(void (*letGo)())
     {
-        CrossingThreadLockHooks::firstWaits = firstWaits;
         first = 0;
         second = 0;
         systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(+[] {
@@ -675,13 +674,7 @@ struct CrossingThreadLockHooks {
                                    return self == first || self == second ? 1 : 0;
                                }));
         systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
-        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
-                                   DWORD self = GetCurrentThreadId();
-                                   if (self == first)
-                                       SetEvent(CrossingThreadLockHooks::firstWaits);
-                                   else if (second.compare_exchange_strong(self, 0))
-                                       RaiseLong(raised);
-                               }));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(letGo));
     }
     static void Remove()
     {
@@ -689,9 +682,26 @@ struct CrossingThreadLockHooks {
             systemSettings.SetHook(hook, nullptr);
     }
 
-    static constexpr int raised = 0x0E11;
     static inline std::atomic<DWORD> first = 0;
     static inline std::atomic<DWORD> second = 0;
+};
+
+// The same for a test of crossing waits: the first tells as its wait lets the lock go, and the second, once armed, is
+// unwound there.
+struct CrossingThreadLockHooks : TwoThreadLockHooks {
+    static void Install(HANDLE firstWaits)
+    {
+        CrossingThreadLockHooks::firstWaits = firstWaits;
+        TwoThreadLockHooks::Install(+[] {
+            DWORD self = GetCurrentThreadId();
+            if (self == first)
+                SetEvent(CrossingThreadLockHooks::firstWaits);
+            else if (second.compare_exchange_strong(self, 0))
+                RaiseLong(raised);
+        });
+    }
+
+    static constexpr int raised = 0x0E11;
     static inline HANDLE firstWaits = nullptr;
 };
 
@@ -796,32 +806,21 @@ TEST(MenuUsesDeathTest, TwoThreadsWhoseWaitsForEachOtherCrossAreStoppedAtOnceNam
     }
 }
 
-// The program's thread lock of the two threads of a test of a change begun in an answer, both taken to hold it once
-// armed: each tells as a wait of its lets the lock go.
-struct AnsweringThreadLockHooks {
+// The same for a test of a change begun in an answer: each tells as a wait of its lets the lock go.
+struct AnsweringThreadLockHooks : TwoThreadLockHooks {
     static void Install(HANDLE firstWaits, HANDLE secondWaits)
     {
         AnsweringThreadLockHooks::firstWaits = firstWaits;
         AnsweringThreadLockHooks::secondWaits = secondWaits;
-        first = 0;
-        second = 0;
-        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(+[] {
-                                   const DWORD self = GetCurrentThreadId();
-                                   return self == first || self == second ? 1 : 0;
-                               }));
-        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
-        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
-                                   const DWORD self = GetCurrentThreadId();
-                                   if (self == first)
-                                       SetEvent(AnsweringThreadLockHooks::firstWaits);
-                                   else if (self == second)
-                                       SetEvent(AnsweringThreadLockHooks::secondWaits);
-                               }));
+        TwoThreadLockHooks::Install(+[] {
+            const DWORD self = GetCurrentThreadId();
+            if (self == first)
+                SetEvent(AnsweringThreadLockHooks::firstWaits);
+            else if (self == second)
+                SetEvent(AnsweringThreadLockHooks::secondWaits);
+        });
     }
-    static void Remove() { CrossingThreadLockHooks::Remove(); }
 
-    static inline std::atomic<DWORD> first = 0;
-    static inline std::atomic<DWORD> second = 0;
     static inline HANDLE firstWaits = nullptr;
     static inline HANDLE secondWaits = nullptr;
 };
