@@ -2,6 +2,7 @@
 #include "window/attachments/frame_screen.h"
 #include "support/description/probe_control.h"
 #include "support/protected_call.h"
+#include "support/window/refused_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_creator.h>
@@ -21,35 +22,6 @@ std::string TitleOf(HWND window)
     GetWindowTextA(window, title, sizeof title);
     return title;
 }
-
-template <typename Procedure>
-struct Hooked {
-    Hooked(Hook hook, Procedure* procedure) : hook{hook}
-    {
-        systemSettings.SetHook(hook, reinterpret_cast<void*>(procedure));
-    }
-    ~Hooked() { systemSettings.SetHook(hook, nullptr); }
-
-    Hook hook;
-};
-
-// Makes Windows refuse every window of the thread from the nth on.
-class RefusedWindows {
-public:
-    explicit RefusedWindows(int granted) { left = granted; }
-    ~RefusedWindows() { UnhookWindowsHookEx(hook); }
-
-private:
-    static LRESULT CALLBACK Decide(int code, WPARAM window, LPARAM)
-    {
-        char name[4]{};
-        GetClassNameA(reinterpret_cast<HWND>(window), name, sizeof name);
-        return code == HCBT_CREATEWND && name == std::string_view{"Mor"} && left-- <= 0;
-    }
-
-    static inline int left;
-    const HHOOK hook = SetWindowsHookExA(WH_CBT, Decide, nullptr, GetCurrentThreadId());
-};
 
 TEST(OpenClose, AWindowIsMadeByOpenShownByAcceptAndCanBeOpenedAgain)
 {
