@@ -183,11 +183,17 @@ public:
     const std::unique_ptr<HandlerList> handlers;
 
     bool freeOnClose = false; // CLOSE does not wait for the end of a loop
-    int pins = 0;             // see WindowPin; every pin is taken on the window's own thread, so no lock guards it
-    bool freed = false;       // the object goes with its last pin
+    // See WindowPin. Every pin is taken on the window's own thread, or on the thread that frees a window once its own
+    // thread is done with it (lettingGo), so no lock guards it.
+    int pins = 0;
+    bool freed = false; // the object goes with its last pin
     // Another thread freed the window while its own thread had it open or was closing it: the object goes as that
     // thread's close ends. Under WindowListMutex.
     bool freeAsked = false;
+    // The thread let the window go (Close) and still uses the object, in the last steps of that close or under a pin
+    // taken before it, until it lets its last pin go: a free asked meanwhile is marked, never carried out by the one
+    // who asks. Written by that thread under WindowListMutex, read by others under it.
+    bool lettingGo = false;
 
 protected:
     std::uint16_t autoEquate = 0;

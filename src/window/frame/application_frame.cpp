@@ -167,6 +167,7 @@ void ApplicationFrame::Close()
 {
     if (!state)
         return;
+    const WindowPin pin{this}; // see screen::Close
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
     // The children's close marks the frame as closing, and the program's code that answers what this thread is sent as

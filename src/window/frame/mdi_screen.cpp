@@ -18,6 +18,7 @@
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
+#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 #include "window/support/notices.h"
 
@@ -346,6 +347,8 @@ void mdiscreen::Close()
 {
     if (!state)
         return;
+    // Taken first, so that it is let go last: the closing state's unwinding below reads the object (see screen::Close).
+    const WindowPin pin{this};
     ApplicationFrame* frame = ApplicationFrame::Current();
     const MenuFreeze frozen = frame ? frame->FreezeMenu() : MenuFreeze{};
     // Given back however the close is left: a freeze kept would hold every later change of the frame's bar.

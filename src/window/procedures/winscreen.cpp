@@ -169,6 +169,7 @@ void winscreen::Close()
 {
     if (!state)
         return;
+    const WindowPin pin{this}; // see screen::Close
     CloseGuardEnter(this);
     const Finally done{CloseGuardLeave};
     ForgetActionTarget();

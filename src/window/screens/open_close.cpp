@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,11 @@ void Open(reportscreen* window, reportscreen* owner)
 {
     if (window->IsScreen())
         CarryOutPutOffCloses(static_cast<screen*>(window));
+    // A failed open closes the object again, and the program's hook below is handed it: one that another thread freed
+    // meanwhile goes once the hook is done with it. A window open already is left alone, its pins its thread's.
+    std::optional<WindowPin> pin;
+    if (!window->state)
+        pin.emplace(window);
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
     if (guard.failure == Error::None)
@@ -279,9 +285,19 @@ void DeclareStructure(reportscreen* object, reportscreen** reference, const char
     *reference = object;
 }
 
+// The thread's last pin on a window that it let go ends its use of the object: a free asked for meanwhile is carried
+// out here, and from here on the object is the one's who frees it, on whichever thread (see HandToOwnThread).
 void WindowPin::Unpin::operator()() const
 {
-    if (--window->pins == 0 && window->freed && !IsClosing())
+    if (--window->pins != 0)
+        return;
+    bool free = window->freed;
+    if (window->lettingGo) {
+        const std::scoped_lock held{WindowListMutex()};
+        window->lettingGo = false;
+        free = window->freed = window->freed || std::exchange(window->freeAsked, false);
+    }
+    if (free && !IsClosing())
         delete window;
 }
 
@@ -360,8 +376,11 @@ namespace {
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
 // the object there, so that it is carried out wherever that thread's close ends, by a CLOSE handed to it before, its
-// own code or its loop, not only by the message, which goes with the window. Only a window that its thread has let go
-// is the caller's to free.
+// own code or its loop, not only by the message, which goes with the window. A window let go is still its thread's
+// while that thread is in the last steps of the close, up to its last pin on the object (reportscreen::lettingGo): a
+// free is marked then too, and carried out by that thread as it lets the pin go. Only a window that its thread has let
+// go and is done with (closed already, or its thread has ended) is the caller's to free; the caller then pins it on
+// its own thread, which no other thread does any more.
 bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
     if (!window->IsScreen() || IsClosing())
@@ -370,13 +389,14 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
-        if (!state || state->IsCallingThread())
+        if (state ? state->IsCallingThread() : !window->lettingGo)
             return false;
         hwnd = window->hwnd;
         if (request == CloseRequest::Free)
             window->freeAsked = true;
     }
-    // A window in the middle of its close has nothing left to ask: the mark frees it as the close ends.
+    // A window in the middle of its close, or at its end, has nothing left to ask: the mark frees it as the thread is
+    // done with it.
     if (!hwnd)
         return true;
     const auto asked = static_cast<WPARAM>(request);

@@ -54,7 +54,13 @@ const Dwindow* reportscreen::LoadStructure()
         RunTimeError(Error::InternalError04, moduleName);
         RaiseLong(static_cast<int>(Error::CannotOpenWindow));
     }
-    state = &CurrentService<WindowState>();
+    WindowState* const own = &CurrentService<WindowState>();
+    {
+        // Opened again before the thread let its pins go: the object is the open window's again.
+        const std::scoped_lock held{WindowListMutex()};
+        state = own;
+        lettingGo = false;
+    }
     flags = 0;
     equates = fieldRange = {};
     autoEquate = firstAutoEquate;
@@ -97,11 +103,13 @@ void reportscreen::Close()
     linkedTable.Clear();
     fontHolder.Release();
     hwnd = nullptr;
-    // The thread lets the window go here; a free that another thread asked for meanwhile is carried out with the
-    // last pin that this thread holds on the object.
+    // The thread lets the window go here, but goes on using the object until it lets its last pin go (every close of
+    // a window runs under one): a free that another thread asks for meanwhile, or asked for before, is carried out
+    // there (see WindowPin).
     const std::scoped_lock held{WindowListMutex()};
     state = nullptr;
     freed = freed || std::exchange(freeAsked, false);
+    lettingGo = pins > 0;
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

@@ -358,6 +358,9 @@ void screen::Close()
 {
     if (!state)
         return;
+    // The close goes on using the object after it has let the window go (reportscreen::Close): a free that another
+    // thread asks for then is carried out as this pin, or one that the caller holds, is let go.
+    const WindowPin pin{this};
     WaitForDependents();
     MoveNotifyEvents(this);
     WinActivationSync::Instance().WindowGone(this);

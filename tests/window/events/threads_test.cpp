@@ -3,6 +3,7 @@
 #include "support/call_hold.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
+#include "support/window/refused_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/event_builtins.h>
@@ -520,6 +521,106 @@ TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
     EXPECT_TRUE(closed.load());
     EXPECT_TRUE(heldUntilTheFreeReturned.load()) << "the free waited for the window's thread";
     EXPECT_FALSE(freedInTheGap) << "the object went while its thread was closing it";
+    EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// A free from another thread that lands while the window's thread is inside its OPEN, which then fails: the close that
+// the failed open makes, which no pin of the caller's holds, carries the free out as it ends.
+TEST(WindowThreads, AFreeThatLandsInAFailedOpenIsCarriedOutAsItsCloseEnds)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> declared = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<int> error = 0;
+    // The window's own window is asked for once the object is the thread's, and refused.
+    const CallHold<HWND WINAPI(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)> hold{
+        "CreateWindowExA", [&] {
+            SetEvent(inTheOpen.get());
+            WaitForSingleObject(freeReturned.get(), hangBound);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(0);
+    std::optional<FreeWatch> watch;
+    bool freedInTheOpen = true;
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            ownThread = GetCurrentThreadId();
+            declared = own;
+            if (WaitForSingleObject(openNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            const RefusedWindows refused{0};
+            error = ReportedRuntimeError([&] { Mor$OPENwindow(own); }).number;
+        }};
+        ASSERT_TRUE(Eventually([&] { return declared.load() != nullptr; }));
+        watch.emplace(declared.load());
+        ASSERT_TRUE(watch->Diverted());
+        hold.Arm(ownThread);
+        SetEvent(openNow.get());
+        ASSERT_EQ(WaitForSingleObject(inTheOpen.get(), hangBound), WAIT_OBJECT_0) << "no open within the bound";
+        Mor$freewindow(declared);
+        freedInTheOpen = watch->Freed();
+        SetEvent(freeReturned.get());
+    }
+    EXPECT_EQ(error.load(), 529);
+    EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
+    EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// The program's hook for an OPEN that failed is handed the window after the failed open's close has let it go. A free
+// from another thread then waits for the thread to be done with the object, and the object goes as the open returns.
+struct FailedOpenHook {
+    static int Answer(reportscreen*)
+    {
+        SetEvent(inTheHook);
+        WaitForSingleObject(freeReturned, hangBound);
+        return 1; // reported by the test, not by the library
+    }
+    static inline HANDLE inTheHook = nullptr;
+    static inline HANDLE freeReturned = nullptr;
+};
+
+TEST(WindowThreads, AFreeOfAWindowLetGoWaitsForItsThreadToBeDoneWithIt)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheHook{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    FailedOpenHook::inTheHook = inTheHook.get();
+    FailedOpenHook::freeReturned = freeReturned.get();
+    const Hooked lowResources{Hook::LowResources, &FailedOpenHook::Answer};
+    std::atomic<reportscreen*> declared = nullptr;
+    std::atomic<bool> letGo = false;
+    std::optional<FreeWatch> watch;
+    bool freedInTheHook = true;
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            declared = own;
+            if (WaitForSingleObject(openNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            const RefusedWindows refused{0};
+            Mor$OPENwindow(own);
+        }};
+        ASSERT_TRUE(Eventually([&] { return declared.load() != nullptr; }));
+        watch.emplace(declared.load(), FreeWatch::Block::Kept);
+        ASSERT_TRUE(watch->Diverted());
+        SetEvent(openNow.get());
+        ASSERT_EQ(WaitForSingleObject(inTheHook.get(), hangBound), WAIT_OBJECT_0) << "no hook within the bound";
+        letGo = declared.load()->state == nullptr;
+        Mor$freewindow(declared);
+        freedInTheHook = watch->Freed();
+        SetEvent(freeReturned.get());
+    }
+    EXPECT_TRUE(letGo.load()) << "the failed open had not let the window go";
+    EXPECT_FALSE(freedInTheHook) << "the object went while its thread still had it";
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
