@@ -144,8 +144,7 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     case WM_ACTIVATE: return OnActivate(msg);
     case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(msg.lParam); break;
     case QUERY_CHILDACTIVATE:
-        return msg.Answer(
-            activation.OnReport(static_cast<ActivationReport>(msg.wParam), reinterpret_cast<HWND>(msg.lParam)));
+        return msg.Answer(activation.OnReport(static_cast<ActivationReport>(msg.wParam), msg.lParam));
     case QUERY_SETBARS: return OnSetBarsMessage(msg);
     case QUERY_DESTROYMENU: DestroyLeftMenu(reinterpret_cast<HMENU>(msg.wParam)); return msg.Answer();
     case QUERY_DIRTYBARS: return OnDirtyBars(msg);

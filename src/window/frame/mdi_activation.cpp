@@ -372,12 +372,23 @@ void MdiActivation::ChildActivated(screen& window)
 
 // The caller does not wait, so a report that the system refuses to send is posted instead, behind what the frame's
 // queue holds; dropped, it would leave the frame showing bars that the window no longer has, or with no active child.
+// Posted, the ask to activate the first child comes after what this thread sends the frame later, a request of its
+// own among it; numbered as it is asked, it is dropped when the frame has carried out a later activation by then. Sent,
+// it is carried out under the same number, so that the first child's activation does not drop a request asked after
+// it that the frame has yet to read.
 void MdiActivation::Report(ActivationReport report, HWND window)
 {
     const HWND frame = FrameWindow();
     if (!frame)
         return;
-    NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
+    if (window || report != ActivationReport::Activated) {
+        NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
+        return;
+    }
+    const std::uint32_t number = ++latestAsked;
+    if (!NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
+                              static_cast<LPARAM>(number)))
+        NoteLost(number);
 }
 
 void MdiActivation::Reset()
@@ -386,14 +397,19 @@ void MdiActivation::Reset()
     putOff.clear();
 }
 
-bool MdiActivation::OnReport(ActivationReport report, HWND child)
+bool MdiActivation::OnReport(ActivationReport report, LPARAM subject)
 {
-    if (frame.closing)
-        return false;
-    if (!child) {
-        ActivateFirstChild(report);
+    if (report == ActivationReport::FirstChild) {
+        const auto number = static_cast<std::uint32_t>(subject);
+        if (frame.closing)
+            NoteLost(number);
+        else
+            ActivateFirstChild(number);
         return false;
     }
+    const HWND child = reinterpret_cast<HWND>(subject);
+    if (frame.closing || !child)
+        return false;
     screen* window = frame.OpenMdiWindow(child);
     if (!window)
         return false;
@@ -450,12 +466,17 @@ void MdiActivation::NameClientsActiveChild(HWND child)
         PostMessageA(frame.hwnd, QUERY_SETBARS, 0, 0);
 }
 
-// The first child that can take the activation is chosen once no other thread destroys a window.
-void MdiActivation::ActivateFirstChild(ActivationReport report)
+// The first child that can take the activation is chosen once no other thread destroys a window. An ask that a later
+// activation has overtaken does nothing, so that the window activated last stays active; one that finds no child to
+// activate can no longer be carried out, and holds no later request back.
+void MdiActivation::ActivateFirstChild(std::uint32_t number)
 {
+    if (latestCarriedOut > number)
+        return;
     const auto children = ClientChildren(frame.clientHwnd);
     if (!children) {
-        PostWhenNoneDestroys(frame.hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), 0);
+        PostWhenNoneDestroys(frame.hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
+                             static_cast<LPARAM>(number));
         return;
     }
     const auto found = std::ranges::find_if(*children, [](HWND candidate) {
@@ -465,8 +486,19 @@ void MdiActivation::ActivateFirstChild(ActivationReport report)
     const HWND first = found == children->end() ? nullptr : *found;
     frame.lastMaximized = false;
     if (first) {
-        ActivateNow(first);
+        // Left by unwinding before the frame came to it, the request can no longer be carried out.
+        bool ran = false;
+        const Finally settled{[&ran, number] {
+            if (!ran)
+                NoteLost(number);
+        }};
+        const HWND client = frame.clientHwnd;
+        RunAsFrameCall([client, first, number, &ran] {
+            ran = true;
+            return CarryOutRequest(client, first, number);
+        });
     } else {
+        NoteLost(number);
         application.activeWindow = &frame;
         frame.SetBars(&frame);
     }
@@ -501,6 +533,7 @@ bool MdiActivation::CarryOut(ActivationReport report, HWND child)
         frame.SetBars(window);
         return true;
     }
+    case ActivationReport::FirstChild: break; // carried out as it comes (OnReport)
     case ActivationReport::BarsChanged:
         if (ClientActiveChild(frame.clientHwnd) == child) {
             if (screen* window = NameIfOpen(child, [](const screen& open) { return !open.activationPending; }))

@@ -16,8 +16,11 @@ struct WINMSG;
 // What a report of an MDI window (QUERY_CHILDACTIVATE, in wParam; the window's handle in lParam) asks of the frame.
 enum class ActivationReport : WPARAM {
     // The window took the activation: the frame makes it the client's active child, comes to the front itself and
-    // shows the window's bars. Without a window, the frame activates the first child that can take the activation.
+    // shows the window's bars.
     Activated = 0,
+    // The ask to activate the first child that can take the activation, which Report makes of Activated without a
+    // window; lParam holds the number that it was given as a request when it was asked.
+    FirstChild = 1,
     // The window's bars changed: the frame shows them while the window is the client's active child.
     BarsChanged = 2,
 };
@@ -90,12 +93,14 @@ public:
     // the frame carries the activation out, and then does the window's own part of it (screen::Activated) when the
     // frame reached the window.
     static void ChildActivated(screen& window);
-    // From any thread, without waiting. A null window asks the frame to activate its first child.
+    // From any thread, without waiting. A null window asks the frame to activate its first child: a request numbered
+    // as it is asked, so that it is dropped, as a posted request is, when an activation asked or chosen after it has
+    // been carried out first, and so that the first child's activation drops no request asked after the ask.
     static void Report(ActivationReport report, HWND window);
 
-    // QUERY_CHILDACTIVATE. True when the window's taking of the activation was carried out for the window, open: its
-    // own thread then does the window's own part.
-    bool OnReport(ActivationReport report, HWND child);
+    // QUERY_CHILDACTIVATE, with its wParam and lParam. True when the window's taking of the activation was carried out
+    // for the window, open: its own thread then does the window's own part.
+    bool OnReport(ActivationReport report, LPARAM subject);
     // True while the frame carries out an activation; reports that come in meanwhile are put off.
     bool Busy() const { return carryingOut; }
     void Reset();
@@ -106,7 +111,7 @@ private:
         HWND window;
     };
 
-    void ActivateFirstChild(ActivationReport report);
+    void ActivateFirstChild(std::uint32_t number);
     void ActivateInClient(HWND child);
     bool CarryOut(ActivationReport report, HWND child);
     // After the program's code unwound out of the carrying-out of the child's report: the frame names the client's

@@ -1238,6 +1238,58 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
 }
 
+// An MDI window's thread asks the frame to activate its first child (as its active window hides) and then asks for
+// another child's activation. Whichever way the ask reaches the frame, sent or posted as the system refuses to send it,
+// and whichever the frame comes to first, the window asked for later stays active: the ask drops no request asked after
+// it, and an ask that comes after a later activation has been carried out does nothing, wherever that window lies.
+TEST(MdiThreads, AnAskToActivateTheFirstChildNeverWinsOverALaterActivationOfTheSameThread)
+{
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
+    const HWND later = third.Hwnd();
+    const struct {
+        const char* what;
+        bool refused;
+        std::function<void()> thenAsk;
+    } rows[] = {
+        {"sent, then a request posted", false, [later] { MdiActivation::AskToActivate(later); }},
+        {"posted, then a request posted", true, [later] { MdiActivation::AskToActivate(later); }},
+        {"posted, then a request carried out and its window put last", true,
+         [later] {
+             MdiActivation::ActivateNow(later);
+             SetWindowPos(later, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+         }},
+    };
+    std::atomic<DWORD> refusedThread = 0;
+    const SendsRefused refused{
+        [&](UINT id) { return id == QUERY_CHILDACTIVATE && GetCurrentThreadId() == refusedThread.load(); }};
+    ASSERT_TRUE(refused.Diverted());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // The asking thread's window comes first in the client's order, the window asked for later last.
+        for (const MdiThread* activated : {&third, &first, &second}) {
+            MdiActivation::ActivateNow(activated->Hwnd());
+            DispatchPosted();
+        }
+        ASSERT_EQ(ClientActiveChild(), second.Hwnd());
+        const int refusalsBefore = refused.Refusals();
+        std::atomic<bool> asked = false;
+        second.RunOnThread([&] {
+            if (row.refused)
+                refusedThread = GetCurrentThreadId();
+            MdiActivation::Report(ActivationReport::Activated, nullptr);
+            refusedThread = 0;
+            row.thenAsk();
+            asked = true;
+        });
+        ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
+        DispatchPosted();
+        EXPECT_EQ(refused.Refusals() - refusalsBefore, row.refused ? 1 : 0);
+        EXPECT_EQ(ClientActiveChild(), later) << "the ask to activate the first child won";
+    }
+}
+
 // The frame that comes to the front makes its active child active again, which is no activation of another child: an
 // activation that another thread asked for without waiting before then is still carried out.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameComesToTheFront)
