@@ -76,10 +76,9 @@ struct ScreenVariables {
     SIZE clientSize{};
 
     int modalDisables = 0;
-    bool displayed = false;        // released for display: until then nothing can make the window visible
-    bool shownOnce = false;        // an ACCEPT or DISPLAY has shown it
-    bool dispatchedOnce = false;   // its loop has begun to deliver events
-    bool activationPending = true; // it has yet to be brought to the foreground
+    bool displayed = false;      // released for display: until then nothing can make the window visible
+    bool shownOnce = false;      // an ACCEPT or DISPLAY has shown it
+    bool dispatchedOnce = false; // its loop has begun to deliver events
     bool paintedOnce = false;
     bool sized = false;            // the program expects EVENT:Sized while the size changes
     bool inSizeMove = false;       // the user is dragging the frame or the caption
@@ -297,7 +296,10 @@ public:
                                        // program's code unwinds the close before its destroying has begun
     std::atomic<CloseState> closeState = CloseState::None;
     std::atomic<bool> setUsePosted = false; // a QUERY_SETUSE is on its way
-    std::vector<screen*> dependents;        // under WindowListMutex
+    // It has yet to be brought to the foreground: cleared by the frame's thread as it carries out the window's taking
+    // of the activation, or by the window's own, and read by both.
+    std::atomic<bool> activationPending = true;
+    std::vector<screen*> dependents; // under WindowListMutex
 
     bool modalToFrame = false; // being shown, the window has disabled the application frame
     classbase windowClass;

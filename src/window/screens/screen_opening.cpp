@@ -51,6 +51,7 @@ const Dwindow* screen::LoadDescription(const FontBlock* font)
     if (helpService)
         helpService->EnsureHelpHook();
     static_cast<ScreenVariables&>(*this) = {};
+    activationPending = true;
     const Dwindow* record = LoadStructure();
     closing = false;
     closeState = CloseState::None;
