@@ -8,6 +8,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 #include "window/support/child_windows.h"
+#include "window/support/notices.h"
 
 #include <morvane/control.h>
 #include <morvane/window_utilities.h>
@@ -202,7 +203,7 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         bool ran = false;
         const Finally madeUpFor{[hwnd, noActivate, &ran] {
             if (!ran)
-                PostMessageA(hwnd, QUERY_MODALSTATE, noActivate, 0);
+                RequestWithoutWaiting(hwnd, QUERY_MODALSTATE, noActivate, 0);
         }};
         ran = HandToFrameThreadUntilRun(hwnd, [window, noActivate] {
                   ApplyPostedModalState(window, noActivate);
@@ -214,8 +215,9 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         // Any other window of another thread is changed by its own thread, in order with its other messages, without
         // this one waiting for it: EnableWindow would send it its cancel and its WM_ENABLE and wait for a thread that
         // may answer nothing for a while. That thread applies the state that the count gives as it takes the request,
-        // so requests that cross with each other, or with its own changes, leave the window as the count says.
-        PostMessageA(hwnd, QUERY_MODALSTATE, noActivate, 0);
+        // so requests that cross with each other, or with its own changes, leave the window as the count says, and so
+        // does one sent where the system refuses to post it.
+        RequestWithoutWaiting(hwnd, QUERY_MODALSTATE, noActivate, 0);
         return;
     }
     ApplyModalState(window, enable, noActivate);

@@ -14,3 +14,13 @@ bool NoticeWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                         static_cast<void*>(window));
     return false;
 }
+
+bool RequestWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (PostMessageA(window, message, wParam, lParam) || SendNotifyMessageA(window, message, wParam, lParam))
+        return true;
+    if (IsWindow(window))
+        WslDebug$Diagnostic("Error: message %#x could not be posted or sent to window %p; it is dropped\r\n", message,
+                            static_cast<void*>(window));
+    return false;
+}

@@ -10,3 +10,10 @@
 // only when the post fails too, or the window has gone, and then written to the diagnostic log while the window is
 // there. Answers whether the notice went.
 bool NoticeWithoutWaiting(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Posts the window a request that its thread carries out in its loop, in order with its other messages, and that reads
+// again the state that it carries out (a window's count of modal windows above it). When the system refuses to post it
+// (a queue that is full), sent without waiting instead, which the window's thread answers in its next wait: late or
+// early, it leaves the window as that state says, where dropped it would leave the window as it was for good. Written
+// to the diagnostic log when neither goes while the window is there. Answers whether the request went.
+bool RequestWithoutWaiting(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -2517,6 +2517,71 @@ TEST(MdiThreads, AWindowOfAnotherThreadIsDisabledForAModalWindowWithoutTheCaller
     EXPECT_TRUE(PumpUntil([&] { return below.Ended(); }));
 }
 
+// Stands in for the system's posting of messages, and refuses to post QUERY_MODALSTATE, as with a queue that is full.
+class ModalStatePostsRefused {
+public:
+    ModalStatePostsRefused() : diversion{"user32.dll", "PostMessageA", reinterpret_cast<void*>(&Posting)}
+    {
+        refusals = 0;
+    }
+    ModalStatePostsRefused(const ModalStatePostsRefused&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    int Refusals() const { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Posting(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == QUERY_MODALSTATE) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        static const auto system = reinterpret_cast<decltype(&PostMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+        return system(window, id, wParam, lParam);
+    }
+    static inline std::atomic<int> refusals = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The system refuses to post the request by which a window of another thread is disabled and enabled for a modal
+// window above it. The request is sent without waiting instead, and the window follows its count of modal windows all
+// the same. Where the system refuses to send it too, nothing can reach the window's thread, and the library says so in
+// the diagnostic log.
+TEST(MdiThreads, AWindowOfAnotherThreadFollowsItsModalWindowsWhenTheSystemRefusesToPostTheRequest)
+{
+    CaughtDiagnostics log{"modal_state_refused.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread below{Window("Below", At(20, 20, 160, 100))};
+    ASSERT_TRUE(PumpUntil([&] { return below.Settled(); }));
+    {
+        const ModalStatePostsRefused refused;
+        ASSERT_TRUE(refused.Diverted());
+        for (const bool enable : {false, true}) {
+            SCOPED_TRACE(enable ? "enabled again" : "disabled");
+            const int before = refused.Refusals();
+            EXPECT_TRUE(below.StepDoesNotWaitForIt([&] { ModalDisable(below.Window(), enable); }))
+                << "the caller waited for the window's thread";
+            EXPECT_EQ(refused.Refusals() - before, 1) << "the system was not asked to post the request";
+            ASSERT_TRUE(below.RunAndWait([] {}));
+            EXPECT_EQ(IsWindowEnabled(below.Hwnd()) != FALSE, enable) << "the request was dropped";
+        }
+        EXPECT_EQ(log.SoFar().find("could not be posted or sent"), std::string::npos);
+        const SendsRefused sendsRefused{[](UINT id) { return id == QUERY_MODALSTATE; }};
+        ASSERT_TRUE(sendsRefused.Diverted());
+        ModalDisable(below.Window(), false);
+        EXPECT_EQ(sendsRefused.Refusals(), 1);
+        EXPECT_NE(log.Text().find("could not be posted or sent"), std::string::npos)
+            << "a request that reached nobody was dropped without a word";
+    }
+    ModalDisable(below.Window(), true);
+    ASSERT_TRUE(below.RunAndWait([] {}));
+    EXPECT_NE(IsWindowEnabled(below.Hwnd()), FALSE);
+    below.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return below.Ended(); }));
+}
+
 // The system refuses to deliver the call that one thread hands the frame (its queue full, say), and the call goes
 // posted, behind every call sent meanwhile. A call that another thread hands over after it runs only after it, as it
 // would had both been delivered: an MDI window's report of its activation, run after another window's later one, would
