@@ -133,6 +133,22 @@ bool Settle(LeaveRequest& request)
     }
 }
 
+// Asks the frame's thread to serve the request: sent without waiting, so that a frame's thread that waits for this one
+// takes it, or, where the system refuses that (a queue that is full), posted for its loop. Dropped, the request would
+// keep the bar for good, with the frame's lists leading to it. Answers whether it was sent; one that could be neither
+// sent nor posted is written to the diagnostic log, once.
+bool AskToLeave(HWND site, const LeaveRequest& request, bool again = false)
+{
+    const auto lParam = reinterpret_cast<LPARAM>(&request);
+    if (SendNotifyMessageA(site, LeaveFrameMsg, 0, lParam))
+        return true;
+    if (!PostMessageA(site, LeaveFrameMsg, 0, lParam) && !again && IsWindow(site))
+        WslDebug$Diagnostic("Error: a bar's request to leave its frame could not be sent or posted; it is sent again "
+                            "after %lu ms\r\n",
+                            otherThreadHangBound);
+    return false;
+}
+
 // Sets whether the bar must be kept because the frame's thread never took it out of its lists; a thread that cannot
 // be reached has not.
 void LeaveOnThreadOf(HWND site, ControlBar& bar)
@@ -144,16 +160,15 @@ void LeaveOnThreadOf(HWND site, ControlBar& bar)
     }
     // No request outlives the wait, however it is left: the messages that the wait answers may run the program's code,
     // which may unwind this thread out of it, and a bar whose window goes is freed. A bar unwound out of its wait
-    // before it was served is kept, as a refused one is, since the frame's lists still lead to it. The bar is marked
-    // kept before the wait to settle, whose messages may unwind this thread too: it is let go only once the frame's
-    // thread is known to have served the request.
+    // before it was served is kept, as one that its frame's thread never serves is, since the frame's lists still lead
+    // to it. The bar is marked kept before the wait to settle, whose messages may unwind this thread too: it is let go
+    // only once the frame's thread is known to have served the request.
     const Finally settled{[request, &bar] {
         bar.leftInFrame = true;
         bar.leftInFrame = !Settle(*request);
     }};
     // Sent rather than posted: a frame thread that waits for this one still takes sent messages.
-    if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request)))
-        return;
+    bool refused = !AskToLeave(site, *request);
     const auto ended = [request] {
         const LeaveRequest::State state = StateOf(*request);
         return state == LeaveRequest::Served || state == LeaveRequest::Unreachable;
@@ -168,6 +183,10 @@ void LeaveOnThreadOf(HWND site, ControlBar& bar)
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
                                 otherThreadHangBound);
+        // A request that the system refused to send lies posted, which a frame's thread that waits for this one does
+        // not read: it is sent again. One that the frame's thread comes to twice it serves once.
+        if (refused && StateOf(*request) == LeaveRequest::Waiting)
+            refused = !AskToLeave(site, *request, true);
     }
 }
 

@@ -1846,6 +1846,40 @@ private:
     LanguageThread thread{[this] { Body(); }};
 };
 
+// The system refuses to send the request by which a docked TOOLBOX of another thread that closes asks the frame's
+// thread to take its bar out of the frame's lists, as with the frame's queue full. The request is not dropped: the
+// frame's thread serves it all the same, the toolbox's close ends and the bar is freed, and the frame, laid out again,
+// reaches nothing of it.
+TEST(DockingLifetime, ABarWhoseRequestToLeaveTheFrameTheSystemRefusesToSendLeavesItAllTheSame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    Play({});
+    ToolboxOnItsThread tool{4};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    const FreedBlockReads& freedReads = tool.freedReads;
+    std::atomic<bool> refusing = true;
+    const DWORD toolThread = tool.Thread();
+    const SendsRefused refused{[&](UINT id) {
+        bool refuse = true;
+        return id == LeaveFrameMessage() && GetCurrentThreadId() == toolThread &&
+               refusing.compare_exchange_strong(refuse, false);
+    }};
+    ASSERT_TRUE(refused.Diverted());
+    std::atomic<bool> closed = false;
+    tool.Queue([&](reportscreen* window) {
+        Mor$CLOSEwindow(window);
+        closed = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); })) << "the toolbox's close waits for good";
+    EXPECT_EQ(refused.Refusals(), 1) << "the system was not asked to send the request";
+    EXPECT_TRUE(freedReads.Freed()) << "the bar was kept, with the frame's lists leading to it";
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DispatchPosted();
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame's thread reached the bar after it was freed";
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
 // A docked TOOLBOX of another thread that closes waits for the frame's thread to take its bar out of the frame's lists,
 // answering what other threads send meanwhile, and the program's code that answers one of those messages may unwind
 // the close. The bar's request must go with the wait: the bar is freed once its window has gone, and the frame's
