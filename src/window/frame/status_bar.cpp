@@ -52,15 +52,17 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 
 } // namespace
 
-// The bar in use by this thread: under the bars lock while other threads may reach the bar. The outermost use of a
-// thread sends what the changes made in it left due, once the lock is let go.
+// The bar in use by this thread: under the bars lock, whatever the bar's window, since other threads may reach any bar:
+// the frame's and an MDI window's through the frame, and any other window's through a window of another thread that
+// names it as its owner and shows its field's messages there. The outermost use of a thread sends what the changes made
+// in it left due, once the lock is let go.
 class StatusBar::Use {
 public:
-    explicit Use(StatusBar& bar) : bar{bar}, shared{BarsSharedWithFrame(bar.owner)} { held.emplace(shared); }
+    explicit Use(StatusBar& bar) : bar{bar} { held.emplace(); }
     ~Use()
     {
         Due sent;
-        if (!shared || BarsLock::HeldHere() == 1)
+        if (BarsLock::HeldHere() == 1)
             sent = std::exchange(bar.due, {});
         held.reset();
         bar.Send(sent);
@@ -69,7 +71,6 @@ public:
 
 private:
     StatusBar& bar;
-    const bool shared;
     std::optional<BarsLock> held;
 };
 

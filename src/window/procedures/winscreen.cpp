@@ -222,8 +222,9 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
         return;
     }
     if (!bar && lender) {
-        // The frame makes its bar on its own thread.
-        const BarsLock held{BarsSharedWithFrame(*lender)};
+        // The frame makes its bar on its own thread, and any owner is of another thread, whose own uses of its bar are
+        // made under the lock too.
+        const BarsLock held;
         if (WindowStatusBar* lent = lender->statusBar)
             lent->SetZoneMessage(message, hover);
         return;

@@ -246,8 +246,9 @@ void SetStatusZone(screen* window, int zone, int width)
     const bool created = !window->statusBar && width != 0 && statusBarBuilder;
     if (created) {
         WindowStatusBar* made = statusBarBuilder->MakeStatusBar(*window, nullptr);
-        // The frame reads the pointer when it chooses the bars it shows.
-        const BarsLock held{BarsSharedWithFrame(*window)};
+        // The frame reads the pointer when it chooses the bars it shows, and a window of another thread that names
+        // this one as its owner when it shows its field's message in the owner's bar.
+        const BarsLock held;
         window->statusBar = made;
     }
     if (!window->statusBar || !window->statusBar->SetZoneWidth(zone, width) || !created)

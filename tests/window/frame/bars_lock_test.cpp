@@ -15,6 +15,7 @@
 #include "window/activation/activation_sync.h"
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
@@ -739,6 +740,46 @@ TEST(FrameActiveWindow, AWindowDeactivatedAsTheFramePointsItAtANewerOneLeavesThe
     EXPECT_EQ(application.activeWindow, newer.Window()) << "the newer window was overwritten";
     // Back to the window that the client still has active, as the frame would point it.
     application.activeWindow = older.Window();
+}
+
+// A window of another kind than the frame and its MDI windows, on a thread of its own, whose status bar a window of
+// another thread that names it as its owner shows its field's messages in: its own thread's use of that bar waits, as
+// the frame's and an MDI window's do, while another thread holds the bars lock, and goes on once the lock is let go.
+TEST(StatusBars, AWindowOfAnotherKindUsesItsStatusBarOnlyUnderTheBarsLock)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread owner{Window("Owner", At(0, 0, 200, 100), Status(40)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return owner.Opened(); }));
+    ASSERT_FALSE(owner.Window()->IsMDIChild());
+    WindowStatusBar* const bar = owner.Window()->statusBar;
+    ASSERT_TRUE(bar);
+    const WaitWatch watch;
+    ASSERT_TRUE(watch.Diverted());
+    // The window's thread uses its bar only once this one holds the lock, which it takes while that thread waits in a
+    // call of its own: taken earlier, the lock would hold the window's own painting of its bar.
+    const Owned<HANDLE> ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> lockTaken{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> used = false;
+    owner.RunOnThread([&] {
+        SetEvent(ready.get());
+        if (WaitForSingleObject(lockTaken.get(), hangBound) != WAIT_OBJECT_0)
+            return;
+        watch.Arm();
+        bar->SetZoneMessage("Busy", false);
+        used = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return WaitForSingleObject(ready.get(), 0) == WAIT_OBJECT_0; }));
+    {
+        const BarsLock held;
+        SetEvent(lockTaken.get());
+        EXPECT_TRUE(WaitServingSentMessages([&] { return watch.Waited() || used.load(); }));
+        EXPECT_TRUE(watch.Waited()) << "the window's thread used its bar without the lock";
+        EXPECT_FALSE(used.load());
+    }
+    EXPECT_TRUE(WaitServingSentMessages([&] { return used.load(); })) << "the use did not go on once the lock was free";
+    owner.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return owner.Ended(); }));
 }
 
 } // namespace
