@@ -161,6 +161,60 @@ void BarFrame::AskForLayout()
         layoutAsked = false;
 }
 
+namespace {
+
+void MakeChange(HWND window, const FrameWindowChange& change)
+{
+    using Kind = FrameWindowChange::Kind;
+    switch (change.kind) {
+    case Kind::Style: ModifyStyle(window, change.remove, change.add); break;
+    case Kind::ExStyle: ModifyStyleEx(window, change.remove, change.add); break;
+    case Kind::Place:
+        SetWindowPos(window, change.insertAfter, change.corner.x, change.corner.y, 0, 0, change.flags | SWP_NOSIZE);
+        break;
+    case Kind::Show: ShowWindow(window, change.show); break;
+    case Kind::Text: SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(change.text.c_str())); break;
+    }
+}
+
+} // namespace
+
+void BarFrame::ChangeWindow(const FrameWindowChange& change)
+{
+    if (!hwnd)
+        return;
+    if (OnItsThread())
+        return MakeChange(hwnd, change);
+    {
+        const std::scoped_lock held{changesLock};
+        changes.push_back(change);
+    }
+    // A layout asked for before the change and not begun yet comes before it: the next ask is sent again, so that a
+    // layout follows the change too.
+    layoutAsked = false;
+    // Sent without waiting, in order with the layouts asked for (RecalcFrameMsg) and the other changes. One that could
+    // not go takes its change back, so that each message still makes the change it was sent for.
+    if (!NoticeWithoutWaiting(hwnd, FrameChangeMsg)) {
+        const std::scoped_lock held{changesLock};
+        changes.pop_back();
+    }
+}
+
+void BarFrame::OnFrameChange(WINMSG& msg)
+{
+    std::optional<FrameWindowChange> next;
+    {
+        const std::scoped_lock held{changesLock};
+        if (!changes.empty()) {
+            next = std::move(changes.front());
+            changes.pop_front();
+        }
+    }
+    if (next)
+        MakeChange(hwnd, *next);
+    msg.Answer(0);
+}
+
 // A bar of another thread (the dock bar of a floating frame, which is the site's) lays itself out on its own thread,
 // through the one send: that thread may be waiting for the program's thread lock, which this one lets go meanwhile.
 void BarFrame::AskBarForItsRoom(HWND bar, BarLayoutRecord& record)
@@ -406,6 +460,11 @@ void BarFrame::OnLeaveFrame(WINMSG& msg)
     if (!inLayout && (layoutFlags & LayoutFlags::Pending))
         DelayRecalcLayout();
     msg.Answer(0);
+}
+
+ThreadLockLetGo* LayoutLetGo()
+{
+    return layoutLetGo;
 }
 
 bool InLayoutOnThisThread()

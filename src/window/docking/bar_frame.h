@@ -4,6 +4,10 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/docking/control_bar.h"
 
+#include <deque>
+#include <mutex>
+#include <string>
+
 // The control id of the client pane.
 constexpr UINT ClientPaneId = 0xE900;
 // With this style the frame takes the size of its bars (the floating frames).
@@ -18,6 +22,20 @@ constexpr DWORD Initial = Immediate | NeverLaidOut;
 } // namespace LayoutFlags
 
 enum class BarsMode { PlaceBars, Query, PlaceAll };
+
+// A change of a frame's own window: its style bits, its extended style bits, a SetWindowPos that keeps its size, a
+// ShowWindow, or its caption.
+struct FrameWindowChange {
+    enum class Kind { Style, ExStyle, Place, Show, Text };
+    Kind kind = Kind::Style;
+    DWORD remove = 0;
+    DWORD add = 0;
+    HWND insertAfter = nullptr;
+    POINT corner{};
+    UINT flags = 0;
+    int show = SW_SHOW;
+    std::string text{};
+};
 
 class BarFrame : public DockWindow {
 public:
@@ -39,6 +57,12 @@ public:
     // Whether every child of the frame's window is a window of this thread's own, which no other thread destroys: they
     // are then listed without the turn to destroy windows, and a layout is never put off for it.
     virtual bool ChildrenAreOwn() const { return false; }
+
+    // Changes the frame's window on its own thread. Asked on another thread (the site's, for a floating frame), the
+    // change is sent there without waiting (FrameChangeMsg) and made there, in the order asked and in order with the
+    // layouts asked for: the system's own calls on another thread's window would wait for that thread, which may be
+    // waiting for this one.
+    void ChangeWindow(const FrameWindowChange& change);
 
     void AddControlBar(ControlBar& bar);
     void RemoveControlBar(ControlBar& bar);
@@ -85,6 +109,7 @@ protected:
     void OnDragStart(WINMSG& msg) override;
     void OnDropBar(WINMSG& msg) override;
     void OnLeaveFrame(WINMSG& msg) override;
+    void OnFrameChange(WINMSG& msg) override;
 
 private:
     void AskBarForItsRoom(HWND bar, BarLayoutRecord& record);
@@ -95,8 +120,14 @@ private:
     bool askedInLayout = false;
     // A layout asked for by another thread and not begun yet: one message carries any number of asks.
     std::atomic<bool> layoutAsked = false;
+    // The changes of the window that other threads asked for and the frame's thread has not made yet, oldest first,
+    // under a lock held over the list alone: each FrameChangeMsg makes the oldest.
+    std::mutex changesLock;
+    std::deque<FrameWindowChange> changes;
 };
 
+// The holder that lets the program's thread lock go for the layout that this thread makes now, or null outside one.
+ThreadLockLetGo* LayoutLetGo();
 // Whether this thread is inside a frame's layout, or serves a bar's leaving of a frame, which stands for one: what it
 // answers meanwhile (a drop) must not change the bars that the layout is moving.
 bool InLayoutOnThisThread();

@@ -232,6 +232,32 @@ void RefuseLeaveRequests(HWND site)
     leavesChanged.Notify();
 }
 
+namespace {
+
+void MakePlacement(HWND bar, const BarPlacement& placement)
+{
+    if (placement.parent && GetParent(bar) != placement.parent)
+        SetParent(bar, placement.parent);
+    const RECT& rect = placement.rect;
+    SetWindowPos(bar, nullptr, rect.left, rect.top, Width(rect), Height(rect), placement.flags);
+}
+
+} // namespace
+
+void PlaceBarWindow(HWND bar, const BarPlacement& placement, ThreadLockLetGo* threadLockLetGo)
+{
+    if (GetWindowThreadProcessId(bar, nullptr) == GetCurrentThreadId())
+        return MakePlacement(bar, placement);
+    // The record lives on this stack until the answer, which comes once the bar's thread has made the change.
+    SendAnsweringSentMessages(bar, BarPlaceMsg, 0, reinterpret_cast<LPARAM>(&placement), threadLockLetGo);
+}
+
+void ControlBar::OnPlaceBar(WINMSG& msg)
+{
+    MakePlacement(hwnd, *reinterpret_cast<const BarPlacement*>(msg.lParam));
+    msg.Answer(0);
+}
+
 RECT RectInParent(HWND window)
 {
     RECT rect{};
@@ -246,6 +272,9 @@ void RepositionWindow(HDWP* batch, HWND window, const RECT& rect)
     const RECT current = RectInParent(window);
     if (EqualRect(&current, &rect))
         return;
+    // The system would move it from this thread, sending to the window's and waiting with the thread lock held.
+    if (batch && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        return PlaceBarWindow(window, {.rect = rect, .flags = SWP_NOZORDER | SWP_NOACTIVATE}, LayoutLetGo());
     if (batch)
         *batch = DeferWindowPos(*batch, window, nullptr, rect.left, rect.top, Width(rect), Height(rect),
                                 SWP_NOZORDER | SWP_NOACTIVATE);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+class ThreadLockLetGo;
+
 class BarFrame;
 class DockBar;
 class DragTracker;
@@ -96,6 +98,7 @@ protected:
     void OnDestroy(WINMSG& msg) override;
     void OnLButtonDown(WINMSG& msg, POINT point) override;
     void OnBarLayout(WINMSG& msg) override;
+    void OnPlaceBar(WINMSG& msg) override;
 
     // Out of the frame's bar list and out of the dock bar, on the thread of the frame, which lays them out.
     void LeaveFrame();
@@ -112,7 +115,22 @@ void ServeLeaveFrame(HWND site, LPARAM request);
 // bars that wait for them are told so. A bar that is refused keeps its object, which the frame's lists may still hold.
 void RefuseLeaveRequests(HWND site);
 
-// Moves a window in the batch, or at once without one; a window already in place is left alone.
+// A change of a bar's window that the dock site's thread asks for: a new parent (or none), then a SetWindowPos.
+struct BarPlacement {
+    HWND parent = nullptr;
+    RECT rect{};
+    UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+};
+// Makes the change on the bar window's own thread: a bar of another thread (a docked window's) is sent it through the
+// one send, which lets the program's thread lock go and answers what others send meanwhile, since that thread may be
+// waiting for this one. The system's own calls on another thread's window would send there and wait for it with
+// neither. Answers once the change is made, or the window has gone.
+// A caller that sends several times for one thing (a layout) gives the holder that lets the lock go.
+void PlaceBarWindow(HWND bar, const BarPlacement& placement, ThreadLockLetGo* threadLockLetGo = nullptr);
+
+// Moves a window in the batch, or at once without one; a window already in place is left alone. Another thread's
+// window in a batch is moved on its own thread, by PlaceBarWindow, with the thread lock let go for the layout under
+// way.
 void RepositionWindow(HDWP* batch, HWND window, const RECT& rect);
 
 // The window's rectangle in its parent's client coordinates.

@@ -1,6 +1,7 @@
 #include "window/docking/dock_bar.h"
 
 #include "foundation/support/scopes.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/docking/bar_frame.h"
 #include "window/support/rectangles.h"
 
@@ -67,6 +68,12 @@ SIZE DockBar::CalcFixedLayout(bool stretch, bool horizontal)
         if (bar) {
             if (!bar->IsVisible() && !floating)
                 continue;
+            // The layout's moves of this dock bar, as of the bar itself, reach a window of another thread (a docked
+            // window's content, a child of this one), whose thread they send to and wait for: the layout lets the
+            // program's thread lock go until it ends, since that thread may be waiting for it.
+            if (!query && GetWindowThreadProcessId(bar->hwnd, nullptr) != GetCurrentThreadId())
+                if (ThreadLockLetGo* letGo = LayoutLetGo())
+                    letGo->LetGo();
             const SIZE size = bar->CalcFixedLayout(false, bar->style & BarHorizontal);
             RECT rect{pt.x, pt.y, pt.x + size.cx, pt.y + size.cy};
             const RECT current = RectInParent(bar->hwnd);
@@ -162,7 +169,7 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
         }()))
         return;
     if (GetParent(bar.hwnd) != hwnd)
-        SetParent(bar.hwnd, hwnd);
+        PlaceBarWindow(bar.hwnd, {.parent = hwnd});
     bar.style = (bar.style & ~BarAlignAny) | (style & BarAlignAny) | BarBorderAny;
     BarFrame* frame = GetDockingFrame();
 
@@ -187,7 +194,7 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
         bar.dockBar->RemoveControlBar(bar, -1, this);
     bar.SetDockBar(this);
 
-    SetWindowPos(bar.hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags);
+    PlaceBarWindow(bar.hwnd, {.rect = rect, .flags = flags});
     if (frame)
         frame->DelayRecalcLayout();
     bar.OnDocked();
@@ -207,8 +214,8 @@ void DockBar::RemoveControlBar(ControlBar& bar, int skip, DockBar* next)
     BarFrame* frame = GetDockingFrame();
     if (floating && CountVisibleBars() == 0) {
         if (frame) {
-            ModifyStyle(frame->hwnd, FrameSizeToBars, 0);
-            ShowWindow(frame->hwnd, SW_HIDE);
+            frame->ChangeWindow({.kind = FrameWindowChange::Kind::Style, .remove = FrameSizeToBars});
+            frame->ChangeWindow({.kind = FrameWindowChange::Kind::Show, .show = SW_HIDE});
         }
     } else if (frame) {
         frame->DelayRecalcLayout();

@@ -259,5 +259,7 @@ void DockWindow::Dispatch(WINMSG& msg)
     case DropBarMsg: return OnDropBar(msg);
     case LeaveFrameMsg: return OnLeaveFrame(msg);
     case HandBackMsg: return OnMovesHandedBack(msg);
+    case FrameChangeMsg: return OnFrameChange(msg);
+    case BarPlaceMsg: return OnPlaceBar(msg);
     }
 }

@@ -19,6 +19,8 @@ constexpr UINT DropBarMsg = 0x36C;       // lParam: the DragTracker whose drag h
 constexpr UINT LeaveFrameMsg = 0x36D;    // lParam: the request of a bar of another thread to leave the frame
 constexpr UINT DragStartMsg = 0x36E;     // lParam: the DragTracker whose drag begins, which copies the dock bars
 constexpr UINT HandBackMsg = 0x36F;      // a docked window's bar: moves that its owner's thread handed back wait
+constexpr UINT FrameChangeMsg = 0x370;   // a frame's window: the next change that another thread asked of it waits
+constexpr UINT BarPlaceMsg = 0x371;      // lParam: the BarPlacement that a bar's window takes on its own thread
 
 // DropBarMsg's answer when the drop arrived while the frame's thread was inside a layout: nothing was changed, and the
 // drop is sent again once that thread has left its layouts.
@@ -112,6 +114,8 @@ protected:
     virtual void OnDropBar(WINMSG&) {}
     virtual void OnLeaveFrame(WINMSG&) {}
     virtual void OnMovesHandedBack(WINMSG&) {}
+    virtual void OnFrameChange(WINMSG&) {}
+    virtual void OnPlaceBar(WINMSG&) {}
 
 private:
     void Dispatch(WINMSG& msg);

@@ -119,7 +119,7 @@ void DockedWindowBar::AttachToDockSite(DockSiteRecord* record)
     auto* frame = new FloatingDockFrame;
     floatingFrame = frame;
     frame->Subclass(window);
-    frame->SetText(title.c_str());
+    frame->ChangeWindow({.kind = FrameWindowChange::Kind::Text, .text = title.c_str()});
     frame->CreateDockBar(*record->site);
 
     dockSite = record->site;
@@ -294,8 +294,10 @@ void DockedWindowBar::OnMovesHandedBack(WINMSG& msg)
 
 void DockedWindowBar::Show(bool show)
 {
+    // The bar is the window's content window, which its own thread shows or hides; this thread lays the dock bar out
+    // by what that leaves.
     constexpr UINT keep = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    PlaceBarWindow(hwnd, {.flags = keep | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW)});
     if (BarFrame* frame = GetDockingFrame())
         frame->DelayRecalcLayout();
 }

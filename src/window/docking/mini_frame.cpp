@@ -188,9 +188,9 @@ bool FloatingDockFrame::CreateDockBar(BarFrame& site)
     creating = true;
     if (const DWORD style = GetWindowLongA(hwnd, GWL_STYLE); style & WS_CAPTION) {
         if (NewShell())
-            ModifyStyleEx(hwnd, 0, WS_EX_TOOLWINDOW);
+            ChangeWindow({.kind = FrameWindowChange::Kind::ExStyle, .add = WS_EX_TOOLWINDOW});
         else if (style & WS_SYSMENU)
-            ModifyStyle(hwnd, WS_SYSMENU, FrameSizeToBars);
+            ChangeWindow({.kind = FrameWindowChange::Kind::Style, .remove = WS_SYSMENU, .add = FrameSizeToBars});
     }
     ++windows;
     if (!dockBar.Create(&site, FloatingDockBarStyle, DockBarFloatId)) {
@@ -210,18 +210,22 @@ void BarFrame::FloatControlBar(ControlBar& bar, bool show)
     BarFrame* frame = bar.GetFloatingFrame();
     if (!frame)
         return;
-    ModifyStyle(frame->hwnd, 0, FrameSizeToBars);
+    frame->ChangeWindow({.kind = FrameWindowChange::Kind::Style, .add = FrameSizeToBars});
     if (auto* floatingBar = static_cast<DockBar*>(FromHandle(GetDlgItem(frame->hwnd, DockBarFloatId))))
         floatingBar->DockControlBar(bar, nullptr);
     frame->RecalcLayout(nullptr, false);
     // Shown without activation, and above its owner: an owned window that was hidden does not always come back there.
     if (show)
-        SetWindowPos(frame->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        frame->ChangeWindow({.kind = FrameWindowChange::Kind::Place,
+                             .insertAfter = HWND_TOP,
+                             .flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW});
 }
 
 void BarFrame::FloatControlBarAt(ControlBar& bar, bool show, POINT corner)
 {
     if (BarFrame* frame = bar.GetFloatingFrame())
-        SetWindowPos(frame->hwnd, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        frame->ChangeWindow({.kind = FrameWindowChange::Kind::Place,
+                             .corner = corner,
+                             .flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE});
     FloatControlBar(bar, show);
 }

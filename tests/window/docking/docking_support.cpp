@@ -154,3 +154,13 @@ UINT DropBarMessage()
 {
     return DropBarMsg;
 }
+
+UINT BarPlaceMessage()
+{
+    return BarPlaceMsg;
+}
+
+UINT FrameChangeMessage()
+{
+    return FrameChangeMsg;
+}

@@ -65,3 +65,7 @@ std::size_t FloatingFrameSize();
 UINT LeaveFrameMessage();
 // The message in which a drag's end asks the frame's thread to drop the bar.
 UINT DropBarMessage();
+// The message in which the frame's thread asks the thread of a docked window's bar to move it, show it or hide it.
+UINT BarPlaceMessage();
+// The message in which another thread asks a floating frame's thread to change the frame's window.
+UINT FrameChangeMessage();

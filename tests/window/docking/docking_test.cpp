@@ -53,6 +53,13 @@ int Height(const RECT& rect)
     return rect.bottom - rect.top;
 }
 
+// The frame's thread sends the thread of a docked window's bar a move of the bar, a new parent, or its showing or
+// hiding.
+bool MovesABar(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == BarPlaceMessage();
+}
+
 // The dock bar, or floating frame's dock bar, that holds the window now.
 UINT HolderId(const ToolThread& tool)
 {
@@ -855,8 +862,8 @@ TEST_F(DockingTest, ARequestPutOffBehindOnesWhoseRunsAreUnwoundStillRuns)
     ASSERT_TRUE(take(later));
     DispatchMessageA(&later);
     for (const MSG& run : runs) {
-        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{"SetWindowPos",
-                                                                               [] { RaiseLong(raisedInTheRequest); }};
+        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+            "SendMessageA", [] { RaiseLong(raisedInTheRequest); }, MovesABar};
         ASSERT_TRUE(hold.Diverted());
         EXPECT_EQ(RaisedLong([&] { DispatchMessageA(&run); }), raisedInTheRequest);
         ASSERT_TRUE(hold.Held()) << "the request moved no window";
@@ -1728,6 +1735,95 @@ TEST_F(DockingTest, AMoveThatTheFramesThreadMakesLaterIsInTheUnitsInForceWhenItW
     EXPECT_EQ(Width(ScreenRect(tool.Client())), asked + 4);
 }
 
+// The program's hook that the run-time calls as it lets the program's thread lock go: it unwinds the run-time out of
+// that wait once, on the thread that armed it.
+struct UnwindOnLettingGo {
+    UnwindOnLettingGo()
+    {
+        TimedThreadLock::afterLetGo = +[] {
+            DWORD self = GetCurrentThreadId();
+            if (armed.compare_exchange_strong(self, 0))
+                RaiseLong(unwoundCode);
+        };
+    }
+    ~UnwindOnLettingGo() { TimedThreadLock::afterLetGo = nullptr; }
+    UnwindOnLettingGo(const UnwindOnLettingGo&) = delete;
+    static void Arm() { armed = GetCurrentThreadId(); }
+
+    static inline std::atomic<DWORD> armed = 0;
+};
+
+struct ChangeWhileHeld {
+    const char* what;
+    int dockedFirst;
+    UINT holderFirst;
+    int dockedThen;
+    UINT holderThen;
+    bool frameShown;
+};
+
+// The frame's thread runs a change of docking that the window's thread left to it (unwound out of its wait), holding
+// the program's thread lock, for which the window's thread waits meanwhile in the program's hook, answering nothing.
+// The change moves the window's content into another dock bar, and floats it or docks it, which shows or hides the
+// window's floating frame: each of those changes of the window's thread's windows goes to that thread without the
+// frame's thread holding the lock in a wait for it. Had it waited holding the lock, the window's thread would have
+// given up waiting for it at the bound.
+TEST_F(DockingTest, AChangeMadeWhileTheWindowsThreadWaitsForTheThreadLockThatTheFramesThreadHoldsLeavesItTheLock)
+{
+    const ChangeWhileHeld cases[] = {
+        {"floated", 2, topBar, 0x10, floatBar, true},
+        {"docked", 0x10, floatBar, 2, topBar, false},
+    };
+    for (const ChangeWhileHeld& row : cases) {
+        SCOPED_TRACE(row.what);
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(row.dockedFirst))};
+        ASSERT_TRUE(WaitUntilPlaced(tool, row.holderFirst));
+        ASSERT_TRUE(Wait([&] { return (IsWindowVisible(tool.Hwnd()) != 0) == (row.holderFirst == floatBar); }));
+        const TimedThreadLock programLock;
+        TimedThreadLock::ResetCounts();
+        const UnwindOnLettingGo unwinding;
+        std::atomic<bool> posted = false;
+        std::atomic<bool> frameHolds = false;
+        std::atomic<bool> done = false;
+        std::optional<int> raised;
+        tool.Queue([&] {
+            Mor$LOCKTHREAD();
+            UnwindOnLettingGo::Arm();
+            raised = RaisedLong([&] { Set(tool.Window(), Prop::Docked, row.dockedThen); });
+            Mor$UNLOCKTHREAD();
+            posted = true;
+            // Waits for nothing that the frame's thread has to answer.
+            Eventually([&] { return frameHolds.load(); });
+            Mor$LOCKTHREAD();
+            Mor$UNLOCKTHREAD();
+            done = true;
+        });
+        // Meanwhile the frame's thread takes no posted message, and so not the change.
+        ASSERT_TRUE(AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] { return posted.load(); }));
+        ASSERT_EQ(raised, unwoundCode);
+        MSG waiting;
+        ASSERT_TRUE(PeekMessageA(&waiting, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_NOREMOVE))
+            << "unwound before the change was handed over";
+        Mor$LOCKTHREAD();
+        frameHolds = true;
+        const bool heldUp =
+            AnswerOnlySentMessagesUntil(tool.Hwnd(), [] { return TimedThreadLock::waiting.load() > 0; });
+        // The frame's thread takes the change now, holding the lock.
+        const bool changed = PumpUntil([&] { return HolderId(tool) == row.holderThen; });
+        const int givenUp = TimedThreadLock::givenUp.load();
+        Mor$UNLOCKTHREAD();
+        ASSERT_TRUE(heldUp) << "the window's thread did not wait for the lock";
+        ASSERT_TRUE(changed) << "the window is in the dock bar " << HolderId(tool) << "; given up " << givenUp;
+        EXPECT_EQ(givenUp, 0) << "the frame's thread held the lock while it waited for the window's thread";
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+        EXPECT_TRUE(Wait([&] { return (IsWindowVisible(tool.Hwnd()) != 0) == row.frameShown; }))
+            << "the floating frame was not shown or hidden";
+        EXPECT_TRUE(WaitUntilPlaced(tool, row.holderThen));
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
+        tool.Finish();
+    }
+}
+
 // Shuts the pages that hold an object for as long as it lives, and counts the accesses made to them meanwhile, each of
 // which opens them again so that the code goes on as it would have: code that must not reach the object then.
 class ShutPages {
@@ -1943,13 +2039,25 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesNo
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
 
+// Notes the first request to leave the frame that the frame's window takes, from a hook on the frame's thread.
+struct LeaveRequestNoted {
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->message == LeaveFrameMessage() && !request)
+            request = sent->lParam;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline std::atomic<LPARAM> request = 0;
+};
+
 // A floating TOOLBOX of another thread that closes asks the frame's thread to take its bar out of the frame's lists,
-// and the serving hides the bar's floating frame, a window of the toolbox's thread: the frame's thread answers what
-// other threads send it while it waits for that one, and the program's code that answers one of those may unwind the
-// serving in the middle. The toolbox's thread must hear all the same that the serving is over: its close ends, and the
-// bar is kept, since the frame's lists may still lead to it; the request goes with the wait, so that the message that
-// carried it, come again, serves nothing. The stand-in raises on the frame's thread where that code would run, as the
-// floating frame is hidden.
+// and the serving may answer what other threads send the frame's thread (as its layout moves the bars of other
+// threads), where the program's code that answers one of those may unwind the serving in the middle. The toolbox's
+// thread must hear all the same that the serving is over: its close ends, and the bar is kept, since the frame's lists
+// may still lead to it; the request goes with the wait, so that the message that carried it, come again, serves
+// nothing. The stand-in raises on the frame's thread in the middle of the serving, as it asks the toolbox's thread to
+// hide the bar's floating frame.
 TEST(DockingLifetime, ABarWhoseLeaveIsUnwoundInTheMiddleOfItsServingHearsThatItIsOverAndIsKept)
 {
     constexpr int programFault = 0x0D0F;
@@ -1961,25 +2069,21 @@ TEST(DockingLifetime, ABarWhoseLeaveIsUnwoundInTheMiddleOfItsServingHearsThatItI
     ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
     const FreedBlockReads& freedReads = tool.freedReads;
 
-    std::atomic<LPARAM> request = 0;
-    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> ask{"SendNotifyMessageA", [] {},
-                                                                [&request](HWND, UINT message, WPARAM, LPARAM lParam) {
-                                                                    if (message == LeaveFrameMessage() && !request)
-                                                                        request = lParam;
-                                                                    return false;
-                                                                }};
-    ASSERT_TRUE(ask.Diverted());
-    ask.Arm(tool.Thread());
+    std::atomic<LPARAM>& request = LeaveRequestNoted::request;
+    request = 0;
+    const Owned<HHOOK, ReleaseWith<UnhookWindowsHookEx>> noting{
+        SetWindowsHookExA(WH_CALLWNDPROC, &LeaveRequestNoted::Hook, nullptr, GetCurrentThreadId())};
+    ASSERT_TRUE(noting);
     std::atomic<bool> unwound = false;
-    const CallHold<BOOL WINAPI(HWND, int)> hide{"ShowWindow",
-                                                [&] {
-                                                    unwound = true;
-                                                    RaiseLong(programFault);
-                                                },
-                                                [&tool](HWND window, int command) {
-                                                    return command == SW_HIDE &&
-                                                           GetWindowThreadProcessId(window, nullptr) == tool.Thread();
-                                                }};
+    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> hide{
+        "SendNotifyMessageA",
+        [&] {
+            unwound = true;
+            RaiseLong(programFault);
+        },
+        [&tool](HWND window, UINT message, WPARAM, LPARAM) {
+            return message == FrameChangeMessage() && GetWindowThreadProcessId(window, nullptr) == tool.Thread();
+        }};
     ASSERT_TRUE(hide.Diverted());
     std::atomic<bool> closed = false;
     tool.Queue([&](reportscreen* window) {
@@ -2122,8 +2226,9 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     std::atomic<HWND> toolbox = nullptr;
     std::optional<int> raised;
     {
-        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{
-            "SetWindowPos", [&] {
+        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+            "SendMessageA",
+            [&] {
                 tool.Queue([&](reportscreen* window) {
                     toolbox = window->hwnd;
                     waitingForTheChange.Arm(GetCurrentThreadId());
@@ -2131,7 +2236,8 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
                     closeOver = true;
                 });
                 AnswerOnlySentMessagesUntil(nullptr, [&] { return closeOver.load(); });
-            }};
+            },
+            MovesABar};
         ASSERT_TRUE(hold.Diverted());
         DispatchMessageA(&request);
         ASSERT_TRUE(hold.Held()) << "the change moved no window";
@@ -2215,8 +2321,9 @@ TEST_F(DockingTest, AToolboxClosedAgainWhileItsCloseWaitsForTheFramesDockChangeL
     std::atomic<HWND> toolbox = nullptr;
     bool againWhileTheChangeRan = false;
     {
-        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{
-            "SetWindowPos", [&] {
+        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+            "SendMessageA",
+            [&] {
                 tool.Queue([&](reportscreen* window) {
                     toolbox = window->hwnd;
                     looking.Arm(GetCurrentThreadId());
@@ -2232,7 +2339,8 @@ TEST_F(DockingTest, AToolboxClosedAgainWhileItsCloseWaitsForTheFramesDockChangeL
                 };
                 SendNotifyMessageA(messenger.load(), WM_APP, 0, 0);
                 againWhileTheChangeRan = AnswerOnlySentMessagesUntil(nullptr, [&] { return againBegun.load(); });
-            }};
+            },
+            MovesABar};
         ASSERT_TRUE(hold.Diverted());
         DispatchMessageA(&request);
         ASSERT_TRUE(hold.Held()) << "the change moved no window";
@@ -2415,8 +2523,8 @@ TEST_F(DockingTest, ADockRequestWhoseOwnersThreadIsUnwoundWhileRunningItIsAnswer
     }));
     std::optional<int> raised;
     {
-        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{"SetWindowPos",
-                                                                               [] { RaiseLong(raisedInTheRequest); }};
+        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+            "SendMessageA", [] { RaiseLong(raisedInTheRequest); }, MovesABar};
         ASSERT_TRUE(hold.Diverted());
         raised = RaisedLong([&] { DispatchMessageA(&request); });
         ASSERT_TRUE(hold.Held()) << "the request moved no window";
