@@ -35,6 +35,10 @@ public:
     // by a request afterwards.
     virtual void SetSizes(std::span<const SIZE> snapSizes) = 0;
     virtual void AttachToDockSite(WindowDockSite& site) = 0;
+    // On the window's own thread, as the frame is made and whenever the window's scale changes: the copy by which any
+    // other thread (the owner's among them) gives the docked window's place in its units, reading nothing of the
+    // window.
+    virtual void SetUnits(const UnitScale& units) = 0;
 
     virtual bool IsDocked() const = 0;
     // The values of PROP:Dock and PROP:Docked.

@@ -202,10 +202,21 @@ RECT DockedWindowBar::InnerRect() const
     return InnerRect(dockBar ? dockBar->hwnd : GetParent(hwnd));
 }
 
+void DockedWindowBar::SetUnits(const UnitScale& scale)
+{
+    const std::scoped_lock held{unitsLock};
+    units = scale;
+}
+
 WindowPlace DockedWindowBar::InUnits(const RECT& rect) const
 {
-    return {UnscaleX(ownerWindow, rect.left), UnscaleY(ownerWindow, rect.top), UnscaleX(ownerWindow, Width(rect)),
-            UnscaleY(ownerWindow, Height(rect))};
+    // By the copy that the window's thread gave: that thread may change its scale, or let the window go, meanwhile.
+    const UnitScale scale = [this] {
+        const std::scoped_lock held{unitsLock};
+        return units;
+    }();
+    return {UnscaleXBy(scale, rect.left), UnscaleYBy(scale, rect.top), UnscaleXBy(scale, Width(rect)),
+            UnscaleYBy(scale, Height(rect))};
 }
 
 WindowPlace DockedWindowBar::GetPosition() const

@@ -35,6 +35,7 @@ public:
     // What the window layer asks of a dockable window.
     void SetSizes(std::span<const SIZE> sizes) override;
     void AttachToDockSite(WindowDockSite& site) override;
+    void SetUnits(const UnitScale& scale) override;
     bool IsDocked() const override;
     int AllowedSides() const override;
     int DockedSide() const override;
@@ -77,6 +78,9 @@ private:
     // The moves handed back, oldest first, under their lock: the owner's thread adds to them, the window's takes them.
     mutable std::mutex handedBackLock;
     std::deque<WindowPlace> handedBack;
+    // The window's scale as its thread last gave it, under a lock held over the copy alone.
+    mutable std::mutex unitsLock;
+    UnitScale units{};
 };
 
 // From the window layer's object of a frame's dock site to its record.

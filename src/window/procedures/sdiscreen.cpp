@@ -145,6 +145,7 @@ void sdiscreen::SetDocking(int source, int dock, int docked)
     if (wanted && !dockFrame) {
         DockRequest request{.frame = dockingBuilder->MakeDockFrame(*this)};
         dockFrame = request.frame;
+        dockFrame->SetUnits(unitScale);
         if (snapSizes)
             dockFrame->SetSizes(*snapSizes);
         DockCommand(request, owner, DockOperation::Attach);
@@ -162,11 +163,25 @@ bool sdiscreen::IsDocked() const
 
 bool sdiscreen::SetProperty(int prop, const char* value)
 {
+    if (prop == Prop::MM || prop == Prop::Thous || prop == Prop::Points) {
+        const bool set = winscreen::SetProperty(prop, value);
+        // Other threads give the docked window's place in its units by this window's copy of its scale.
+        if (dockFrame)
+            dockFrame->SetUnits(unitScale);
+        return set;
+    }
     if (prop != Prop::Dock && prop != Prop::Docked)
         return winscreen::SetProperty(prop, value);
     const auto sides = static_cast<std::uint8_t>(PropertyNumber(value));
     SetDocking(prop, prop == Prop::Dock ? sides : 0, prop == Prop::Docked ? sides : 0);
     return true;
+}
+
+void sdiscreen::UpdateFontMetrics()
+{
+    winscreen::UpdateFontMetrics();
+    if (dockFrame)
+        dockFrame->SetUnits(unitScale);
 }
 
 bool sdiscreen::GetProperty(int prop) const

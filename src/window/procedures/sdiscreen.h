@@ -8,6 +8,7 @@ class DockableFrame;
 class sdiscreen : public winscreen {
 public:
     bool SetProperty(int prop, const char* value) override;
+    void UpdateFontMetrics() override;
     bool GetProperty(int prop) const override;
     void SetPosition(int x, int y, int width, int height) override;
     void GetPosition(int& x, int& y, int& width, int& height) const override;

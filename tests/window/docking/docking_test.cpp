@@ -1824,6 +1824,44 @@ TEST_F(DockingTest, AChangeMadeWhileTheWindowsThreadWaitsForTheThreadLockThatThe
     }
 }
 
+struct UnitChange {
+    const char* what;
+    int prop;
+    int value;
+};
+
+// GETPOSITION of a docked window of another thread, asked on the frame's thread, whose thread docks it, is in the
+// window's units as they stand once its own thread has changed them (a larger font, thousandths of an inch).
+TEST_F(DockingTest, APositionAskedOnTheFramesThreadIsInTheUnitsThatTheWindowsThreadLastGaveIt)
+{
+    const UnitChange cases[] = {{"font", Prop::FontSize, 24}, {"thousandths", Prop::Thous, 1}};
+    for (const UnitChange& row : cases) {
+        SCOPED_TRACE(row.what);
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+        ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+        const auto widthHere = [&] {
+            std::array<int, 4> place{};
+            Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+            return place[2];
+        };
+        // The width in pixels that the window's own thread makes of that many of its units, and of one.
+        const auto inPixels = [&](int units) {
+            std::array<int, 2> pixels{};
+            tool.RunOnThread([&] { pixels = {ScaleX(tool.Window(), units), ScaleX(tool.Window(), 1)}; });
+            return pixels;
+        };
+        const int inside = Width(ScreenRect(tool.Client())) - 4;
+        const auto before = inPixels(widthHere());
+        EXPECT_NEAR(before[0], inside, before[1]);
+        tool.RunOnThread([&] { Set(tool.Window(), row.prop, row.value); });
+        const int width = widthHere();
+        const auto after = inPixels(width);
+        ASSERT_NE(after[1], before[1]) << "the change did not change the window's units";
+        EXPECT_NEAR(after[0], Width(ScreenRect(tool.Client())) - 4, after[1]) << width << " units";
+        tool.Finish();
+    }
+}
+
 // Shuts the pages that hold an object for as long as it lives, and counts the accesses made to them meanwhile, each of
 // which opens them again so that the code goes on as it would have: code that must not reach the object then.
 class ShutPages {
