@@ -105,6 +105,12 @@ public:
     // MDI window, whose own thread deletes it when the window closes. False, without the action, for a bar that has
     // gone or is going.
     virtual bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) = 0;
+    // UseBar for an action that can be made up for later: on the frame's thread inside a running call (a handed call
+    // of another thread, or the system's MDI code for a request of the frame's own) it takes no use, and runs nothing,
+    // while another thread's change of the bar keeps it out and that change's holder answers a message in one of the
+    // change's waits, whose program code may wait for what the running call puts off; it answers GaveWay then.
+    enum class BarUse { Used, NotUsed, GaveWay };
+    virtual BarUse UseBarOrGiveWay(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) = 0;
 
 protected:
     ~MenuSupport() = default;

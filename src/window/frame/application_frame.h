@@ -237,6 +237,10 @@ private:
     LRESULT ListChildren(const WINMSG& msg);
     // UseShownBar for a bar read before: the action runs only if the frame still shows it once the use has begun.
     bool UseWhileShown(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) const;
+    // On the frame's thread: UseShownBar for an action that marks the bar for a rebuild. Inside a running call it
+    // gives way to another thread's change of the bar whose holder answers a message in the change's waits, and the
+    // bar is refreshed, forced, once the running call is over (MenuSupport::UseBarOrGiveWay).
+    void MarkShownBar(const std::function<void(WindowMenuBar&)>& mark);
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;

@@ -2,6 +2,7 @@
 #include "foundation/support/owned.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
@@ -343,6 +344,22 @@ bool ApplicationFrame::UseWhileShown(WindowMenuBar* bar, const std::function<voi
         action(held);
     });
     return used;
+}
+
+// The program's code that runs in the waits of the change's holder may wait for what the running call puts off, as an
+// OPEN waits for the description image whose holder waits for the frame to run its call; the holder hands the call
+// that carries the change again only once that code is over. A forced refresh rebuilds the bar whatever it is marked.
+void ApplicationFrame::MarkShownBar(const std::function<void(WindowMenuBar&)>& mark)
+{
+    WindowMenuBar* const bar = shownMenuBar;
+    if (!bar || !menuSupport)
+        return;
+    const auto used = menuSupport->UseBarOrGiveWay(bar, [&](WindowMenuBar& held) {
+        if (&held == shownMenuBar)
+            mark(held);
+    });
+    if (used == MenuSupport::BarUse::GaveWay)
+        PostOnceFrameCallsEnd(hwnd, QUERY_REFRESHMENU, TRUE);
 }
 
 // Posted messages reach the frame in its loop, never while the system draws its menu bar.

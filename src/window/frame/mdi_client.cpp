@@ -432,7 +432,7 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
         if (MdiObject(subject)) {
             ++childCount;
             newestChild = subject;
-            UseShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
+            MarkShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
             NotifyListeners(nullptr);
         }
         break;
@@ -448,7 +448,7 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
                 childCount = 0;
                 childrenMaximized = false;
             }
-            UseShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
+            MarkShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
             NotifyListeners(nullptr);
         }
         break;
@@ -727,7 +727,7 @@ void ApplicationFrame::ReactivateChild()
         MdiActivation::ActivateAgain(candidate);
         return;
     }
-    UseShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });
+    MarkShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });
     application.activeWindow = this;
     SetBars(this);
     ShowFieldStatus(nullptr, false);

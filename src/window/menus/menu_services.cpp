@@ -102,6 +102,14 @@ public:
         action(*bar);
         return true;
     }
+    BarUse UseBarOrGiveWay(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) override
+    {
+        const MenuUse use{static_cast<MenuHandle*>(static_cast<menubar*>(bar)), MenuUse::InsideFrameCalls::GivesWay};
+        if (!use)
+            return use.GaveWay() ? BarUse::GaveWay : BarUse::NotUsed;
+        action(*bar);
+        return BarUse::Used;
+    }
 
     WindowMenuBar* FrameBar() override
     {

@@ -72,6 +72,10 @@ public:
     void ToggleItem(field&) override {}
     // It makes no bars.
     bool UseBar(WindowMenuBar*, const std::function<void(WindowMenuBar&)>&) override { return false; }
+    BarUse UseBarOrGiveWay(WindowMenuBar*, const std::function<void(WindowMenuBar&)>&) override
+    {
+        return BarUse::NotUsed;
+    }
     int Popup(const std::string& menu, POINT at) override
     {
         shown = menu;

@@ -1910,6 +1910,21 @@ private:
     static inline std::atomic<int> seen = 0;
 };
 
+// Inside a running call: the MDI window's thread adds a menu to the bar that the frame shows, and the call that carries
+// the change reaches the frame, which puts it off; in the change's wait the thread then answers WM_APP sent to `own`, a
+// window of its own whose answer sets `answering` as it begins. `changed` is set once the change is over.
+void ChangeTheBarAnswering(ShownBarUsedInAChange& use, HWND own, HANDLE answering, std::atomic<bool>& changed)
+{
+    const int beforeChange = ReachingTheFrame::Seen();
+    use.bar.child.RunOnThread([&changed] {
+        Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+        changed = true;
+    });
+    WaitServingSentMessages([&] { return ReachingTheFrame::Seen() > beforeChange; });
+    SendNotifyMessageA(own, WM_APP, 0, 0);
+    WaitServingSentMessages([&] { return WaitForSingleObject(answering, 0) == WAIT_OBJECT_0; });
+}
+
 // Three threads meet inside another thread's running call. One holds the description image, as every open holds it to
 // its end, and waits for the frame's thread to run a call of its own, as an MDI window that opens waits for its report
 // that it took the activation: the call must wait for the running call. An MDI window's thread holds the change of the
@@ -1957,14 +1972,7 @@ TEST(MdiThreads, TheFramesRunningCallLaysTheShownBarOutWithoutWaitingForAChangeW
         SetEvent(toHold.get());
         WaitServingSentMessages([&] { return ReachingTheFrame::Seen() > beforeHolder; });
         // So is the call that carries the change of the shown bar.
-        const int beforeChange = ReachingTheFrame::Seen();
-        use.bar.child.RunOnThread([&] {
-            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
-            changed = true;
-        });
-        WaitServingSentMessages([&] { return ReachingTheFrame::Seen() > beforeChange; });
-        SendNotifyMessageA(own->hwnd, WM_APP, 0, 0);
-        WaitServingSentMessages([&] { return WaitForSingleObject(answering.get(), 0) == WAIT_OBJECT_0; });
+        ChangeTheBarAnswering(use, own->hwnd, answering.get(), changed);
         SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (GetMenuItemCount(use.bar.shown) == 2)
@@ -1982,6 +1990,99 @@ TEST(MdiThreads, TheFramesRunningCallLaysTheShownBarOutWithoutWaitingForAChangeW
     EXPECT_EQ(GetMenuItemCount(use.bar.shown), 3);
     EXPECT_TRUE(PumpUntil([] { return ForcedRefreshesOfTheFrame::Seen() > 0; }))
         << "the frame did not lay the bar out again once the running call was over";
+    EXPECT_TRUE(use.bar.child.RunAndWait([&] { own.reset(); }));
+    ASSERT_TRUE(use.bar.Finished());
+}
+
+// Tells when the MDI client, on the frame's thread, hears that an MDI window has been made (WM_PARENTNOTIFY): Heard is
+// set as the message comes, before the frame takes the window in, and TakenIn once the frame has.
+class MdiWindowsMadeInTheClient {
+public:
+    explicit MdiWindowsMadeInTheClient(HWND client) : client{client}
+    {
+        ResetEvent(heard.get());
+        takenIn = false;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MdiWindowsMadeInTheClient::Procedure)));
+    }
+    ~MdiWindowsMadeInTheClient() { SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    MdiWindowsMadeInTheClient(const MdiWindowsMadeInTheClient&) = delete;
+    static HANDLE Heard() { return heard.get(); }
+    static bool TakenIn() { return takenIn.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const bool made = id == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE;
+        if (made)
+            SetEvent(heard.get());
+        const LRESULT answer = CallWindowProcA(previous, window, id, wParam, lParam);
+        if (made)
+            takenIn = true;
+        return answer;
+    }
+    HWND client;
+    static inline WNDPROC previous = nullptr;
+    static inline const Owned<HANDLE> heard{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline std::atomic<bool> takenIn = false;
+};
+
+// Another thread opens an MDI window while the frame's thread runs a call: the frame takes the new window into its
+// list of windows, which marks the shown bar for a rebuild under a use of it, as the client hears of the window. The
+// bar is an MDI window's, whose thread holds a change of it and waits for the frame to make it; in that wait it answers
+// a message whose program code OPENs a window, which waits for the description image that the opening thread holds
+// until the frame has taken its window in. A frame that waited there for the change would wait for a thread that waits
+// for the image, whose holder waits for the frame, and none of them would go on. The frame takes the window in without
+// the change and refreshes the bar once the running call is over, when the change is made. A hang, which ending the
+// frame's calls from outside does not undo, ends the process past twice the bound against a hang and fails the test.
+TEST(MdiThreads, TheFramesRunningCallTakesInAnMdiWindowMadeMeanwhileWithoutWaitingForAChangeWhoseThreadOpensAWindow)
+{
+    const HangWatch hang{
+        "the frame's thread, taking in an MDI window inside a running call, waited for a change of the "
+        "shown bar whose thread opened a window"};
+    ShownBarUsedInAChange use;
+    ASSERT_TRUE(use.Shown());
+    const HWND frameWindow = use.bar.frameWindow;
+    const ForcedRefreshesOfTheFrame refreshes{frameWindow};
+    const MdiWindowsMadeInTheClient made{systemSettings.mdiClientWindow};
+    const Owned<HANDLE> toOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> answering{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> changed = false;
+    std::atomic<bool> nestedOpened = false;
+    std::unique_ptr<ProgramWindow> own;
+    ASSERT_TRUE(use.bar.child.RunAndWait([&] {
+        own = std::make_unique<ProgramWindow>([&] {
+            SetEvent(answering.get());
+            // Once the other thread's open holds the image and the client hears of its window.
+            WaitForSingleObject(MdiWindowsMadeInTheClient::Heard(), hangBound);
+            const Opened nested{Window("Nested", At(20, 20, 120, 80))};
+            nestedOpened = nested->hwnd != nullptr;
+        });
+    }));
+    MdiThread second{Window("Second", At(30, 30, 160, 100)), [&] { WaitForSingleObject(toOpen.get(), hangBound); }};
+    const CallingThread running(frameWindow, [&] {
+        use.Note("the running call begins");
+        ChangeTheBarAnswering(use, own->hwnd, answering.get(), changed);
+        SetEvent(toOpen.get());
+        WaitServingSentMessages([] { return MdiWindowsMadeInTheClient::TakenIn(); });
+        if (GetMenuItemCount(use.bar.shown) == 2)
+            use.Note("the bar is as it was");
+        use.Note("the running call ends");
+        ForcedRefreshesOfTheFrame::Arm();
+    });
+    const FrameCallsEndedOnAHang watch{frameWindow, done.get()};
+    const bool ended = watch.PumpUntil([&] { return running.Over() && changed && nestedOpened && second.Settled(); });
+    SetEvent(done.get());
+    EXPECT_FALSE(watch.Stuck());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(use.notes.Order(),
+              (std::vector<std::string>{"the running call begins", "the bar is as it was", "the running call ends"}));
+    EXPECT_EQ(GetMenuItemCount(use.bar.shown), 3);
+    EXPECT_TRUE(PumpUntil([] { return ForcedRefreshesOfTheFrame::Seen() > 0; }))
+        << "the frame did not refresh the bar once the running call was over";
+    second.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return second.Ended(); }));
     EXPECT_TRUE(use.bar.child.RunAndWait([&] { own.reset(); }));
     ASSERT_TRUE(use.bar.Finished());
 }
