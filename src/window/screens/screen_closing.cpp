@@ -83,13 +83,15 @@ HWND PassActivationOn(screen* window)
 // have gone: a window that has gone meanwhile is left alone. A close that finishes one unwound after the passing-on
 // (`late`) comes to it only as its thread takes its messages again, and by then the user or the program may have
 // activated another window: the raise, which activates the window it raises, is then left out, so that it takes
-// nothing from that one. It is made where the window still holds the activation, or where no window has it.
+// nothing from that one. It is made only where the window still holds the activation. Where no window holds it, the
+// system has handed the foreground to a thread that has yet to take it for its window, which may be another window's
+// as well as this one's; a window that takes it is brought to the top by its own activation.
 void RaiseSuccessor(screen* window, bool late)
 {
     const HWND next = std::exchange(window->raisedAfterClose, nullptr);
     if (!next || !IsWindow(next))
         return;
-    if (const HWND foreground = GetForegroundWindow(); late && foreground && foreground != next)
+    if (late && GetForegroundWindow() != next)
         return;
     WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
 }

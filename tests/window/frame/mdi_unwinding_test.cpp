@@ -432,6 +432,18 @@ bool Above(HWND window, HWND other)
     return false;
 }
 
+// Raises the two windows over the one that holds the activation, without activating them, until the order shows the
+// first above it: that window's thread may still be taking the system's late news of its activation, in which the
+// system restacks its windows as the display has them.
+bool RaisedOver(const MdiThread& first, const MdiThread& second, const MdiThread& active)
+{
+    return PumpUntil([&] {
+        for (const MdiThread* above : {&first, &second})
+            SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return Above(first.Hwnd(), active.Hwnd());
+    });
+}
+
 // Notes, on the watched window's own thread, a move of the window to the top of the order: a raise that the system
 // carried out, whatever the system's own restacking does to the order afterwards.
 struct RaisesToTheTop {
@@ -478,13 +490,7 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
         MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
         ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
         ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
-        // The successor's thread may still be taking the system's late news of its activation, in which the system
-        // restacks its windows as the display has them: the two are raised over it until the order shows it.
-        ASSERT_TRUE(PumpUntil([&] {
-            for (const MdiThread* above : {&covering, &window})
-                SetWindowPos(above->Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            return Above(covering.Hwnd(), successor.Hwnd());
-        }));
+        ASSERT_TRUE(RaisedOver(covering, window, successor));
         ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
         // The threads that had the activation before are told that they lost it in their own time, and such a report,
         // which names no thread that took it, may come after the successor's of its activation: here it does.
@@ -565,6 +571,85 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
     EXPECT_EQ(GetForegroundWindow(), taking.Hwnd())
         << "the late close took the activation from the window that took it";
     EXPECT_TRUE(Above(taking.Hwnd(), successor.Hwnd())) << "the late close raised its successor over the other window";
+    for (MdiThread* left : {&successor, &taking}) {
+        left->Finish();
+        EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
+    }
+}
+
+// The same, where the activation is on its way to the other window: the system has handed the foreground to that
+// window's thread, which has yet to take it for its window, and no window holds the activation meanwhile. The close
+// that finishes then raises nothing over the window that is taking it, nor takes the activation from it.
+TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThreadTakesTheActivation)
+{
+    const DivertedFrame diverted{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
+    ASSERT_TRUE(diverted.diversion.Diverted());
+    MdiThread taking{Window("Taking", At(0, 0, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return taking.Settled(); }));
+    MdiThread window{Window("Closed", At(40, 40, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
+    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+    ASSERT_TRUE(RaisedOver(taking, window, successor));
+    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+
+    // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the
+    // foreground has gone on.
+    struct Close {
+        std::optional<int> raised;
+        std::atomic<bool> unwound = false;
+        std::atomic<bool> handedOn = false;
+    };
+    const auto close = std::make_shared<Close>();
+    window.RunOnThread([close, &window] {
+        screen* const closed = window.Window();
+        raisingWindow = window.Hwnd();
+        close->raised = RaisedLong([&] { closed->Close(); });
+        raisingWindow = nullptr;
+        close->unwound = true;
+        WaitServingSentMessages([&] { return close->handedOn.load(); });
+    });
+    const Finally handedOn{[close] { close->handedOn = true; }};
+    ASSERT_TRUE(PumpUntil([&] { return close->unwound.load(); }));
+    ASSERT_EQ(close->raised, programFault) << "the program's code did not run inside the window's close";
+    // The other window's thread has taken its news of losing the activation as the others opened: it has no active
+    // window, which it would give the foreground to at once.
+    ASSERT_TRUE(PumpUntil([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(taking.Hwnd(), nullptr), &info) && !info.hwndActive;
+    }));
+
+    bool noneHeldIt = false;
+    bool ended = false;
+    HWND foregroundMeanwhile = nullptr;
+    bool successorAbove = false;
+    // The other window's thread takes nothing meanwhile: the foreground is with it, but not yet its window.
+    EXPECT_TRUE(taking.StepDoesNotWaitForIt([&] {
+        SetForegroundWindow(taking.Hwnd());
+        noneHeldIt = GetForegroundWindow() == nullptr;
+        close->handedOn = true;
+        window.Finish();
+        ended = PumpUntil([&] { return window.Ended(); });
+        // Whatever the close had the successor's thread do, that thread has done.
+        if (ended && successor.RunAndWait([] {})) {
+            foregroundMeanwhile = GetForegroundWindow();
+            successorAbove = Above(successor.Hwnd(), taking.Hwnd());
+        }
+    }));
+    ASSERT_TRUE(noneHeldIt) << "the other window held the foreground at once, before its thread took it";
+    ASSERT_TRUE(ended) << "the late close did not end";
+    EXPECT_FALSE(IsWindow(window.Hwnd())) << "the window closed stays there";
+    EXPECT_NE(foregroundMeanwhile, successor.Hwnd())
+        << "the late close activated its successor while another window's thread was taking the activation";
+    EXPECT_FALSE(successorAbove)
+        << "the late close raised its successor over the window that was taking the activation";
+
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == taking.Hwnd(); }))
+        << "the other window did not take the activation";
+    ASSERT_TRUE(successor.RunAndWait([] {}));
+    EXPECT_TRUE(Above(taking.Hwnd(), successor.Hwnd())) << "the window that took the activation is not on top";
     for (MdiThread* left : {&successor, &taking}) {
         left->Finish();
         EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
