@@ -547,6 +547,7 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
     std::optional<int> raised;
     std::atomic<bool> activated = false;
     bool tookInTime = false;
+    bool raisedByItsActivation = false;
     ASSERT_TRUE(window.RunAndWait([&] {
         screen* const closed = window.Window();
         raisingWindow = window.Hwnd();
@@ -559,9 +560,13 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
         });
         tookInTime =
             WaitServingSentMessages([&] { return activated.load() && GetForegroundWindow() == taking.Hwnd(); });
+        // Its thread brought it to the top as it took the activation, before it came back from taking it: the order
+        // read at the end is the one that the late close leaves, or something else that moved the two since.
+        raisedByItsActivation = tookInTime && Above(taking.Hwnd(), successor.Hwnd());
     }));
     ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
     ASSERT_TRUE(tookInTime) << "the other window did not take the activation";
+    EXPECT_TRUE(raisedByItsActivation) << "the window that took the activation was not brought over the successor";
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
     // Once the close has ended and the successor's thread has taken what was sent to it before.
     window.Finish();
