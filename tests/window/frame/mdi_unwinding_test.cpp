@@ -461,6 +461,61 @@ struct RaisesToTheTop {
     }
 };
 
+// Notes, on the watched window's own thread once it is armed, what a raise of the window brings there: a change of its
+// place in the order on its way, or its activation. The system's own restacking of the windows as the display has them
+// brings neither, nor does a raise of another window over it.
+struct RaisesOrActivates {
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<bool> seen = false;
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && armed.load() && message->hwnd == watched.load()) {
+            if (message->message == WM_WINDOWPOSCHANGING &&
+                !(reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_NOZORDER))
+                seen = true;
+            if (message->message == WM_ACTIVATE && LOWORD(message->wParam) != WA_INACTIVE)
+                seen = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    // Watches the window on its thread, not armed yet; the hook is taken off as this ends.
+    explicit RaisesOrActivates(MdiThread& window) : thread(window)
+    {
+        watched = window.Hwnd();
+        armed = false;
+        seen = false;
+        thread.RunAndWait([this] { hook = SetWindowsHookExA(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId()); });
+    }
+    ~RaisesOrActivates()
+    {
+        if (!thread.Ended())
+            Unhook();
+        armed = false;
+    }
+    RaisesOrActivates(const RaisesOrActivates&) = delete;
+    RaisesOrActivates& operator=(const RaisesOrActivates&) = delete;
+    bool Hooked() const { return hook != nullptr; }
+    // Takes the hook off, before the window's thread is finished.
+    bool Unhook()
+    {
+        return !hook || thread.RunAndWait([this] { UnhookWindowsHookEx(std::exchange(hook, nullptr)); });
+    }
+    // Arms it once the window's thread has taken what was sent to it so far, so that it notes only what comes later.
+    bool Arm()
+    {
+        if (!thread.RunAndWait([] {}))
+            return false;
+        armed = true;
+        return true;
+    }
+
+    MdiThread& thread;
+    HHOOK hook = nullptr;
+};
+
 // A window that is no MDI window closes, and the active window, which another window covers, takes the activation in
 // its place: the close brings it to the top of the order once the window has gone, also when the program's code unwinds
 // the close after the activation was passed on, as the window is hidden or destroyed, and the close that finishes it,
@@ -528,8 +583,8 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
 
 // A window that is no MDI window closes, and the program's code unwinds the close as the window is hidden, after the
 // close passed the activation on: the window's thread finishes the close once it takes its messages again. Before it
-// does, another window takes the activation: the close that finishes raises nothing over that one, which keeps the
-// activation and stays on top of the window that the close had passed the activation to.
+// does, another window takes the activation: the close that finishes neither raises the window that it had passed the
+// activation to over that one nor activates it, and that one keeps the activation.
 TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheActivationSince)
 {
     const DivertedFrame diverted{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
@@ -543,39 +598,43 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(SetWindowPos(window.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+    RaisesOrActivates raises{successor};
+    ASSERT_TRUE(raises.Hooked());
 
-    std::optional<int> raised;
-    std::atomic<bool> activated = false;
-    bool tookInTime = false;
-    bool raisedByItsActivation = false;
-    ASSERT_TRUE(window.RunAndWait([&] {
+    // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the other
+    // window has taken the activation.
+    struct Close {
+        std::optional<int> raised;
+        std::atomic<bool> unwound = false;
+        std::atomic<bool> taken = false;
+    };
+    const auto close = std::make_shared<Close>();
+    window.RunOnThread([close, &window] {
         screen* const closed = window.Window();
         raisingWindow = window.Hwnd();
-        raised = RaisedLong([&] { closed->Close(); });
+        close->raised = RaisedLong([&] { closed->Close(); });
         raisingWindow = nullptr;
-        // Taken before this thread comes back to its loop, where the close is finished.
-        taking.RunOnThread([&] {
-            SetForegroundWindow(taking.Hwnd());
-            activated = true;
-        });
-        tookInTime =
-            WaitServingSentMessages([&] { return activated.load() && GetForegroundWindow() == taking.Hwnd(); });
-        // Its thread brought it to the top as it took the activation, before it came back from taking it: the order
-        // read at the end is the one that the late close leaves, or something else that moved the two since.
-        raisedByItsActivation = tookInTime && Above(taking.Hwnd(), successor.Hwnd());
-    }));
-    ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
-    ASSERT_TRUE(tookInTime) << "the other window did not take the activation";
-    EXPECT_TRUE(raisedByItsActivation) << "the window that took the activation was not brought over the successor";
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
-    // Once the close has ended and the successor's thread has taken what was sent to it before.
+        close->unwound = true;
+        WaitServingSentMessages([&] { return close->taken.load(); });
+    });
+    const Finally taken{[close] { close->taken = true; }};
+    ASSERT_TRUE(PumpUntil([&] { return close->unwound.load(); }));
+    ASSERT_EQ(close->raised, programFault) << "the program's code did not run inside the window's close";
+    ASSERT_TRUE(taking.RunAndWait([&] { SetForegroundWindow(taking.Hwnd()); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == taking.Hwnd(); }))
+        << "the other window did not take the activation";
+    ASSERT_TRUE(raises.Arm());
+    close->taken = true;
     window.Finish();
-    EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
+    ASSERT_TRUE(PumpUntil([&] { return window.Ended(); })) << "the late close did not end";
+    EXPECT_FALSE(IsWindow(window.Hwnd())) << "the window closed stays there";
+    // Whatever the close had the successor's thread do, that thread has done.
     ASSERT_TRUE(successor.RunAndWait([] {}));
     ASSERT_TRUE(taking.RunAndWait([] {}));
+    EXPECT_FALSE(raises.seen.load()) << "the late close raised its successor over the window that took the activation";
     EXPECT_EQ(GetForegroundWindow(), taking.Hwnd())
         << "the late close took the activation from the window that took it";
-    EXPECT_TRUE(Above(taking.Hwnd(), successor.Hwnd())) << "the late close raised its successor over the other window";
+    EXPECT_TRUE(raises.Unhook());
     for (MdiThread* left : {&successor, &taking}) {
         left->Finish();
         EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
@@ -598,6 +657,8 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(RaisedOver(taking, window, successor));
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
+    RaisesOrActivates raises{successor};
+    ASSERT_TRUE(raises.Hooked());
 
     // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the
     // foreground has gone on.
@@ -626,10 +687,12 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
         return GetGUIThreadInfo(GetWindowThreadProcessId(taking.Hwnd(), nullptr), &info) && !info.hwndActive;
     }));
 
+    ASSERT_TRUE(raises.Arm());
+
     bool noneHeldIt = false;
     bool ended = false;
     HWND foregroundMeanwhile = nullptr;
-    bool successorAbove = false;
+    bool raisedMeanwhile = false;
     // The other window's thread takes nothing meanwhile: the foreground is with it, but not yet its window.
     EXPECT_TRUE(taking.StepDoesNotWaitForIt([&] {
         SetForegroundWindow(taking.Hwnd());
@@ -640,7 +703,7 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
         // Whatever the close had the successor's thread do, that thread has done.
         if (ended && successor.RunAndWait([] {})) {
             foregroundMeanwhile = GetForegroundWindow();
-            successorAbove = Above(successor.Hwnd(), taking.Hwnd());
+            raisedMeanwhile = raises.seen.load();
         }
     }));
     ASSERT_TRUE(noneHeldIt) << "the other window held the foreground at once, before its thread took it";
@@ -648,13 +711,16 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
     EXPECT_FALSE(IsWindow(window.Hwnd())) << "the window closed stays there";
     EXPECT_NE(foregroundMeanwhile, successor.Hwnd())
         << "the late close activated its successor while another window's thread was taking the activation";
-    EXPECT_FALSE(successorAbove)
+    EXPECT_FALSE(raisedMeanwhile)
         << "the late close raised its successor over the window that was taking the activation";
 
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == taking.Hwnd(); }))
         << "the other window did not take the activation";
     ASSERT_TRUE(successor.RunAndWait([] {}));
-    EXPECT_TRUE(Above(taking.Hwnd(), successor.Hwnd())) << "the window that took the activation is not on top";
+    if (!raisedMeanwhile) {
+        EXPECT_FALSE(raises.seen.load()) << "the successor was raised or activated once the late close had ended";
+    }
+    EXPECT_TRUE(raises.Unhook());
     for (MdiThread* left : {&successor, &taking}) {
         left->Finish();
         EXPECT_TRUE(PumpUntil([&] { return left->Ended(); }));
