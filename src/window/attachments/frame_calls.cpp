@@ -102,6 +102,12 @@ void NoteRefused(LPARAM number)
     FindHanded(number)->refused = true;
 }
 
+void NoteSent(LPARAM number)
+{
+    const std::scoped_lock held{handedLock};
+    FindHanded(number)->sent = true;
+}
+
 void LeaveHanded(LPARAM number)
 {
     const std::scoped_lock held{handedLock};
@@ -160,7 +166,10 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
             break;
         // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
         // that the frame's thread put off inside a walk is handed again once the walk is over.
-        if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
+        const bool delivered = state != CallState::Waiting || SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number);
+        if (state == CallState::Waiting && delivered)
+            NoteSent(number);
+        if (!delivered) {
             if (keptOnRefusal && IsWindow(frame)) {
                 // Such a call (the change of a menu that the frame shows, a report of an MDI window's close or
                 // activation, a request of the system's MDI code, a property of the tab bar) is made on the frame's
@@ -298,8 +307,10 @@ namespace {
 
 // Before a call, the calls handed before it whose delivery the system refused, and that were posted, are decided in the
 // order in which they were handed, as they would have been had they come in that order: posted, they come after every
-// sent call, and run after them, a report of an activation asked before another's undoing that later one. Each is
-// decided as any call that comes in: it may run, or be put off again where it must wait.
+// sent call, and run after them, a report of an activation asked before another's undoing that later one. So are those
+// that the system has not taken yet: their callers may be between the system's refusal and the note of it, which
+// another thread's later call can pass. Each is decided as any call that comes in: it may run, or be put off again
+// where it must wait; a call run so ahead of its own message finds it later and leaves it.
 void DecideEarlierRefused(LPARAM number)
 {
     std::vector<LPARAM> earlier;
@@ -309,7 +320,7 @@ void DecideEarlierRefused(LPARAM number)
         if (found == handedCalls.end())
             return;
         for (auto call = handedCalls.begin(); call != found; ++call) {
-            if (call->refused && call->state == CallState::Waiting)
+            if ((call->refused || !call->sent) && call->state == CallState::Waiting)
                 earlier.push_back(call->number);
         }
     }

@@ -40,6 +40,10 @@ struct HandedCall {
     // waits for the turn to destroy windows, which its caller may hold, takes it from here
     // (RunRefusedCallsOfTurnHolder).
     bool refused = false;
+    // Whether the system has taken its message as a sent one, which the frame's thread takes in the order sent. Until
+    // then its caller may still be handing it over, and the system may yet refuse it: a call handed later that comes in
+    // meanwhile takes it in ahead of itself too, as it does a refused one.
+    bool sent = false;
 };
 
 // Held over the list alone, never over a call or a wait.

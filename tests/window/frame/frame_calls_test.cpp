@@ -2723,6 +2723,73 @@ TEST(MdiThreads, ACallThatTheSystemRefusedToDeliverRunsBeforeTheCallsHandedAfter
     EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
 }
 
+// Stands in for the system's sending of messages: the armed thread's send of its handed call is held until it is let
+// go, and then refused, as by a system whose queue was full as it looked; the thread comes to note the refusal only
+// after another thread has handed a call of its own, and the frame's thread has come to that one.
+struct CallSendHeldThenRefused {
+    static inline std::atomic<DWORD> thread = 0;
+    static inline std::atomic<bool> holding = false;
+    static inline std::atomic<bool> letGo = false;
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        DWORD self = GetCurrentThreadId();
+        if (id == QUERY_FRAMECALL && thread.compare_exchange_strong(self, 0)) {
+            holding = true;
+            // A bound against a hang only: the frame's thread lets it go as it runs the later call.
+            Eventually([] { return letGo.load(); });
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        static const auto system = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+        return system(window, id, wParam, lParam);
+    }
+};
+
+// The same order where the later call comes to the frame's thread while the refused call's thread is still inside the
+// system's refusal, before it has marked its call refused: the earlier call is still the first.
+TEST(MdiThreads, ACallWhoseDeliveryIsStillUndecidedRunsBeforeTheCallsHandedAfterIt)
+{
+    CaughtDiagnostics log{"frame_call_undecided_order.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    Notes notes;
+    CallSendHeldThenRefused::holding = false;
+    CallSendHeldThenRefused::letGo = false;
+    const LibraryImportDiversion held{"user32.dll", "SendNotifyMessageA",
+                                      reinterpret_cast<void*>(&CallSendHeldThenRefused::Sending)};
+    ASSERT_TRUE(held.Diverted());
+    // However the test is left, the held thread goes on.
+    const Finally released{[] {
+        CallSendHeldThenRefused::thread = 0;
+        CallSendHeldThenRefused::letGo = true;
+    }};
+    std::atomic<bool> firstBack = false;
+    std::atomic<bool> secondBack = false;
+    TestThread first{[&] {
+        CallSendHeldThenRefused::thread = GetCurrentThreadId();
+        HandToFrameThreadUntilRun(frameWindow, [&] {
+            notes.Note("the earlier call");
+            return LRESULT{0};
+        });
+        firstBack = true;
+    }};
+    ASSERT_TRUE(Eventually([] { return CallSendHeldThenRefused::holding.load(); }));
+    TestThread second{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            notes.Note("the later call");
+            CallSendHeldThenRefused::letGo = true;
+            return LRESULT{0};
+        });
+        secondBack = true;
+    }};
+    // Only sent messages are answered until the later call has run: the earlier call's post stays in the queue.
+    EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("the later call"); }));
+    EXPECT_TRUE(PumpUntil([&] { return firstBack && secondBack; }));
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the earlier call", "the later call"}));
+}
+
 // The system refuses to send a thread's work to the frame, as with the frame's queue full: the work is not dropped,
 // and goes posted; and what the same thread asks of the frame after it, sent as it should be, a later piece of work or
 // a call, runs only after it, as a window's later size or title must come after its earlier one.
