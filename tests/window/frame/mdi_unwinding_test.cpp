@@ -121,6 +121,24 @@ BOOL WINAPI RaisingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam
 
 std::atomic<DWORD> raisingWaiter = 0;
 std::atomic<bool> waiterRaised = false;
+// Set for a wait that comes only once the window's close has told the frame that the window goes: the close waits
+// before then too where another thread holds what it takes for a moment (the frame's bars, the turn to destroy
+// windows), and the armed thread raises in none of those.
+std::atomic<const screen*> raisingOnceToldOf = nullptr;
+// Set for a wait that comes only once the frame's close has asked its MDI windows to close: it waits before then too
+// where another thread holds the turn to destroy windows for a moment, and a close unwound there has asked none.
+std::atomic<bool> raisingOnceAsked = false;
+std::atomic<bool> askedToClose = false;
+
+// The frame's request to its MDI windows to close, noted as the armed thread makes it.
+BOOL WINAPI NotingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto notify = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+    if (id == QUERY_QUIT && raisingWaiter.load() == GetCurrentThreadId())
+        askedToClose = true;
+    return notify(window, id, wParam, lParam);
+}
 
 // The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
 // raises, once, on the armed thread.
@@ -129,7 +147,12 @@ DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWO
     static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
     DWORD self = GetCurrentThreadId();
-    if (raisingWaiter.compare_exchange_strong(self, 0)) {
+    // The window's own thread alone reads its close's progress.
+    const auto toldYet = [self] {
+        const screen* const told = raisingOnceToldOf.load();
+        return raisingWaiter.load() == self && (!told || told->goneForOthers) && (!raisingOnceAsked || askedToClose);
+    };
+    if (toldYet() && raisingWaiter.compare_exchange_strong(self, 0)) {
         waiterRaised = true;
         RaiseLong(programFault);
     }
@@ -325,14 +348,18 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             const auto close = [&] {
                 screen* const closed = window.Window();
                 raisingWindow = window.Hwnd();
-                if (row.raiseInActivation)
+                if (row.raiseInActivation) {
                     foregroundThread = GetCurrentThreadId();
-                else if (row.raiseInWait)
+                } else if (row.raiseInWait) {
+                    if (frameHeld)
+                        raisingOnceToldOf = closed;
                     raisingWaiter = GetCurrentThreadId();
+                }
                 armed = true;
                 raised = RaisedLong([&] { closed->Close(); });
                 raisingWindow = nullptr;
                 raisingWaiter = 0;
+                raisingOnceToldOf = nullptr;
                 foregroundThread = 0;
                 // Before the window's loop ends: the close that follows then freezes the bar again.
                 barFrozen = DivertedFrame::ShownBarFrozen();
@@ -814,17 +841,23 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
         SCOPED_TRACE(row.what);
         const DivertedFrame diverted{row.function, row.standIn};
         ASSERT_TRUE(diverted.diversion.Diverted());
+        const LibraryImportDiversion noting{"user32.dll", "SendNotifyMessageA",
+                                            reinterpret_cast<void*>(&NotingSendNotify)};
+        ASSERT_TRUE(noting.Diverted());
         {
             MdiThread earlier{Window("Earlier", At(0, 0, 100, 60))};
             ASSERT_TRUE(PumpUntil([&] { return earlier.Settled(); }));
             auto* const closed = static_cast<screen*>(diverted.frame.get());
             const HWND frameHwnd = closed->hwnd;
             raisingWindow = closed->hwnd;
+            askedToClose = false;
+            raisingOnceAsked = row.raiseInWait;
             if (row.raiseInWait)
                 raisingWaiter = GetCurrentThreadId();
             const std::optional<int> raised = RaisedLong([&] { closed->Close(); });
             raisingWindow = nullptr;
             raisingWaiter = 0;
+            raisingOnceAsked = false;
             ASSERT_EQ(raised, programFault) << "the program's code did not run inside the frame's close";
             EXPECT_TRUE(PumpUntil([&] { return earlier.Ended(); }));
             if (row.frameGone) {
