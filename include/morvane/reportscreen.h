@@ -6,7 +6,9 @@
 #include <morvane/image.h>
 #include <morvane/property.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -184,16 +186,17 @@ public:
 
     bool freeOnClose = false; // CLOSE does not wait for the end of a loop
     // See WindowPin. Every pin is taken on the window's own thread, or on the thread that frees a window once its own
-    // thread is done with it (lettingGo), so no lock guards it.
+    // thread is done with it (LetGo::None with no thread), so no lock guards it.
     int pins = 0;
     bool freed = false; // the object goes with its last pin
-    // Another thread freed the window while its own thread had it open or was closing it: the object goes as that
-    // thread's close ends. Under WindowListMutex.
-    bool freeAsked = false;
-    // The thread let the window go (Close) and still uses the object, in the last steps of that close or under a pin
-    // taken before it, until it lets its last pin go: a free asked meanwhile is marked, never carried out by the one
-    // who asks. Written by that thread under WindowListMutex, read by others under it.
-    bool lettingGo = false;
+    // Where the object stands between its thread and another that frees it. FreeAsked: another thread freed the window
+    // while its own thread had it open, was opening or closing it, or was in the last steps of its close: the object
+    // goes as that thread is done with it. LettingGo: the thread let the window go (Close) and still uses the object,
+    // in the last steps of that close or under a pin taken before it, until it lets its last pin go. Set to FreeAsked
+    // by others under WindowListMutex; the thread's last pin takes it back to None with no lock and no wait, so that
+    // exactly one of the two, whichever comes later, frees the object.
+    enum class LetGo : std::uint8_t { None, LettingGo, FreeAsked };
+    std::atomic<LetGo> letGo = LetGo::None;
 
 protected:
     std::uint16_t autoEquate = 0;

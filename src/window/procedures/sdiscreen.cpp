@@ -11,6 +11,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
+#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 #include "window/support/notices.h"
 
@@ -120,6 +121,8 @@ void sdiscreen::FinishOpening()
 
 void sdiscreen::Close()
 {
+    // Its first waits answer sent messages, whose code may free the object (see screen::Close).
+    const WindowPin pin{this};
     if (std::exchange(shownOnce, false)) {
         if (FrameScreen* frame = application.frame; frame && modalToFrame)
             ModalDisable(frame, true);

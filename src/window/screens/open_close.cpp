@@ -69,6 +69,24 @@ private:
 
 void CarryOutPutOffCloses(screen* opened);
 
+// Another thread that frees the window while its thread is inside the OPEN, before the window has its handle, marks
+// the free and posts nothing (see HandToOwnThread): the open that succeeds posts it to the new window, where it is
+// taken in order with what comes after the open. Read under the lock where the other thread reads the handle, so that
+// one of the two posts it; should both, the second finds the window closed, or asks again for a close under way.
+void HandOverFreeAskedInOpen(reportscreen* window)
+{
+    if (!window->IsScreen() || !window->hwnd)
+        return;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (window->letGo.load() != reportscreen::LetGo::FreeAsked)
+            return;
+    }
+    // Not posted, the mark still frees the object as the window closes.
+    if (!PostMessageA(window->hwnd, QUERY_CLOSE, static_cast<WPARAM>(CloseRequest::Free), 0))
+        WslDebug$Diagnostic("Error: the free of a window asked for by another thread could not be handed to it\r\n");
+}
+
 void Open(reportscreen* window, reportscreen* owner)
 {
     if (window->IsScreen())
@@ -81,7 +99,7 @@ void Open(reportscreen* window, reportscreen* owner)
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
     if (guard.failure == Error::None)
-        return;
+        return HandOverFreeAskedInOpen(window);
     const auto hook = systemSettings.HookAs<int(reportscreen*)>(Hook::LowResources);
     if (!hook || !hook(window))
         RunTimeError(guard.failure, "System resources exceeded");
@@ -287,17 +305,18 @@ void DeclareStructure(reportscreen* object, reportscreen** reference, const char
 
 // The thread's last pin on a window that it let go ends its use of the object: a free asked for meanwhile is carried
 // out here, and from here on the object is the one's who frees it, on whichever thread (see HandToOwnThread).
+//
+// The decision takes no lock and waits for nothing: a wait that answers sent messages could run the program's code
+// there, which may unwind out of it or OPEN the object again. A window open again is the open window's, its pins its
+// thread's; the exchange back to None is the last the thread reads or writes of an object that it has let go, since
+// from then on the object may be the one's who frees it.
 void WindowPin::Unpin::operator()() const
 {
-    if (--window->pins != 0)
+    if (--window->pins != 0 || window->state)
         return;
-    bool free = window->freed;
-    if (window->lettingGo) {
-        const std::scoped_lock held{WindowListMutex()};
-        window->lettingGo = false;
-        free = window->freed = window->freed || std::exchange(window->freeAsked, false);
-    }
-    if (free && !IsClosing())
+    const bool freed = window->freed;
+    const bool asked = window->letGo.exchange(reportscreen::LetGo::None) == reportscreen::LetGo::FreeAsked;
+    if ((freed || asked) && !IsClosing())
         delete window;
 }
 
@@ -385,23 +404,34 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
     if (!window->IsScreen() || IsClosing())
         return false;
+    using LetGo = reportscreen::LetGo;
     HWND hwnd = nullptr;
     {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
-        if (state ? state->IsCallingThread() : !window->lettingGo)
+        if (!state) {
+            // Let go: still the thread's until its last pin goes, which frees the object should the mark come first.
+            // Once the mark is set, the object is no longer read here: that pin may free it at once.
+            if (request == CloseRequest::Close)
+                return window->letGo.load() != LetGo::None;
+            LetGo seen = LetGo::LettingGo;
+            return window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked) || seen != LetGo::None;
+        }
+        if (state->IsCallingThread())
             return false;
         hwnd = window->hwnd;
         if (request == CloseRequest::Free)
-            window->freeAsked = true;
+            window->letGo = LetGo::FreeAsked;
     }
-    // A window in the middle of its close, or at its end, has nothing left to ask: the mark frees it as the thread is
-    // done with it.
-    if (!hwnd)
+    // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
+    // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,
+    // whose thread clears it only after the destroy, is one in the middle of its close.
+    if (!hwnd || !IsWindow(hwnd))
         return true;
     const auto asked = static_cast<WPARAM>(request);
     // A queue that is full takes the request among the messages sent to the thread instead.
-    if (!PostMessageA(hwnd, QUERY_CLOSE, asked, 0) && !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0))
+    if (!PostMessageA(hwnd, QUERY_CLOSE, asked, 0) && !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0) &&
+        IsWindow(hwnd))
         WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
     return true;
 }

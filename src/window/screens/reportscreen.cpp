@@ -56,10 +56,13 @@ const Dwindow* reportscreen::LoadStructure()
     }
     WindowState* const own = &CurrentService<WindowState>();
     {
-        // Opened again before the thread let its pins go: the object is the open window's again.
+        // Opened again before the thread let its pins go: the object is the open window's again. A free that another
+        // thread asked for before stays asked: the open hands it to the new window as it succeeds, or its close
+        // carries it out (see Open).
         const std::scoped_lock held{WindowListMutex()};
         state = own;
-        lettingGo = false;
+        LetGo lettingGo = LetGo::LettingGo;
+        letGo.compare_exchange_strong(lettingGo, LetGo::None);
     }
     flags = 0;
     equates = fieldRange = {};
@@ -108,8 +111,12 @@ void reportscreen::Close()
     // there (see WindowPin).
     const std::scoped_lock held{WindowListMutex()};
     state = nullptr;
-    freed = freed || std::exchange(freeAsked, false);
-    lettingGo = pins > 0;
+    if (pins == 0) {
+        freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
+        return;
+    }
+    LetGo none = LetGo::None;
+    letGo.compare_exchange_strong(none, LetGo::LettingGo);
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

@@ -1,6 +1,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
+#include "support/caught_diagnostics.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/refused_windows.h"
@@ -621,6 +622,123 @@ TEST(WindowThreads, AFreeOfAWindowLetGoWaitsForItsThreadToBeDoneWithIt)
     }
     EXPECT_TRUE(letGo.load()) << "the failed open had not let the window go";
     EXPECT_FALSE(freedInTheHook) << "the object went while its thread still had it";
+    EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// A free from another thread that lands inside an OPEN that succeeds, before the window has its handle: the free is
+// handed to the new window, which closes, and the object goes.
+TEST(WindowThreads, AFreeThatLandsInASuccessfulOpenClosesTheNewWindow)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> declared = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<bool> opened = false;
+    std::atomic<bool> closed = false;
+    const CallHold<HWND WINAPI(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)> hold{
+        "CreateWindowExA", [&] {
+            SetEvent(inTheOpen.get());
+            WaitForSingleObject(freeReturned.get(), hangBound);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(0);
+    std::optional<FreeWatch> watch;
+    bool freedInTheOpen = true;
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            ownThread = GetCurrentThreadId();
+            declared = own;
+            if (WaitForSingleObject(openNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            Mor$OPENwindow(own);
+            // The free comes as a message, which the thread has not taken yet.
+            const HWND hwnd = own->hwnd;
+            opened = IsWindow(hwnd) != FALSE;
+            // Bounded against a hang: a window that stays open fails the test.
+            closed = Eventually([&] {
+                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                    DispatchMessageA(&message);
+                return !IsWindow(hwnd);
+            });
+        }};
+        ASSERT_TRUE(Eventually([&] { return declared.load() != nullptr; }));
+        watch.emplace(declared.load());
+        ASSERT_TRUE(watch->Diverted());
+        hold.Arm(ownThread);
+        SetEvent(openNow.get());
+        ASSERT_EQ(WaitForSingleObject(inTheOpen.get(), hangBound), WAIT_OBJECT_0) << "no open within the bound";
+        Mor$freewindow(declared);
+        freedInTheOpen = watch->Freed();
+        SetEvent(freeReturned.get());
+    }
+    EXPECT_TRUE(opened.load()) << "the open did not succeed";
+    EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
+    EXPECT_TRUE(closed.load()) << "the window stayed open after another thread freed it";
+    EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// A free from another thread that lands after the window's thread has destroyed the window, before the close lets the
+// object go: there is nothing left to hand the free to, no error is reported, and the object goes as the close ends.
+TEST(WindowThreads, AFreeThatLandsAfterTheWindowIsDestroyedReportsNoError)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> opened = nullptr;
+    std::atomic<HWND> openedHwnd = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<bool> closed = false;
+    // The close clears what the destroyed window kept of the object, its handle still the object's.
+    const CallHold<LONG WINAPI(HWND, int, LONG)> hold{
+        "SetWindowLongA",
+        [&] {
+            SetEvent(inTheGap.get());
+            WaitForSingleObject(freeReturned.get(), hangBound);
+        },
+        [&](HWND hwnd, int, LONG) { return hwnd == openedHwnd.load() && !IsWindow(hwnd); }};
+    ASSERT_TRUE(hold.Diverted());
+    std::optional<FreeWatch> watch;
+    std::string log;
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            Mor$OPENwindow(own);
+            const HWND hwnd = own->hwnd;
+            openedHwnd = hwnd;
+            ownThread = GetCurrentThreadId();
+            opened = own;
+            if (WaitForSingleObject(closeNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            Mor$CLOSEwindow(own);
+            closed = Eventually([&] {
+                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                    DispatchMessageA(&message);
+                return !IsWindow(hwnd);
+            });
+        }};
+        ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
+        watch.emplace(opened.load(), FreeWatch::Block::Kept);
+        ASSERT_TRUE(watch->Diverted());
+        hold.Arm(ownThread);
+        SetEvent(closeNow.get());
+        ASSERT_EQ(WaitForSingleObject(inTheGap.get(), hangBound), WAIT_OBJECT_0) << "no close within the bound";
+        {
+            CaughtDiagnostics diagnostics{"destroyed_free.log"};
+            Mor$freewindow(opened);
+            log = diagnostics.Text();
+        }
+        SetEvent(freeReturned.get());
+    }
+    EXPECT_TRUE(closed.load());
+    EXPECT_EQ(ErrorsBut(log, {}), std::vector<std::string>{}) << log;
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
