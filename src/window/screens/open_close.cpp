@@ -396,7 +396,7 @@ namespace {
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
 // the object there, so that it is carried out wherever that thread's close ends, by a CLOSE handed to it before, its
 // own code or its loop, not only by the message, which goes with the window. A window let go is still its thread's
-// while that thread is in the last steps of the close, up to its last pin on the object (reportscreen::lettingGo): a
+// while that thread is in the last steps of the close, up to its last pin on the object (reportscreen::letGo): a
 // free is marked then too, and carried out by that thread as it lets the pin go. Only a window that its thread has let
 // go and is done with (closed already, or its thread has ended) is the caller's to free; the caller then pins it on
 // its own thread, which no other thread does any more.
