@@ -3,6 +3,7 @@
 #include "foundation/system/system_settings.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
@@ -175,6 +176,10 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
             WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
                                 otherThreadHangBound);
     }
+    // The owner's thread sends the changes of this thread's windows that the request made (a floating frame shown,
+    // its layout) without waiting, before it answers: they are all queued by now, and the program's next statements
+    // find them made.
+    AnswerSentMessages();
 }
 
 } // namespace

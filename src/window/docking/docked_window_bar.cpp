@@ -94,6 +94,23 @@ void DockedWindowBar::Attach(HWND popup, HWND content)
     FixBorders();
     ModifyStyle(content, 0, WS_CLIPSIBLINGS);
     allowedSides = BarSides;
+    MakeFloatingFrame();
+}
+
+// The popup becomes the floating frame on its own thread: subclassing it from another thread would leave its messages
+// a moment with no earlier procedure to pass to, and reading its caption there waits for a thread that may be waiting
+// for the site's thread. The frame lays nothing out until the site has made its dock bar.
+void DockedWindowBar::MakeFloatingFrame()
+{
+    DynStr title;
+    title.catwindowtext(window);
+    auto* frame = new FloatingDockFrame;
+    if (!frame->Subclass(window)) {
+        delete frame;
+        return;
+    }
+    floatingFrame = frame;
+    frame->ChangeWindow({.kind = FrameWindowChange::Kind::Text, .text = title.c_str()});
 }
 
 void DockedWindowBar::SetSizes(std::span<const SIZE> sizes)
@@ -113,14 +130,9 @@ void DockedWindowBar::AttachToDockSite(DockSiteRecord* record)
 {
     if (!record || !record->site)
         return;
-    DynStr title;
-    title.catwindowtext(window);
-
-    auto* frame = new FloatingDockFrame;
-    floatingFrame = frame;
-    frame->Subclass(window);
-    frame->ChangeWindow({.kind = FrameWindowChange::Kind::Text, .text = title.c_str()});
-    frame->CreateDockBar(*record->site);
+    // Gone with its window if that was destroyed before the site took the attach.
+    if (auto* frame = static_cast<FloatingDockFrame*>(GetFloatingFrame()))
+        frame->CreateDockBar(*record->site);
 
     dockSite = record->site;
     record->site->AddControlBar(*this);

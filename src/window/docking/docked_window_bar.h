@@ -74,6 +74,8 @@ private:
     WindowPlace InUnits(const RECT& rect) const;
     // On the owner's thread: the window is in no dock bar and places itself, on its own thread.
     void HandBack(const WindowPlace& place);
+    // On the window's thread, as the bar is made: binds the floating frame to the popup.
+    void MakeFloatingFrame();
     bool released = false;
     // The moves handed back, oldest first, under their lock: the owner's thread adds to them, the window's takes them.
     mutable std::mutex handedBackLock;

@@ -1773,12 +1773,20 @@ TEST_F(DockingTest, AChangeMadeWhileTheWindowsThreadWaitsForTheThreadLockThatThe
     const ChangeWhileHeld cases[] = {
         {"floated", 2, topBar, 0x10, floatBar, true},
         {"docked", 0x10, floatBar, 2, topBar, false},
+        // Opened with no dock attributes, so that the change is the window's first docking: the site's thread binds
+        // the window to its bar and floats it, holding the lock. The window's popup stays as its opening showed it.
+        {"docked first", 0, 0, 2, floatBar, true},
     };
     for (const ChangeWhileHeld& row : cases) {
         SCOPED_TRACE(row.what);
-        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(row.dockedFirst))};
-        ASSERT_TRUE(WaitUntilPlaced(tool, row.holderFirst));
-        ASSERT_TRUE(Wait([&] { return (IsWindowVisible(tool.Hwnd()) != 0) == (row.holderFirst == floatBar); }));
+        const bool dockable = row.dockedFirst != 0;
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(dockable ? 0x1F : 0), Docked(row.dockedFirst))};
+        if (dockable) {
+            ASSERT_TRUE(WaitUntilPlaced(tool, row.holderFirst));
+            ASSERT_TRUE(Wait([&] { return (IsWindowVisible(tool.Hwnd()) != 0) == (row.holderFirst == floatBar); }));
+        } else {
+            ASSERT_TRUE(Wait([&] { return tool.Opened() && IsWindowVisible(tool.Hwnd()) != 0; }));
+        }
         const TimedThreadLock programLock;
         TimedThreadLock::ResetCounts();
         const UnwindOnLettingGo unwinding;
@@ -1824,6 +1832,45 @@ TEST_F(DockingTest, AChangeMadeWhileTheWindowsThreadWaitsForTheThreadLockThatThe
     }
 }
 
+struct OwnChange {
+    const char* what;
+    int docked;
+    UINT holder;
+    bool frameShown;
+};
+
+// A change of docking that the window's own thread asks returns once the frame's thread has made it, and the program's
+// next statement finds the window's floating frame shown or hidden: the frame's thread sends that thread the frame's
+// changes without waiting, before it answers the request.
+TEST_F(DockingTest, TheWindowsOwnChangeOfDockingHasShownOrHiddenItsFloatingFrameWhenItReturns)
+{
+    const OwnChange cases[] = {{"floated", 0x10, floatBar, true}, {"docked", 2, topBar, false}};
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    // A few times over. Where the frame's thread sends the window's thread a move of its bar after the frame's last
+    // change, as it does here, that send has the change taken before the answer, so this does not show a wait that
+    // ends with the change still queued; it holds the order that the program reads.
+    for (int round = 0; round < 4; ++round) {
+        for (const OwnChange& row : cases) {
+            SCOPED_TRACE(testing::Message() << row.what << " in round " << round);
+            std::atomic<bool> done = false;
+            bool shown = false;
+            UINT holder = 0;
+            tool.RunOnThread([&] {
+                Set(tool.Window(), Prop::Docked, row.docked);
+                shown = IsWindowVisible(tool.Hwnd()) != 0;
+                holder = HolderId(tool);
+                done = true;
+            });
+            ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+            EXPECT_EQ(holder, row.holder);
+            EXPECT_EQ(shown, row.frameShown) << "the floating frame was not yet shown or hidden";
+            ASSERT_TRUE(WaitUntilPlaced(tool, row.holder));
+        }
+    }
+    tool.Finish();
+}
+
 struct UnitChange {
     const char* what;
     int prop;
@@ -1831,7 +1878,10 @@ struct UnitChange {
 };
 
 // GETPOSITION of a docked window of another thread, asked on the frame's thread, whose thread docks it, is in the
-// window's units as they stand once its own thread has changed them (a larger font, thousandths of an inch).
+// window's units as they stand once its own thread has changed them (a larger font, thousandths of an inch). The
+// frame's thread asks only after the change has returned, so this holds as well when it reads the window's own scale:
+// it keeps the copy of the scale up to date, and does not show the race of a read made while the window's thread
+// changes it.
 TEST_F(DockingTest, APositionAskedOnTheFramesThreadIsInTheUnitsThatTheWindowsThreadLastGaveIt)
 {
     const UnitChange cases[] = {{"font", Prop::FontSize, 24}, {"thousandths", Prop::Thous, 1}};
