@@ -1,5 +1,6 @@
 #include "window/docking/dock_bar.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/docking/bar_frame.h"
@@ -51,6 +52,17 @@ int DockBar::FindBar(const ControlBar* bar, int skip) const
     return -1;
 }
 
+// A bar of another thread is moved through the one send, in which this thread answers what others send: a leave of
+// a bar served there changes the entries that the layout under way walks, and a layout asked for then is owed, made
+// again once the frame's layout is over.
+void DockBar::MoveBar(HDWP& batch, const ControlBar& bar, const RECT& rect)
+{
+    if (!dockSite || GetWindowThreadProcessId(bar.hwnd, nullptr) == GetCurrentThreadId())
+        return RepositionWindow(&batch, bar.hwnd, rect);
+    const Raised answering{dockSite->answeringInLayout};
+    RepositionWindow(&batch, bar.hwnd, rect);
+}
+
 void DockBar::InsertAt(int index, ControlBar* bar)
 {
     bars.InsertAt(index, reinterpret_cast<DWORD>(bar));
@@ -85,7 +97,7 @@ SIZE DockBar::CalcFixedLayout(bool stretch, bool horizontal)
                 if (!stays) {
                     if (current.left > rect.left && !floating)
                         OffsetRect(&rect, current.left - rect.left, 0);
-                    RepositionWindow(&batch, bar->hwnd, rect);
+                    MoveBar(batch, *bar, rect);
                     pt.x = rect.left;
                 }
                 pt.x += size.cx - overlap;
@@ -97,7 +109,7 @@ SIZE DockBar::CalcFixedLayout(bool stretch, bool horizontal)
                 if (!stays) {
                     if (current.top > rect.top && !floating)
                         OffsetRect(&rect, 0, current.top - rect.top);
-                    RepositionWindow(&batch, bar->hwnd, rect);
+                    MoveBar(batch, *bar, rect);
                     pt.y = rect.top;
                 }
                 pt.y += size.cy - overlap;

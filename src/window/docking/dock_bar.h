@@ -59,4 +59,5 @@ protected:
 
 private:
     void InsertAt(int index, ControlBar* bar);
+    void MoveBar(HDWP& batch, const ControlBar& bar, const RECT& rect);
 };
