@@ -248,14 +248,19 @@ void PlaceBarWindow(HWND bar, const BarPlacement& placement, ThreadLockLetGo* th
 {
     if (GetWindowThreadProcessId(bar, nullptr) == GetCurrentThreadId())
         return MakePlacement(bar, placement);
-    // The record lives on this stack until the answer, which comes once the bar's thread has made the change.
-    SendAnsweringSentMessages(bar, BarPlaceMsg, 0, reinterpret_cast<LPARAM>(&placement), threadLockLetGo);
+    // The message owns a copy of the record, which the bar's thread frees as it takes it: the program's code may unwind
+    // this thread out of the send (in a message answered meanwhile) before the bar's thread comes to it. A send that
+    // no bar answered (the window went, or is no bar any more) frees it here.
+    auto copy = std::make_unique<BarPlacement>(placement);
+    if (SendAnsweringSentMessages(bar, BarPlaceMsg, 0, reinterpret_cast<LPARAM>(copy.get()), threadLockLetGo) != 0)
+        copy.release();
 }
 
 void ControlBar::OnPlaceBar(WINMSG& msg)
 {
-    MakePlacement(hwnd, *reinterpret_cast<const BarPlacement*>(msg.lParam));
-    msg.Answer(0);
+    const std::unique_ptr<BarPlacement> placement{reinterpret_cast<BarPlacement*>(msg.lParam)};
+    msg.Answer(1);
+    MakePlacement(hwnd, *placement);
 }
 
 RECT RectInParent(HWND window)
