@@ -404,9 +404,12 @@ void WinActivationSync::PassActivationOn(WindowState* state)
         return;
     const HWND leaving = (wasLatest ? latest : state->current)->hwnd;
     held.unlock();
-    // Only a try of the turn to destroy windows: while another thread destroys windows, nothing is activated here, and
-    // CanSuspend refuses a thread whose window still has the focus or waits for its focus events.
-    ActivateNextWindow(leaving, DestroyTurn::Wait::No);
+    // Waits for the turn to destroy windows while another thread destroys windows, as a window that gives up the
+    // activation does, rather than leave the focus where it is and have CanSuspend refuse the thread only because a
+    // window closed at that moment. The caller holds no lock here; one that answers another thread's message only tries
+    // the turn, since the sender may be the holder, and then CanSuspend refuses a thread whose window still has the
+    // focus or waits for its focus events.
+    ActivateNextWindow(leaving, WaitUnlessAnswering());
 }
 
 bool WinActivationSync::CanSuspend(WindowState* state)

@@ -1,4 +1,5 @@
 #include "window/frame/frame_support.h"
+#include "window/frame/turn_held.h"
 
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
@@ -1539,6 +1540,40 @@ TEST(MdiLock, AWindowIconizedWhileTheActiveOneIsIconizedIsNotLeftTheActiveChildA
     EXPECT_EQ(IconizedBeside::Active(third), 1);
     EXPECT_EQ(IconizedBeside::Active(iconized), 0);
     EXPECT_EQ(IconizedBeside::Active(active), 0);
+}
+
+// A SUSPEND of the thread whose window has the focus has the activation passed on first. While another thread
+// destroys a window, holding the turn to destroy windows, the windows below cannot be listed: the SUSPEND waits for the
+// turn, and suspends the thread once the next window has the activation. Only trying the turn, it left the focus where
+// it was and refused the thread, showing the box that says so, only because a window closed at that moment.
+TEST(MdiThreads, ASuspendOfTheThreadWithTheFocusWaitsWhileAnotherThreadDestroysAWindow)
+{
+    FrameWithMdiWindows windows{decl::Application("Frame", decl::At(0, 0, 400, 300)), 2, FrameWithMdiWindows::InTurn};
+    ASSERT_TRUE(windows.Settled());
+    MdiThread& focused = windows[1];
+    const DWORD focusedThread = GetWindowThreadProcessId(focused.Hwnd(), nullptr);
+    ASSERT_EQ(GetWindowThreadProcessId(GetFocus(), nullptr), focusedThread);
+
+    std::atomic<bool> answered = false;
+    int suspended = -1;
+    {
+        const WaitsOnThread waits{GetCurrentThreadId()};
+        ASSERT_TRUE(waits.Diverted());
+        const TurnHeldElsewhere turn;
+        ASSERT_TRUE(turn.Taken());
+        // Lets the turn go once this thread waits for it, or has answered without waiting.
+        const TestThread watch{[&] {
+            Eventually([&] { return WaitsOnThread::Begun() > 0 || answered; });
+            turn.LetGo();
+        }};
+        suspended = Mor$SUSPEND(focused.ThreadNumber(), 1);
+        // At once: the thread may have been stopped holding a lock that the ends of the threads here take.
+        if (suspended == 1)
+            Mor$RESUME(focused.ThreadNumber());
+        answered = true;
+    }
+    EXPECT_EQ(suspended, 1) << "refused while another thread held the turn";
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(MdiClientOf(windows.FrameWindow())) == windows[0].Hwnd(); }));
 }
 
 } // namespace
