@@ -199,4 +199,7 @@ enum : unsigned {
     // To a window of another thread than the one whose modal window opened or closed above it: the window takes the
     // enabled state that its count of modal windows above it gives it now; wParam: the activation is not to follow
     QUERY_MODALSTATE = 0xB047,
+    // To the MDI client, from its own thread: the plain children's part of a maximize, restore or new size of the
+    // client that was left out while another thread destroyed a window
+    QUERY_PLAINCHILDREN = 0xB048,
 };

@@ -223,6 +223,8 @@ private:
     void BroadcastPreMax(ThreadLockLetGo& letOthersIn) const;
     void BroadcastSafeMaximize(HWND excluded, ThreadLockLetGo& letOthersIn) const;
     void BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const;
+    // QUERY_PLAINCHILDREN: the plain children's part of those that found the turn to destroy windows taken.
+    void CatchUpPlainChildren();
     // No child is maximized any more: the children are no longer counted maximized, and the bars of the window named,
     // when it is an open MDI window, are shown without a maximized child's.
     void EndChildrenMaximized(HWND shown);

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,11 +108,17 @@ bool IsPlainChild(HWND child)
 
 // The eligible plain children in the client. They are listed from the system's list, and so only while no other thread
 // destroys a window (see ClientChildren); the frame gets here as it answers a child that holds the MDI lock, or inside
-// the system's placing of the client, where it may not wait for that, and a group operation that finds the turn taken
-// leaves them as they are.
+// the system's placing of the client, where it may not wait for that. A group operation that finds the turn taken
+// leaves them as they are for now, and the frame's client is posted QUERY_PLAINCHILDREN for once no thread destroys a
+// window, which brings them to where the library's windows are by then.
 std::vector<HWND> PlainChildren(HWND client, HWND excluded)
 {
-    std::vector<HWND> children = ClientChildren(client, DestroyTurn::Wait::No).value_or(std::vector<HWND>{});
+    std::optional<std::vector<HWND>> listed = ClientChildren(client, DestroyTurn::Wait::No);
+    if (!listed) {
+        PostWhenNoneDestroys(client, QUERY_PLAINCHILDREN, 0, 0);
+        return {};
+    }
+    std::vector<HWND> children = std::move(*listed);
     std::erase_if(children,
                   [excluded](HWND child) { return child == excluded || !IsPlainChild(child) || !IsEligible(child); });
     return children;
@@ -300,6 +307,10 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         break;
     case QUERY_FOLLOWSCROLL:
         scroller->FollowPutOff();
+        msg.Answer();
+        break;
+    case QUERY_PLAINCHILDREN:
+        CatchUpPlainChildren();
         msg.Answer();
         break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
@@ -530,6 +541,22 @@ void ApplicationFrame::BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letO
     Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, notMinimized, letOthersIn);
     for (const HWND child : PlainChildren(clientHwnd, excluded)) {
         if (!IsIconic(child))
+            RestorePlain(child);
+    }
+}
+
+// What was put off is not done as it was asked, since the children may have been maximized or restored again since:
+// while they are maximized, each plain child that is neither minimized nor maximized fills the client; once they are
+// not, each that has a rectangle kept goes back to it. One that another thread destroys meanwhile waits for the next.
+void ApplicationFrame::CatchUpPlainChildren()
+{
+    if (closing)
+        return;
+    ThreadLockLetGo letOthersIn;
+    for (const HWND child : PlainChildren(clientHwnd, nullptr)) {
+        if (childrenMaximized && NeitherMinimizedNorMaximized(child))
+            SafeMaximizePlain(child, letOthersIn);
+        else if (!childrenMaximized && !IsIconic(child) && HasKeptPlacement(child))
             RestorePlain(child);
     }
 }

@@ -141,6 +141,8 @@ std::optional<RECT> NormalRect(const mdiscreen* window, HWND child);
 void RestoreToNormal(HWND child, const RECT& normal);
 // Forgets what the table keeps for a child that is no window of the library: it has been restored, or it goes.
 void ForgetPlacement(HWND child);
+// Whether the table keeps a rectangle for the child, without keeping one.
+bool HasKeptPlacement(HWND child);
 // The start and end of the placement table, with those of the MDI windows' procedures.
 void MakePlacementTable();
 void ReleasePlacementTable();

@@ -92,6 +92,13 @@ void ForgetPlacement(HWND child)
         MdiPlacementTable->erase(child);
 }
 
+bool HasKeptPlacement(HWND child)
+{
+    NoteLockKeptApart(LockRank::Mdi, placementLock);
+    const std::scoped_lock held{placementLock};
+    return MdiPlacementTable && MdiPlacementTable->contains(child);
+}
+
 void mdiscreen::MaximizeRequest(bool now)
 {
     const bool show = now || IsWindowVisible(hwnd);

@@ -1,11 +1,14 @@
 // The frame's record of maximized children, which no export reads, kept by every way that a program maximizes a window.
 #include "window/frame/frame_support.h"
+#include "window/frame/turn_held.h"
 
 #include "support/window/frame_bar.h"
+#include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 
 #include "foundation/system/system_settings.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,64 @@ TEST(MdiMaximize, OfADisabledWindowThatTheFrameActivatesCountsTheChildrenAsMaxim
     EXPECT_TRUE(PumpUntil([] { return ApplicationFrame::Current()->ChildrenMaximized(); }));
     finish = true;
     ASSERT_TRUE(PumpUntil([&] { return windows.Ended(); }));
+}
+
+LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// The whole client lies inside the window, as inside a maximized one.
+bool FillsTheClient(HWND window)
+{
+    RECT area;
+    GetClientRect(Wsl$GetHClient(), &area);
+    const RECT rect = InClient(window);
+    return rect.left <= 0 && rect.top <= 0 && rect.right >= area.right && rect.bottom >= area.bottom;
+}
+
+// While another thread destroys a window, the frame cannot list a child that the program made with a class of its own
+// among those that it maximizes and restores, and leaves it for then. Once no thread destroys a window, the plain child
+// fills the client behind the maximized window, and after the restore it is back at its place, with nothing kept for
+// it any more. Left out for good, it stayed at its place behind the maximized window, and filled the client after the
+// restore, its rectangle still kept.
+TEST(MdiMaximize, OfTheLibrarysWindowWhileAnotherThreadDestroysAWindowBringsAPlainChildAlongOnceItIsDone)
+{
+    const PlainChildClass plainClass{"PlainChildInTurn", PlainChildProcedure};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = Wsl$GetHClient();
+    MdiThread library{Window("Library", At(0, 0, 60, 40), Resize, Max)};
+    ASSERT_TRUE(PumpUntil([&] { return library.Settled(); }));
+    const HWND plain = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 30, 40, 150, 100,
+                                        client, GetModuleHandleA(nullptr), 0);
+    ASSERT_TRUE(plain);
+    const RECT place = InClient(plain);
+    ASSERT_TRUE(MadeActive(frame->hwnd, library));
+
+    // The plain child stays as it is while the turn is held.
+    const auto inTurnOfAnother = [&](UINT message) {
+        const TurnHeldElsewhere turn;
+        ASSERT_TRUE(turn.Taken());
+        const RECT before = InClient(plain);
+        SendMessageA(client, message, reinterpret_cast<WPARAM>(library.Hwnd()), 0);
+        const RECT after = InClient(plain);
+        EXPECT_TRUE(EqualRect(&before, &after)) << "listed while another thread held the turn";
+    };
+    inTurnOfAnother(WM_MDIMAXIMIZE);
+    ASSERT_TRUE(IsZoomed(library.Hwnd()));
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(plain) && FillsTheClient(plain); })) << "behind the maximized child";
+    inTurnOfAnother(WM_MDIRESTORE);
+    ASSERT_FALSE(IsZoomed(library.Hwnd()));
+    EXPECT_TRUE(PumpUntil([&] {
+        const RECT now = InClient(plain);
+        return EqualRect(&now, &place) != FALSE;
+    })) << "restored with the library's child";
+    EXPECT_FALSE(HasKeptPlacement(plain));
+
+    DestroyWindow(plain);
+    library.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return library.Ended(); }));
 }
 
 } // namespace
