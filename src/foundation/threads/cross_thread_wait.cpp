@@ -9,6 +9,7 @@
 #include <morvane/diagnostics.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,17 @@ WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Dea
 }
 
 } // namespace
+
+bool FailedWaitFallback::YieldedAfter(WaitEnd end)
+{
+    if (end != WaitEnd::Failed)
+        return false;
+    if (!std::exchange(reported_, true))
+        WslDebug$Diagnostic("Error: thread %lu cannot wait for %s (error %lu); it looks again as others run\r\n",
+                            GetCurrentThreadId(), waitingFor_ ? waitingFor_ : "another thread", GetLastError());
+    SwitchToThread();
+    return true;
+}
 
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
 {

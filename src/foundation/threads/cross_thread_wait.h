@@ -46,6 +46,24 @@ enum class WaitEnd {
     Failed,       // the handle is not one that can be waited for
 };
 
+// What a loop that waits for another thread does with a wait that answered Failed: the event it would sleep on could
+// not be made, or cannot be waited for, so there is nothing to sleep on. The loop looks again once the other threads
+// have had the processor, never goes on as though the wait had ended, and the first failure writes an error naming what
+// it waits for to the diagnostic log, once for the loop. One for each loop, a local variable.
+class FailedWaitFallback {
+public:
+    explicit FailedWaitFallback(const char* waitingFor) noexcept : waitingFor_{waitingFor} {}
+    FailedWaitFallback(const FailedWaitFallback&) = delete;
+    FailedWaitFallback& operator=(const FailedWaitFallback&) = delete;
+
+    // For a wait that answered `end`: true, once this thread has reported and yielded, when that was Failed.
+    bool YieldedAfter(WaitEnd end);
+
+private:
+    const char* waitingFor_;
+    bool reported_ = false;
+};
+
 // Waits until the handle is signalled.
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options = {});
 

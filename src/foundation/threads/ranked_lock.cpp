@@ -320,9 +320,8 @@ void RankedLock::WaitForTurn(DWORD thread)
     ThreadLockLetGo letOthersIn;
     if (waiters_ == WaitersThreadLock::LetGo)
         letOthersIn.LetGo();
-    while (!TakeFree(thread)) {
-        // Without an event to wait on, the lock is looked at again once other threads have had the processor.
-        if (!wake || WaitAnsweringSentMessages(wake, {.waitingFor = name_}) == WaitEnd::Failed)
-            SwitchToThread();
-    }
+    // Without an event to wait on, the lock is looked at again once other threads have had the processor.
+    FailedWaitFallback fallback{name_};
+    while (!TakeFree(thread))
+        fallback.YieldedAfter(wake ? WaitAnsweringSentMessages(wake, {.waitingFor = name_}) : WaitEnd::Failed);
 }

@@ -90,8 +90,9 @@ EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFr
 
 namespace {
 
-// The passes that run now. Changed only under the MDI lock; the frame waits for the event below, which the last sets.
-int MdiBusyCount = 0;
+// The passes that run now. Changed only under the MDI lock; the frame waits for the event below, which the last sets,
+// and reads the count itself only when it cannot wait for that event.
+std::atomic<int> MdiBusyCount = 0;
 
 // Set while no pass runs.
 HANDLE NoPassRuns()
@@ -124,14 +125,24 @@ EXCEPTION_DISPOSITION MdiPass::OnException(EXCEPTION_RECORD* record, ExceptionFr
 // A pass ends only when its thread ends it, so no time ends the wait: a pass that lasts otherThreadHangBound is taken
 // to hang, which is reported once, and the frame waits on. A pass runs under the MDI lock, whose holder may need the
 // program's thread lock, so the frame lets it go for the whole wait, as every wait for that lock's holder does.
+// Without the event to wait on, the count is looked at again once other threads have had the processor.
 void MdiPass::WaitUntilNoneRuns()
 {
     ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    if (WaitAnsweringSentMessages(NoPassRuns(), options) != WaitEnd::LimitReached)
+    FailedWaitFallback fallback{"an MDI window's pass under the MDI lock"};
+    const auto waitFor = [&](const WaitOptions& options) {
+        WaitEnd end = WaitEnd::Failed;
+        while (fallback.YieldedAfter(end = WaitAnsweringSentMessages(NoPassRuns(), options))) {
+            if (MdiBusyCount == 0)
+                return WaitEnd::Done;
+        }
+        return end;
+    };
+    if (waitFor({.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn}) !=
+        WaitEnd::LimitReached)
         return;
     WslDebug$Diagnostic(
         "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
         otherThreadHangBound);
-    WaitAnsweringSentMessages(NoPassRuns(), {.reportHang = false, .threadLockLetGo = &letOthersIn});
+    waitFor({.reportHang = false, .threadLockLetGo = &letOthersIn});
 }

@@ -43,11 +43,13 @@ bool InputLock::WaitForTurn(DWORD thread, DWORD milliseconds)
     const auto over = [&] { return (taken = taken || TakeFree(thread)) || IsClosing(); };
     // Without an event to wait on, the lock is looked at again once other threads have had the processor; a timed
     // try then gives up.
-    while (WaitAnsweringSentMessages(freed, over,
-                                     {.limit = milliseconds, .waitingFor = inputLockName, .reportLimit = false}) ==
-               WaitEnd::Failed &&
-           milliseconds == INFINITE)
-        SwitchToThread();
+    FailedWaitFallback fallback{inputLockName};
+    for (;;) {
+        const WaitEnd end = WaitAnsweringSentMessages(
+            freed, over, {.limit = milliseconds, .waitingFor = inputLockName, .reportLimit = false});
+        if (milliseconds != INFINITE || !fallback.YieldedAfter(end))
+            break;
+    }
     return taken;
 }
 

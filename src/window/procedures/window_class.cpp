@@ -113,9 +113,13 @@ bool classbase::Claim()
     };
     // The registering thread waits for no other thread, so this wait lasts only as long as its calls to the system.
     // Without an event to wait on, the class is looked at again once other threads have had the processor.
-    while (WaitAnsweringSentMessages(RegistrationsSettled(), settled,
-                                     {.waitingFor = "the registration of a window class"}) == WaitEnd::Failed)
-        SwitchToThread();
+    constexpr const char* registering = "the registration of a window class";
+    FailedWaitFallback fallback{registering};
+    for (;;) {
+        const WaitEnd end = WaitAnsweringSentMessages(RegistrationsSettled(), settled, {.waitingFor = registering});
+        if (!fallback.YieldedAfter(end))
+            break;
+    }
     return claimed;
 }
 

@@ -63,14 +63,16 @@ bool TakeWaiting()
     ThreadLockLetGo letOthersIn;
     // The frame's thread also wakes for the holder's calls that the system refused to deliver, which lie in its queue,
     // and runs them here: the holder lets the turn go only once they have run.
+    // Without an event to wait on, the turn is looked at again once other threads have had the processor.
     const HANDLE wakes[] = {TurnFreed(), FrameTurnWaitWake()};
+    FailedWaitFallback fallback{turnName};
     while (!TryTake()) {
         if (IsClosing())
             return false;
         if (frameWaits)
             RunRefusedCallsOfTurnHolder();
-        WaitAnsweringSentMessages(std::span{wakes, frameWaits ? 2u : 1u},
-                                  {.waitingFor = turnName, .threadLockLetGo = &letOthersIn});
+        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{wakes, frameWaits ? 2u : 1u},
+                                                        {.waitingFor = turnName, .threadLockLetGo = &letOthersIn}));
     }
     return true;
 }
