@@ -93,7 +93,7 @@ public:
     Owned<HANDLE> process;
 
 private:
-    const fs::path outputName = fs::temp_directory_path() / ("dde_partner_" + std::to_string(GetTickCount()) + ".txt");
+    const fs::path outputName = RunOwnFile("dde_partner.txt");
     Owned<HANDLE> output;
 };
 
