@@ -75,8 +75,11 @@ public:
     }
     ~Partner()
     {
-        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
+        // The partner holds the file open until it has gone, and the file cannot be removed before.
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(process.get(), 9);
+            WaitForSingleObject(process.get(), hangBound);
+        }
         output.reset();
         fs::remove(outputName);
     }
