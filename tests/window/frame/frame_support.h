@@ -205,18 +205,23 @@ private:
     }
     static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
     {
-        static const auto wait = System<decltype(&MsgWaitForMultipleObjects)>("MsgWaitForMultipleObjects");
         if (GetCurrentThreadId() == watched)
             ++begun;
-        return wait(count, handles, all, limit, wake);
+        return systemWait(count, handles, all, limit, wake);
     }
     static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
     {
-        static const auto wait = System<decltype(&MsgWaitForMultipleObjectsEx)>("MsgWaitForMultipleObjectsEx");
         if (GetCurrentThreadId() == watched)
             ++begun;
-        return wait(count, handles, limit, wake, flags);
+        return systemWaitEx(count, handles, limit, wake, flags);
     }
+    // Found as the program starts, before any wait is diverted. Looked up inside the first diverted wait, they would
+    // be looked up under the loader's lock, with every other thread's first diverted wait held until then: a thread
+    // that begins or ends, holding the loader's lock while the library waits there for a lock of its own, would hold
+    // up the thread that looks them up, and wait for it.
+    static inline const auto systemWait = System<decltype(&MsgWaitForMultipleObjects)>("MsgWaitForMultipleObjects");
+    static inline const auto systemWaitEx =
+        System<decltype(&MsgWaitForMultipleObjectsEx)>("MsgWaitForMultipleObjectsEx");
     static inline DWORD watched = 0;
     static inline std::atomic<int> begun = 0;
     LibraryImportDiversion diversion;

@@ -1576,4 +1576,37 @@ TEST(MdiThreads, ASuspendOfTheThreadWithTheFocusWaitsWhileAnotherThreadDestroysA
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(MdiClientOf(windows.FrameWindow())) == windows[0].Hwnd(); }));
 }
 
+// A thread that begins or ends holds the loader's lock while the library waits there for a lock of its own, in a wait
+// that the counter diverts; the counter's first wait on another thread must not wait for the loader's lock meanwhile,
+// or each would wait for the other. Run alone, the first diverted waits of the program come here.
+TEST(MdiThreads, TheCounterOfWaitsCountsWhileAnotherThreadHoldsTheLoadersLock)
+{
+    using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
+    using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto lockLoader = reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
+    const auto unlockLoader =
+        reinterpret_cast<Unlock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+    ASSERT_TRUE(lockLoader && unlockLoader);
+    const WaitsOnThread waits{GetCurrentThreadId()};
+    ASSERT_TRUE(waits.Diverted());
+    const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> waited{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<DWORD> holderSaw = WAIT_FAILED;
+    const TestThread holder{[&] {
+        ULONG_PTR cookie = 0;
+        lockLoader(0, nullptr, &cookie);
+        SetEvent(locked.get());
+        holderSaw = WaitForSingleObject(waited.get(), hangBound);
+        unlockLoader(0, cookie);
+    }};
+    ASSERT_EQ(WaitForSingleObject(locked.get(), hangBound), WAIT_OBJECT_0);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+    SetEvent(waited.get());
+    ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
+    EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the waits waited for the loader's lock";
+    EXPECT_EQ(WaitsOnThread::Begun(), 2);
+}
+
 } // namespace
