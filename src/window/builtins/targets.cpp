@@ -126,8 +126,12 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
         if (window->hwnd && OwnClassObject(window->hwnd) == window)
             handle = window->hwnd;
     }
-    if (!handle)
-        return;
+    if (handle)
+        RunOnWindowsThread(handle, access);
+}
+
+void RunOnWindowsThread(HWND handle, WindowAccess& access)
+{
     ErrorBlock::save(&access.error);
     const bool holdsTheLock = MdiLock::HeldByThisThread();
     if (!access.IsRead() && holdsTheLock) {

@@ -58,6 +58,9 @@ inline bool IsOtherThreadsWindow(const reportscreen* window)
 // is posted a copy of the change, which it makes in its own time. The caller's error state is then left as it was,
 // and the copy is freed unmade if the window goes first.
 void RunOnWindowsThread(screen* window, WindowAccess& access);
+// The same for a window found open under the window list and named by its handle, which its thread looks up again: a
+// caller that found the window there and let the list go uses the object no more.
+void RunOnWindowsThread(HWND window, WindowAccess& access);
 // The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
 // the window list. Null for a control of the calling thread, or of no window of the library.
 screen* OtherThreadsWindowOfControl(HWND control);

@@ -1,19 +1,52 @@
 #include "window/drawing/drawing_target.h"
 
-#include "core/stack/stack_text.h"
 #include "window/activation/window_state.h"
+#include "window/builtins/targets.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
-std::optional<DrawTarget> DrawTarget::Current()
+namespace {
+
+// A statement handed to the thread of the target window, which finds the recorder in the window again.
+class HandedStatement final : public WindowAccess {
+public:
+    HandedStatement(DrawUse use, int equate, std::function<void(const DrawTarget&)> statement)
+        : use{use}, equate{equate}, statement{std::move(statement)}
+    {
+    }
+
+    void RunOn(reportscreen* window) override
+    {
+        if (const std::optional target = DrawTarget::In(window, equate)) {
+            statement(*target);
+            ran = true;
+        }
+    }
+
+    std::unique_ptr<WindowAccess> Copy() const override
+    {
+        return use == DrawUse::Change ? std::make_unique<HandedStatement>(*this) : nullptr;
+    }
+
+    bool IsRead() const override { return use == DrawUse::Read; }
+
+    bool ran = false;
+
+private:
+    DrawUse use;
+    int equate;
+    std::function<void(const DrawTarget&)> statement;
+};
+
+} // namespace
+
+std::optional<DrawTarget> DrawTarget::In(reportscreen* window, int equate)
 {
-    reportscreen* window = TargetWindowOfThread();
-    if (!window)
-        return std::nullopt;
-    const WindowState* state = WindowStateOf();
-    const int equate = state ? state->targetControl.load(std::memory_order_relaxed) : 0;
     GraphicObject* recorder = nullptr;
     if (property* aimed = FindFieldByEquate(window, equate, true))
         recorder = aimed->getmetatarget();
@@ -22,6 +55,40 @@ std::optional<DrawTarget> DrawTarget::Current()
     if (!recorder)
         return std::nullopt;
     return DrawTarget{window, recorder};
+}
+
+bool DrawTarget::With(DrawUse use, const std::function<void(const DrawTarget&)>& statement)
+{
+    const WindowState* state = WindowStateOf();
+    if (!state)
+        return false;
+    reportscreen* own = nullptr;
+    HWND othersWindow = nullptr;
+    int equate = 0;
+    {
+        // Under the window list another thread's window is not freed, and a target read there has not closed: the
+        // close forgets it as every thread's target, under the same lock, before the window goes.
+        const std::scoped_lock held{WindowListMutex()};
+        reportscreen* window = TargetWindowOfThread();
+        equate = state->targetControl.load(std::memory_order_relaxed);
+        // A report belongs to its own thread alone and has no window that takes statements handed to it: one of
+        // another thread is drawn in here.
+        if (window && IsOtherThreadsWindow(window) && window->IsScreen())
+            othersWindow = window->hwnd;
+        else
+            own = window;
+    }
+    if (own) {
+        const std::optional target = In(own, equate);
+        if (target)
+            statement(*target);
+        return target.has_value();
+    }
+    if (!othersWindow)
+        return false;
+    HandedStatement handed{use, equate, statement};
+    RunOnWindowsThread(othersWindow, handed);
+    return handed.ran;
 }
 
 void DrawTarget::ClampExtent(GraphicObject& recorder, HDC dc, int* width, int* height)
@@ -42,8 +109,7 @@ POINT EllipsePoint(int x, int y, int width, int height, int angle)
             y + height / 2 - static_cast<int>(std::trunc(height * std::sin(turned) / 2))};
 }
 
-void BeginAnnotated(GraphicObject& recorder, const char* keyword)
+void BeginAnnotated(GraphicObject& recorder, const char* keyword, const std::string& annotation)
 {
-    const std::string annotation = PopClipped();
     recorder.BeginNamed(keyword, annotation.c_str());
 }

@@ -1,14 +1,15 @@
 // PIE: slices of a whole laid clockwise from 12 o'clock, flat or standing on a rim of some depth.
 #include "window/drawing/drawing_target.h"
 
+#include "core/stack/stack_text.h"
 #include "foundation/support/owned.h"
 
 #include <morvane/drawing.h>
-#include <morvane/value_stack.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -138,67 +139,70 @@ void DrawPieSlice(GraphicObject& recorder, const PieGeometry& pie, long long fir
 void Mor$PIE(int x, int y, int width, int height, int valueCount, const std::uint32_t* values, int colourCount,
              const std::int32_t* colours, int depth, int whole, int start, int)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target)
-        return Mor$STACKpop();
+    // The program's arrays are copied, as a change handed to another thread may be made after the call returns.
     int n = values ? std::max(valueCount, 0) : 0;
     while (n > 0 && values[n - 1] == 0)
         --n;
-    std::uint32_t sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += values[i];
-    const std::uint32_t total = std::max(static_cast<std::uint32_t>(whole), sum);
-    if (total == 0)
-        return Mor$STACKpop();
-    const std::uint32_t first = static_cast<std::uint32_t>(start) % total;
-    const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(first) + sum) % total);
+    std::vector<std::uint32_t> given(values, values + n);
+    std::vector<std::int32_t> shades;
+    if (colours && colourCount > 0)
+        shades.assign(colours, colours + colourCount);
+    DrawTarget::With(DrawUse::Change, [=, given = std::move(given), shades = std::move(shades),
+                                       annotation = PopClipped()](const DrawTarget& target) {
+        std::uint32_t sum = 0;
+        for (const std::uint32_t value : given)
+            sum += value;
+        const std::uint32_t total = std::max(static_cast<std::uint32_t>(whole), sum);
+        if (total == 0)
+            return;
+        const std::uint32_t first = static_cast<std::uint32_t>(start) % total;
+        const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(first) + sum) % total);
 
-    // A report keeps a pie with a rim as one picture, which prints alike on every device.
-    std::unique_ptr<GraphicObject> picture;
-    if (depth != 0 && target->IsReport()) {
-        picture = std::make_unique<GraphicObject>();
-        Mor$STACKpop();
-    } else {
-        BeginAnnotated(*target->recorder, "PIE");
-    }
-    GraphicObject& recorder = picture ? *picture : *target->recorder;
+        // A report keeps a pie with a rim as one picture, which prints alike on every device.
+        std::unique_ptr<GraphicObject> picture;
+        if (depth != 0 && target.IsReport())
+            picture = std::make_unique<GraphicObject>();
+        else
+            BeginAnnotated(*target.recorder, "PIE", annotation);
+        GraphicObject& recorder = picture ? *picture : *target.recorder;
 
-    PieGeometry pie{x, y, width, height, target->Y(depth), total};
-    target->Scale(pie.x, pie.y, pie.width, pie.height);
-    pie.height -= pie.depth;
-    const PieColours palette{colourCount, colours};
+        PieGeometry pie{x, y, width, height, target.Y(depth), total};
+        target.Scale(pie.x, pie.y, pie.width, pie.height);
+        pie.height -= pie.depth;
+        const PieColours palette{static_cast<int>(shades.size()), shades.data()};
 
-    bool endFaceDrawn = false;
-    if (sum != total) {
-        if (2ULL * end < total) {
-            DrawCutFace(recorder, pie, pie.AngleOf(end), palette[std::max(n - 1, 0)]);
-            endFaceDrawn = true;
+        bool endFaceDrawn = false;
+        if (sum != total) {
+            if (2ULL * end < total) {
+                DrawCutFace(recorder, pie, pie.AngleOf(end), palette[std::max(n - 1, 0)]);
+                endFaceDrawn = true;
+            }
+            if (2ULL * first > total)
+                DrawCutFace(recorder, pie, pie.AngleOf(first), palette[0]);
         }
-        if (2ULL * first > total)
-            DrawCutFace(recorder, pie, pie.AngleOf(first), palette[0]);
-    }
-    // Positions wrap as 32-bit numbers. The slices nearer the viewer are drawn last, so that their rims lie over the
-    // others.
-    if (endFaceDrawn) {
-        std::int32_t position = static_cast<std::int32_t>(end);
-        for (int i = n - 1; i >= 0; --i) {
-            const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) - values[i]);
-            if (values[i] != 0)
-                DrawPieSlice(recorder, pie, next, position, palette[i]);
-            position = next;
+        // Positions wrap as 32-bit numbers. The slices nearer the viewer are drawn last, so that their rims lie over
+        // the others.
+        if (endFaceDrawn) {
+            std::int32_t position = static_cast<std::int32_t>(end);
+            for (int i = n - 1; i >= 0; --i) {
+                const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) - given[i]);
+                if (given[i] != 0)
+                    DrawPieSlice(recorder, pie, next, position, palette[i]);
+                position = next;
+            }
+        } else {
+            std::int32_t position = static_cast<std::int32_t>(first);
+            for (int i = 0; i < n; ++i) {
+                const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) + given[i]);
+                if (given[i] != 0)
+                    DrawPieSlice(recorder, pie, position, next, palette[i]);
+                position = next;
+            }
         }
-    } else {
-        std::int32_t position = static_cast<std::int32_t>(first);
-        for (int i = 0; i < n; ++i) {
-            const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) + values[i]);
-            if (values[i] != 0)
-                DrawPieSlice(recorder, pie, position, next, palette[i]);
-            position = next;
-        }
-    }
 
-    if (!picture)
-        return target->recorder->EndNamed("PIE");
-    picture->RecordAsBitmap(*target->recorder, target->window->fontHolder);
-    picture->Clear();
+        if (!picture)
+            return target.recorder->EndNamed("PIE");
+        picture->RecordAsBitmap(*target.recorder, target.window->fontHolder);
+        picture->Clear();
+    });
 }

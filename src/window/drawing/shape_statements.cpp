@@ -5,10 +5,10 @@
 #include "foundation/support/scopes.h"
 
 #include <morvane/drawing.h>
-#include <morvane/value_stack.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,11 +33,6 @@ bool Flag(int value)
     return (value & 0xFF) != 0;
 }
 
-void DropAnnotation()
-{
-    Mor$STACKpop();
-}
-
 void CloseObject(GraphicObject& recorder, const char* keyword)
 {
     recorder.EndObject();
@@ -45,62 +40,70 @@ void CloseObject(GraphicObject& recorder, const char* keyword)
     recorder.InvalidateChanged();
 }
 
-// Resolves the target, brings the rectangle to pixels and opens the object's named comment. Without a target the
-// annotation is dropped and there is no recorder.
-GraphicObject* BeginShapeStatement(Shape shape, int& x, int& y, int& width, int& height)
+// Brings the rectangle to pixels and opens the object's named comment.
+GraphicObject& BeginShapeStatement(const DrawTarget& target, Shape shape, const std::string& annotation, int& x, int& y,
+                                   int& width, int& height)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target) {
-        DropAnnotation();
-        return nullptr;
-    }
-    target->Scale(x, y, width, height);
-    BeginAnnotated(*target->recorder, KeywordOf(shape));
-    return target->recorder;
+    target.Scale(x, y, width, height);
+    BeginAnnotated(*target.recorder, KeywordOf(shape), annotation);
+    return *target.recorder;
 }
 
 void DrawShapeStatement(Shape shape, int x, int y, int width, int height, ColourValue fill)
 {
-    GraphicObject* const statement = BeginShapeStatement(shape, x, y, width, height);
-    if (!statement)
-        return;
-    GraphicObject& recorder = *statement;
-    const HDC dc = recorder.BeginShape(x, y, width, height, fill);
-    // The corners stay as given, so that a negative size draws to the left or upwards.
-    const int right = x + width;
-    const int bottom = y + height;
-    switch (shape) {
-    case Shape::Box: Rectangle(dc, x, y, right, bottom); break;
-    case Shape::Ellipse: Ellipse(dc, x, y, right, bottom); break;
-    case Shape::RoundBox: RoundRect(dc, x, y, right, bottom, width / 10, height / 10); break;
-    case Shape::Line:
-        MoveToEx(dc, x, y, nullptr);
-        LineTo(dc, right, bottom);
-        break;
-    default: break;
-    }
-    CloseObject(recorder, KeywordOf(shape));
+    DrawTarget::With(DrawUse::Change, [=, annotation = PopClipped()](const DrawTarget& target) mutable {
+        GraphicObject& recorder = BeginShapeStatement(target, shape, annotation, x, y, width, height);
+        const HDC dc = recorder.BeginShape(x, y, width, height, fill);
+        // The corners stay as given, so that a negative size draws to the left or upwards.
+        const int right = x + width;
+        const int bottom = y + height;
+        switch (shape) {
+        case Shape::Box: Rectangle(dc, x, y, right, bottom); break;
+        case Shape::Ellipse: Ellipse(dc, x, y, right, bottom); break;
+        case Shape::RoundBox: RoundRect(dc, x, y, right, bottom, width / 10, height / 10); break;
+        case Shape::Line:
+            MoveToEx(dc, x, y, nullptr);
+            LineTo(dc, right, bottom);
+            break;
+        default: break;
+        }
+        CloseObject(recorder, KeywordOf(shape));
+    });
 }
 
 void DrawArcStatement(Shape shape, int x, int y, int width, int height, int startAngle, int endAngle, ColourValue fill)
 {
-    GraphicObject* const statement = BeginShapeStatement(shape, x, y, width, height);
-    if (!statement)
-        return;
-    GraphicObject& recorder = *statement;
-    const POINT from = EllipsePoint(x, y, width, height, startAngle);
-    const POINT to = EllipsePoint(x, y, width, height, endAngle);
-    const HDC dc = recorder.BeginShape(x, y, width, height, fill);
-    // Equal end points make GDI draw the whole outline, which only a sweep of more than half a turn may mean.
-    const bool nothing =
-        from.x == to.x && from.y == to.y && std::abs(static_cast<long long>(endAngle) - startAngle) <= 1800;
-    if (!nothing) {
-        if (shape == Shape::Arc)
-            Arc(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
-        else
-            Chord(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
-    }
-    CloseObject(recorder, KeywordOf(shape));
+    DrawTarget::With(DrawUse::Change, [=, annotation = PopClipped()](const DrawTarget& target) mutable {
+        GraphicObject& recorder = BeginShapeStatement(target, shape, annotation, x, y, width, height);
+        const POINT from = EllipsePoint(x, y, width, height, startAngle);
+        const POINT to = EllipsePoint(x, y, width, height, endAngle);
+        const HDC dc = recorder.BeginShape(x, y, width, height, fill);
+        // Equal end points make GDI draw the whole outline, which only a sweep of more than half a turn may mean.
+        const bool nothing =
+            from.x == to.x && from.y == to.y && std::abs(static_cast<long long>(endAngle) - startAngle) <= 1800;
+        if (!nothing) {
+            if (shape == Shape::Arc)
+                Arc(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
+            else
+                Chord(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
+        }
+        CloseObject(recorder, KeywordOf(shape));
+    });
+}
+
+// What a statement reads of the target's pen, or the answer without a target.
+template <typename Read>
+int ReadPen(Read read, int without)
+{
+    int answer = without;
+    DrawTarget::With(DrawUse::Read, [&](const DrawTarget& target) { answer = read(target.recorder->pen); });
+    return answer;
+}
+
+template <typename Change>
+void ChangePen(Change change)
+{
+    DrawTarget::With(DrawUse::Change, [=](const DrawTarget& target) { change(target.recorder->pen); });
 }
 
 } // namespace
@@ -121,38 +124,32 @@ void RecordPolygon(GraphicObject& recorder, const POINT* points, int count, Colo
 
 int Mor$PENCOLOR()
 {
-    const std::optional target = DrawTarget::Current();
-    return target ? target->recorder->pen.colour : SystemColour(COLOR_WINDOWTEXT);
+    return ReadPen([](const GraphicObject::Pen& pen) { return pen.colour; }, SystemColour(COLOR_WINDOWTEXT));
 }
 
 int Mor$PENSTYLE()
 {
-    const std::optional target = DrawTarget::Current();
-    return target ? target->recorder->pen.style : 0;
+    return ReadPen([](const GraphicObject::Pen& pen) { return pen.style; }, 0);
 }
 
 int Mor$PENWIDTH()
 {
-    const std::optional target = DrawTarget::Current();
-    return target ? target->recorder->pen.width : 0;
+    return ReadPen([](const GraphicObject::Pen& pen) { return pen.width; }, 0);
 }
 
 void Mor$SETPENCOLOR(int colour)
 {
-    if (const std::optional target = DrawTarget::Current())
-        target->recorder->pen.colour = colour;
+    ChangePen([colour](GraphicObject::Pen& pen) { pen.colour = colour; });
 }
 
 void Mor$SETPENSTYLE(int style)
 {
-    if (const std::optional target = DrawTarget::Current())
-        target->recorder->pen.style = style;
+    ChangePen([style](GraphicObject::Pen& pen) { pen.style = style; });
 }
 
 void Mor$SETPENWIDTH(int width)
 {
-    if (const std::optional target = DrawTarget::Current())
-        target->recorder->pen.width = width;
+    ChangePen([width](GraphicObject::Pen& pen) { pen.width = width; });
 }
 
 // ---- Shapes ----
@@ -189,45 +186,46 @@ void Mor$CHORD(int x, int y, int width, int height, int startAngle, int endAngle
 
 void Mor$POLYGON(int count, const std::int32_t* points, int fill, int)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target)
-        return DropAnnotation();
-    std::vector<POINT> corners(count > 1 && points ? count / 2 : 0);
-    for (std::size_t n = 0; n < corners.size(); ++n)
-        corners[n] = {target->X(points[2 * n]), target->Y(points[2 * n + 1])};
-    if (corners.empty())
-        return DropAnnotation();
-    GraphicObject& recorder = *target->recorder;
-    BeginAnnotated(recorder, "POLYGON");
-    RecordPolygon(recorder, corners.data(), static_cast<int>(corners.size()), fill);
-    recorder.EndNamed("POLYGON");
+    // The program's points are copied, as a change handed to another thread may be made after the call returns.
+    std::vector<std::int32_t> given;
+    if (count > 1 && points)
+        given.assign(points, points + count / 2 * 2);
+    DrawTarget::With(DrawUse::Change,
+                     [=, given = std::move(given), annotation = PopClipped()](const DrawTarget& target) {
+                         if (given.empty())
+                             return;
+                         std::vector<POINT> corners(given.size() / 2);
+                         for (std::size_t n = 0; n < corners.size(); ++n)
+                             corners[n] = {target.X(given[2 * n]), target.Y(given[2 * n + 1])};
+                         GraphicObject& recorder = *target.recorder;
+                         BeginAnnotated(recorder, "POLYGON", annotation);
+                         RecordPolygon(recorder, corners.data(), static_cast<int>(corners.size()), fill);
+                         recorder.EndNamed("POLYGON");
+                     });
 }
 
 // ---- Erasing and replaying ----
 
 void Mor$BLANK(int x, int xOmitted, int y, int yOmitted, int width, int widthOmitted, int height, int heightOmitted)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target)
-        return;
     if (Flag(xOmitted))
         x = 0;
     if (Flag(yOmitted))
         y = 0;
     const bool noWidth = Flag(widthOmitted);
     const bool noHeight = Flag(heightOmitted);
-    if (x == 0 && y == 0 && noWidth && noHeight)
-        return target->recorder->EraseAll();
-    target->Scale(x, y, width, height);
-    target->recorder->EraseArea(x, y, width, height, noWidth, noHeight);
+    DrawTarget::With(DrawUse::Change, [=](const DrawTarget& target) mutable {
+        if (x == 0 && y == 0 && noWidth && noHeight)
+            return target.recorder->EraseAll();
+        target.Scale(x, y, width, height);
+        target.recorder->EraseArea(x, y, width, height, noWidth, noHeight);
+    });
 }
 
 int Wsl$DrawCopy(HDC dc)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target)
-        return 0;
-    const SavedDC saved{dc};
-    target->recorder->Play(dc);
-    return 1;
+    return DrawTarget::With(DrawUse::Read, [dc](const DrawTarget& target) {
+        const SavedDC saved{dc};
+        target.recorder->Play(dc);
+    });
 }
