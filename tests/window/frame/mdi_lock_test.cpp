@@ -3,6 +3,7 @@
 
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "images/comments/meta_comments.h"
 #include "window/builtins/targets.h"
 #include "window/docking/docked_window_bar.h"
 #include "window/frame/application_frame.h"
@@ -23,9 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <morvane/drawing.h>
 #include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
+#include <morvane/graphic_object.h>
+#include <morvane/program_services.h>
 #include <morvane/threads.h>
+#include <morvane/value_stack.h>
 
 #include <windows.h>
 
@@ -727,6 +732,51 @@ TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatT
     ASSERT_TRUE(PumpUntil([&] { return written.load(); }, hangBound)) << "the write waited for the other thread";
     EXPECT_FALSE(zoomedUnderTheLock.load()) << "made on the writer's thread, under the lock";
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(other.Hwnd()) != FALSE; })) << "the write was not made after the lock";
+    holding.Finish();
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+}
+
+// The same code may draw into another thread's window through SETTARGET. The window's thread draws there, and since
+// it may be waiting for the lock, the holder does not wait for it: the statements, with their texts, are made in their
+// order once that thread takes them.
+TEST(MdiLock, ItsHolderDrawsIntoAnotherThreadsWindowWithoutWaitingForThatThread)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the window that it draws in wait for each other"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize)};
+    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    screen* target = other.Window();
+    ASSERT_TRUE(holding.RunAndWait([target] { Mor$SETTARGET(target, 0); }));
+    // The other thread is held where it answers nothing while the holder draws.
+    EXPECT_TRUE(other.StepDoesNotWaitForIt([&] {
+        ASSERT_TRUE(holding.RunAndWait([] {
+            const MdiLock lock;
+            Mor$SETPENCOLOR(RGB(255, 0, 0));
+            Mor$PushCString("box");
+            Mor$BOX(10, 10, 40, 20, NoColour, 0);
+            Mor$PushCString("text");
+            Mor$PushCString("shown");
+            Mor$SHOW(10, 40);
+        }));
+    })) << "the statements waited for the other thread";
+
+    std::vector<DrawnObject> objects;
+    int pen = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        objects.clear();
+        other.RunAndWait([&] {
+            GraphicObject& drawing = *target->getmetatarget();
+            drawing.ForEachMarker([&](const ObjectMarker& marker) { objects.push_back(marker.type); });
+            pen = drawing.pen.colour;
+        });
+        return objects.size() == 2;
+    })) << "the statements were not made after the lock";
+    EXPECT_EQ(objects, (std::vector{DrawnObject::Shape, DrawnObject::Text}));
+    EXPECT_EQ(pen, RGB(255, 0, 0));
     holding.Finish();
     other.Finish();
     ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
