@@ -3,6 +3,8 @@
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 
+#include <morvane/screen.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -65,7 +67,11 @@ bool DrawTarget::With(DrawUse use, const std::function<void(const DrawTarget&)>&
     reportscreen* own = nullptr;
     HWND othersWindow = nullptr;
     int equate = 0;
-    {
+    if (!state->target.load(std::memory_order_relaxed)) {
+        // Without SETTARGET the target is the thread's current window, which only this thread closes; another
+        // thread only ever clears the target.
+        own = state->current;
+    } else {
         // Under the window list another thread's window is not freed, and a target read there has not closed: the
         // close forgets it as every thread's target, under the same lock, before the window goes.
         const std::scoped_lock held{WindowListMutex()};
