@@ -189,6 +189,62 @@ void DropPostedChanges(HWND window)
     }
 }
 
+namespace {
+
+// A built-in handed to the thread of the target window.
+class HandedBuiltIn final : public WindowAccess {
+public:
+    HandedBuiltIn(TargetUse use, int control, std::function<void(reportscreen*, int)> builtIn)
+        : use{use}, control{control}, builtIn{std::move(builtIn)}
+    {
+    }
+
+    void RunOn(reportscreen* window) override { builtIn(window, control); }
+
+    std::unique_ptr<WindowAccess> Copy() const override
+    {
+        return use == TargetUse::Change ? std::make_unique<HandedBuiltIn>(*this) : nullptr;
+    }
+
+    bool IsRead() const override { return use == TargetUse::Read; }
+
+private:
+    TargetUse use;
+    int control;
+    std::function<void(reportscreen*, int)> builtIn;
+};
+
+} // namespace
+
+void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    const WindowState* state = WindowStateOf();
+    reportscreen* own = nullptr;
+    HWND othersWindow = nullptr;
+    int control = 0;
+    if (!state || !state->target.load(std::memory_order_relaxed)) {
+        // Without SETTARGET the target is the thread's current window, which only this thread closes; another thread
+        // only ever clears the target.
+        own = state ? state->current : nullptr;
+    } else {
+        const std::scoped_lock held{WindowListMutex()};
+        reportscreen* window = TargetWindowOfThread();
+        control = state->targetControl.load(std::memory_order_relaxed);
+        if (window && IsOtherThreadsWindow(window) && window->IsScreen())
+            othersWindow = window->hwnd;
+        else
+            own = window;
+    }
+    if (othersWindow) {
+        HandedBuiltIn handed{use, control, builtIn};
+        return RunOnWindowsThread(othersWindow, handed);
+    }
+    if (!own && frameWhenNone)
+        own = application.frame;
+    if (own)
+        builtIn(own, control);
+}
+
 int SelectIncomplete(screen* window)
 {
     const int equate = window->FindIncomplete();

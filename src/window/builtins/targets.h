@@ -6,6 +6,7 @@
 #include <morvane/errors.h>
 #include <morvane/reportscreen.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,20 @@ enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAft
 void RunHandedAccess(screen* window, WPARAM how, LPARAM access);
 // Frees what was posted to a window that is being destroyed, unmade.
 void DropPostedChanges(HWND window);
+
+// What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
+// on its own, and so may be posted to the window's thread.
+enum class TargetUse { Read, Change };
+
+// Runs a built-in on the thread's target window, with the SETTARGET control's number (0 for none). A SETTARGET window
+// of another thread is that thread's, with its fields and its drawing, which it changes, plays and frees meanwhile: it
+// is found under the window list, where it has not closed (its close forgets it as every thread's target, under the
+// same lock), and the built-in is handed to its thread by the window's handle (`RunOnWindowsThread`), which finds the
+// window open again and runs it there; one that has gone or begun to close by then is left alone. A change made under
+// the MDI lock is posted as a copy. So a change keeps what it needs by value, and only a read may write to its caller's
+// stack. A report of another thread, which takes no handed access, is used on the calling thread, as is any other
+// target: the thread's own window, and with `frameWhenNone`, for a thread without one, the application frame.
+void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
 int SelectIncomplete(screen* window);

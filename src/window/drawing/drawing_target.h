@@ -8,9 +8,6 @@
 #include <optional>
 #include <string>
 
-// What a statement does with the target's drawing: a read answers the caller, a change stands on its own.
-enum class DrawUse { Read, Change };
-
 struct DrawTarget {
     // The recorder of the window's own control or section with this number, else the window's own. Nothing when
     // neither has a recorder.
@@ -18,12 +15,10 @@ struct DrawTarget {
 
     // Runs the statement with the target: the SETTARGET window, else the thread's current one, and the recorder of
     // the SETTARGET control or section in it. A window and its drawing belong to the window's thread, which plays the
-    // drawing as it paints and frees it as the window closes, so a window of another thread is drawn in by that
-    // thread: the statement is handed to it and the caller waits, or, for a change made under the MDI lock, a copy is
-    // posted to it. So a change keeps what it needs by value, and only a read may write to its caller's stack.
-    // Answers whether the statement ran: false without a target, when the window has gone or begun to close before
-    // its thread comes to it, and for a change that was posted.
-    static bool With(DrawUse use, const std::function<void(const DrawTarget&)>& statement);
+    // drawing as it paints and frees it as the window closes, so another thread's window is drawn in by that thread
+    // (`WithTargetWindow`). A change keeps what it needs by value. A read answers whether there was a target.
+    static bool Read(const std::function<void(const DrawTarget&)>& statement);
+    static void Change(std::function<void(const DrawTarget&)> statement);
 
     // For printing a band: replays the drawing, grows the size to cover it and clears the recorder.
     static void ClampExtent(GraphicObject& recorder, HDC dc, int* width, int* height);

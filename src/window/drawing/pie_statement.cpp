@@ -147,62 +147,62 @@ void Mor$PIE(int x, int y, int width, int height, int valueCount, const std::uin
     std::vector<std::int32_t> shades;
     if (colours && colourCount > 0)
         shades.assign(colours, colours + colourCount);
-    DrawTarget::With(DrawUse::Change, [=, given = std::move(given), shades = std::move(shades),
-                                       annotation = PopClipped()](const DrawTarget& target) {
-        std::uint32_t sum = 0;
-        for (const std::uint32_t value : given)
-            sum += value;
-        const std::uint32_t total = std::max(static_cast<std::uint32_t>(whole), sum);
-        if (total == 0)
-            return;
-        const std::uint32_t first = static_cast<std::uint32_t>(start) % total;
-        const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(first) + sum) % total);
+    DrawTarget::Change(
+        [=, given = std::move(given), shades = std::move(shades), annotation = PopClipped()](const DrawTarget& target) {
+            std::uint32_t sum = 0;
+            for (const std::uint32_t value : given)
+                sum += value;
+            const std::uint32_t total = std::max(static_cast<std::uint32_t>(whole), sum);
+            if (total == 0)
+                return;
+            const std::uint32_t first = static_cast<std::uint32_t>(start) % total;
+            const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(first) + sum) % total);
 
-        // A report keeps a pie with a rim as one picture, which prints alike on every device.
-        std::unique_ptr<GraphicObject> picture;
-        if (depth != 0 && target.IsReport())
-            picture = std::make_unique<GraphicObject>();
-        else
-            BeginAnnotated(*target.recorder, "PIE", annotation);
-        GraphicObject& recorder = picture ? *picture : *target.recorder;
+            // A report keeps a pie with a rim as one picture, which prints alike on every device.
+            std::unique_ptr<GraphicObject> picture;
+            if (depth != 0 && target.IsReport())
+                picture = std::make_unique<GraphicObject>();
+            else
+                BeginAnnotated(*target.recorder, "PIE", annotation);
+            GraphicObject& recorder = picture ? *picture : *target.recorder;
 
-        PieGeometry pie{x, y, width, height, target.Y(depth), total};
-        target.Scale(pie.x, pie.y, pie.width, pie.height);
-        pie.height -= pie.depth;
-        const PieColours palette{static_cast<int>(shades.size()), shades.data()};
+            PieGeometry pie{x, y, width, height, target.Y(depth), total};
+            target.Scale(pie.x, pie.y, pie.width, pie.height);
+            pie.height -= pie.depth;
+            const PieColours palette{static_cast<int>(shades.size()), shades.data()};
 
-        bool endFaceDrawn = false;
-        if (sum != total) {
-            if (2ULL * end < total) {
-                DrawCutFace(recorder, pie, pie.AngleOf(end), palette[std::max(n - 1, 0)]);
-                endFaceDrawn = true;
+            bool endFaceDrawn = false;
+            if (sum != total) {
+                if (2ULL * end < total) {
+                    DrawCutFace(recorder, pie, pie.AngleOf(end), palette[std::max(n - 1, 0)]);
+                    endFaceDrawn = true;
+                }
+                if (2ULL * first > total)
+                    DrawCutFace(recorder, pie, pie.AngleOf(first), palette[0]);
             }
-            if (2ULL * first > total)
-                DrawCutFace(recorder, pie, pie.AngleOf(first), palette[0]);
-        }
-        // Positions wrap as 32-bit numbers. The slices nearer the viewer are drawn last, so that their rims lie over
-        // the others.
-        if (endFaceDrawn) {
-            std::int32_t position = static_cast<std::int32_t>(end);
-            for (int i = n - 1; i >= 0; --i) {
-                const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) - given[i]);
-                if (given[i] != 0)
-                    DrawPieSlice(recorder, pie, next, position, palette[i]);
-                position = next;
+            // Positions wrap as 32-bit numbers. The slices nearer the viewer are drawn last, so that their rims lie
+            // over the others.
+            if (endFaceDrawn) {
+                std::int32_t position = static_cast<std::int32_t>(end);
+                for (int i = n - 1; i >= 0; --i) {
+                    const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) - given[i]);
+                    if (given[i] != 0)
+                        DrawPieSlice(recorder, pie, next, position, palette[i]);
+                    position = next;
+                }
+            } else {
+                std::int32_t position = static_cast<std::int32_t>(first);
+                for (int i = 0; i < n; ++i) {
+                    const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) + given[i]);
+                    if (given[i] != 0)
+                        DrawPieSlice(recorder, pie, position, next, palette[i]);
+                    position = next;
+                }
             }
-        } else {
-            std::int32_t position = static_cast<std::int32_t>(first);
-            for (int i = 0; i < n; ++i) {
-                const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) + given[i]);
-                if (given[i] != 0)
-                    DrawPieSlice(recorder, pie, position, next, palette[i]);
-                position = next;
-            }
-        }
 
-        if (!picture)
-            return target.recorder->EndNamed("PIE");
-        picture->RecordAsBitmap(*target.recorder, target.window->fontHolder);
-        picture->Clear();
-    });
+            if (!picture)
+                return target.recorder->EndNamed("PIE");
+            picture->RecordAsBitmap(*target.recorder, target.window->fontHolder);
+            picture->Clear();
+        });
 }

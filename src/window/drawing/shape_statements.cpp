@@ -51,7 +51,7 @@ GraphicObject& BeginShapeStatement(const DrawTarget& target, Shape shape, const 
 
 void DrawShapeStatement(Shape shape, int x, int y, int width, int height, ColourValue fill)
 {
-    DrawTarget::With(DrawUse::Change, [=, annotation = PopClipped()](const DrawTarget& target) mutable {
+    DrawTarget::Change([=, annotation = PopClipped()](const DrawTarget& target) mutable {
         GraphicObject& recorder = BeginShapeStatement(target, shape, annotation, x, y, width, height);
         const HDC dc = recorder.BeginShape(x, y, width, height, fill);
         // The corners stay as given, so that a negative size draws to the left or upwards.
@@ -73,7 +73,7 @@ void DrawShapeStatement(Shape shape, int x, int y, int width, int height, Colour
 
 void DrawArcStatement(Shape shape, int x, int y, int width, int height, int startAngle, int endAngle, ColourValue fill)
 {
-    DrawTarget::With(DrawUse::Change, [=, annotation = PopClipped()](const DrawTarget& target) mutable {
+    DrawTarget::Change([=, annotation = PopClipped()](const DrawTarget& target) mutable {
         GraphicObject& recorder = BeginShapeStatement(target, shape, annotation, x, y, width, height);
         const POINT from = EllipsePoint(x, y, width, height, startAngle);
         const POINT to = EllipsePoint(x, y, width, height, endAngle);
@@ -96,14 +96,14 @@ template <typename Read>
 int ReadPen(Read read, int without)
 {
     int answer = without;
-    DrawTarget::With(DrawUse::Read, [&](const DrawTarget& target) { answer = read(target.recorder->pen); });
+    DrawTarget::Read([&](const DrawTarget& target) { answer = read(target.recorder->pen); });
     return answer;
 }
 
 template <typename Change>
 void ChangePen(Change change)
 {
-    DrawTarget::With(DrawUse::Change, [=](const DrawTarget& target) { change(target.recorder->pen); });
+    DrawTarget::Change([=](const DrawTarget& target) { change(target.recorder->pen); });
 }
 
 } // namespace
@@ -190,18 +190,17 @@ void Mor$POLYGON(int count, const std::int32_t* points, int fill, int)
     std::vector<std::int32_t> given;
     if (count > 1 && points)
         given.assign(points, points + count / 2 * 2);
-    DrawTarget::With(DrawUse::Change,
-                     [=, given = std::move(given), annotation = PopClipped()](const DrawTarget& target) {
-                         if (given.empty())
-                             return;
-                         std::vector<POINT> corners(given.size() / 2);
-                         for (std::size_t n = 0; n < corners.size(); ++n)
-                             corners[n] = {target.X(given[2 * n]), target.Y(given[2 * n + 1])};
-                         GraphicObject& recorder = *target.recorder;
-                         BeginAnnotated(recorder, "POLYGON", annotation);
-                         RecordPolygon(recorder, corners.data(), static_cast<int>(corners.size()), fill);
-                         recorder.EndNamed("POLYGON");
-                     });
+    DrawTarget::Change([=, given = std::move(given), annotation = PopClipped()](const DrawTarget& target) {
+        if (given.empty())
+            return;
+        std::vector<POINT> corners(given.size() / 2);
+        for (std::size_t n = 0; n < corners.size(); ++n)
+            corners[n] = {target.X(given[2 * n]), target.Y(given[2 * n + 1])};
+        GraphicObject& recorder = *target.recorder;
+        BeginAnnotated(recorder, "POLYGON", annotation);
+        RecordPolygon(recorder, corners.data(), static_cast<int>(corners.size()), fill);
+        recorder.EndNamed("POLYGON");
+    });
 }
 
 // ---- Erasing and replaying ----
@@ -214,7 +213,7 @@ void Mor$BLANK(int x, int xOmitted, int y, int yOmitted, int width, int widthOmi
         y = 0;
     const bool noWidth = Flag(widthOmitted);
     const bool noHeight = Flag(heightOmitted);
-    DrawTarget::With(DrawUse::Change, [=](const DrawTarget& target) mutable {
+    DrawTarget::Change([=](const DrawTarget& target) mutable {
         if (x == 0 && y == 0 && noWidth && noHeight)
             return target.recorder->EraseAll();
         target.Scale(x, y, width, height);
@@ -224,7 +223,7 @@ void Mor$BLANK(int x, int xOmitted, int y, int yOmitted, int width, int widthOmi
 
 int Wsl$DrawCopy(HDC dc)
 {
-    return DrawTarget::With(DrawUse::Read, [dc](const DrawTarget& target) {
+    return DrawTarget::Read([dc](const DrawTarget& target) {
         const SavedDC saved{dc};
         target.recorder->Play(dc);
     });

@@ -36,43 +36,43 @@ void DrawTextStatement(bool shown, int x, int y)
 {
     std::string text = PopText();
     std::string annotation = shown ? PopClipped() : std::string{};
-    DrawTarget::With(DrawUse::Change,
-                     [=, text = std::move(text), annotation = std::move(annotation)](const DrawTarget& target) mutable {
-                         FontInstance* font = target.window->fontHolder.GetFont(0);
-                         SIZE extent{};
-                         if (font)
-                             font->TextExtent(&extent, text.c_str(), static_cast<int>(text.size()));
-                         const int wrap = WrapWidth(target);
-                         GraphicObject& recorder = *target.recorder;
-                         GraphicObject::TextPosition& place = recorder.textPosition;
-                         if (shown) {
-                             x = target.X(x);
-                             y = target.Y(y);
-                             place.lineBottom = 0;
-                         } else {
-                             x = place.x;
-                             y = place.y;
-                             if (x != 0 && x + extent.cx > wrap) {
-                                 x = 0;
-                                 y = place.lineBottom;
-                             }
-                         }
-                         if (shown)
-                             BeginAnnotated(recorder, "STRING", annotation);
-                         const HDC dc = recorder.BeginText(x, y, extent.cx, extent.cy, font);
-                         ExtTextOutA(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
-                         recorder.EndObject();
-                         if (shown)
-                             recorder.EndNamed("STRING");
-                         place.x = x + extent.cx;
-                         place.y = y;
-                         place.lineBottom = std::max(place.lineBottom, static_cast<int>(y + extent.cy));
-                         if (place.x > wrap) {
-                             place.x = 0;
-                             place.y = place.lineBottom;
-                         }
-                         recorder.InvalidateChanged();
-                     });
+    DrawTarget::Change(
+        [=, text = std::move(text), annotation = std::move(annotation)](const DrawTarget& target) mutable {
+            FontInstance* font = target.window->fontHolder.GetFont(0);
+            SIZE extent{};
+            if (font)
+                font->TextExtent(&extent, text.c_str(), static_cast<int>(text.size()));
+            const int wrap = WrapWidth(target);
+            GraphicObject& recorder = *target.recorder;
+            GraphicObject::TextPosition& place = recorder.textPosition;
+            if (shown) {
+                x = target.X(x);
+                y = target.Y(y);
+                place.lineBottom = 0;
+            } else {
+                x = place.x;
+                y = place.y;
+                if (x != 0 && x + extent.cx > wrap) {
+                    x = 0;
+                    y = place.lineBottom;
+                }
+            }
+            if (shown)
+                BeginAnnotated(recorder, "STRING", annotation);
+            const HDC dc = recorder.BeginText(x, y, extent.cx, extent.cy, font);
+            ExtTextOutA(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+            recorder.EndObject();
+            if (shown)
+                recorder.EndNamed("STRING");
+            place.x = x + extent.cx;
+            place.y = y;
+            place.lineBottom = std::max(place.lineBottom, static_cast<int>(y + extent.cy));
+            if (place.x > wrap) {
+                place.x = 0;
+                place.y = place.lineBottom;
+            }
+            recorder.InvalidateChanged();
+        });
 }
 
 } // namespace
@@ -91,27 +91,27 @@ void Mor$IMAGE(int x, int y, int width, int height, int)
 {
     std::string name = PopClipped().substr(0, LongestImageName);
     std::string annotation = PopClipped();
-    DrawTarget::With(DrawUse::Change,
-                     [=, name = std::move(name), annotation = std::move(annotation)](const DrawTarget& target) mutable {
-                         target.Scale(x, y, width, height);
-                         image* picture = graphicfilterlist::Create().loadimage(target.window, FileModule, name.c_str(),
-                                                                                ImageFlag::DropSource, target.recorder);
-                         if (!picture)
-                             return;
-                         if (width == 0)
-                             width = picture->width;
-                         if (height == 0)
-                             height = picture->height;
-                         GraphicObject& recorder = *target.recorder;
-                         BeginAnnotated(recorder, "IMAGE", annotation);
-                         if (target.IsReport())
-                             picture->usepalette(nullptr);
-                         recorder.AddImage(x, y, width, height, picture);
-                         recorder.EndObject();
-                         recorder.EndNamed("IMAGE");
-                         recorder.InvalidateChanged();
-                         // The window's palette takes the picture's colours.
-                         if (!target.IsReport() && target.window->hwnd)
-                             SendMessageA(target.window->hwnd, WM_QUERYNEWPALETTE, 0, 0);
-                     });
+    DrawTarget::Change(
+        [=, name = std::move(name), annotation = std::move(annotation)](const DrawTarget& target) mutable {
+            target.Scale(x, y, width, height);
+            image* picture = graphicfilterlist::Create().loadimage(target.window, FileModule, name.c_str(),
+                                                                   ImageFlag::DropSource, target.recorder);
+            if (!picture)
+                return;
+            if (width == 0)
+                width = picture->width;
+            if (height == 0)
+                height = picture->height;
+            GraphicObject& recorder = *target.recorder;
+            BeginAnnotated(recorder, "IMAGE", annotation);
+            if (target.IsReport())
+                picture->usepalette(nullptr);
+            recorder.AddImage(x, y, width, height, picture);
+            recorder.EndObject();
+            recorder.EndNamed("IMAGE");
+            recorder.InvalidateChanged();
+            // The window's palette takes the picture's colours.
+            if (!target.IsReport() && target.window->hwnd)
+                SendMessageA(target.window->hwnd, WM_QUERYNEWPALETTE, 0, 0);
+        });
 }
