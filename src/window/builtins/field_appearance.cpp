@@ -12,6 +12,9 @@
 #include <morvane/fonts.h>
 #include <morvane/ufo.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 constexpr int nothingFrozen = -1;
@@ -88,9 +91,10 @@ struct PositionRequest : CopiedRequest<PositionRequest> {
 template <typename Request>
 void SendToRange(int first, int last, bool on)
 {
-    reportscreen* window = Wsl$GetTargetWindow();
-    if (const std::optional range = FieldsNamed(window, first, last))
-        SendRequest(window, *range, Request{*range, on});
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* window, int) {
+        if (const std::optional range = FieldsNamed(window, first, last))
+            SendRequest(window, *range, Request{*range, on});
+    });
 }
 
 // A change to the window itself concerns no other window.
@@ -100,10 +104,26 @@ void SendToField(reportscreen* window, int equate, WindowRequest&& request)
         equate == 0 ? request.Apply(window) : SendRequest(window, {equate, equate}, std::move(request));
 }
 
-property* FieldOfTarget(int equate)
+// A request made of the target's field: it is taken here, as it may pop its values, and applied where the field is.
+template <typename Request>
+void SendToFieldOfTarget(int equate, Request request)
 {
-    reportscreen* window = Wsl$GetTargetWindow();
-    return window ? FindFieldByEquate(window, equate) : nullptr;
+    WithTargetWindow(TargetUse::Change, true,
+                     [equate, request = std::move(request)](reportscreen* window, int) mutable {
+                         SendToField(window, equate, std::move(request));
+                     });
+}
+
+// Reads the target's field on the target's thread; the field is null when the window has none by that number.
+void ReadFieldOfTarget(int equate, const std::function<void(property*)>& read)
+{
+    bool found = false;
+    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* window, int) {
+        found = true;
+        read(FindFieldByEquate(window, equate));
+    });
+    if (!found)
+        read(nullptr);
 }
 
 void StorePosition(const property* object, std::array<int*, 4> targets)
@@ -148,7 +168,7 @@ void Mor$ENABLE(int first, int last)
 
 void Mor$SETFONT(int equate, int size, int colour, int style, std::uint8_t charSet)
 {
-    SendToField(Wsl$GetTargetWindow(), equate, SetFontRequest{equate, size, colour, style, charSet});
+    SendToFieldOfTarget(equate, SetFontRequest{equate, size, colour, style, charSet});
 }
 
 void Mor$SETFONTEX(reportscreen* window, int size, int colour, int style, std::uint8_t charSet)
@@ -163,21 +183,22 @@ void Mor$GETFONT(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style)
 
 void Mor$GETFONTEX(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style, Ufo* charSet)
 {
-    property* object = FieldOfTarget(equate);
-    if (FontHolder* holder = object ? object->GetFontHolder() : nullptr)
-        return holder->GetFont(face, size, colour, charSet, style);
-    if (face)
-        face->Clear(0);
-    for (const auto& [variable, value] :
-         {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
-        if (variable)
-            variable->Assign(value);
-    }
+    ReadFieldOfTarget(equate, [&](property* object) {
+        if (FontHolder* holder = object ? object->GetFontHolder() : nullptr)
+            return holder->GetFont(face, size, colour, charSet, style);
+        if (face)
+            face->Clear(0);
+        for (const auto& [variable, value] :
+             {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
+            if (variable)
+                variable->Assign(value);
+        }
+    });
 }
 
 void Mor$SETPOSITION(int equate, int x, int y, int width, int height)
 {
-    SendToField(Wsl$GetTargetWindow(), equate, PositionRequest{equate, {x, y, width, height}});
+    SendToFieldOfTarget(equate, PositionRequest{equate, {x, y, width, height}});
 }
 
 void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
@@ -187,7 +208,7 @@ void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
 
 void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
 {
-    StorePosition(FieldOfTarget(equate), {x, y, width, height});
+    ReadFieldOfTarget(equate, [&](const property* object) { StorePosition(object, {x, y, width, height}); });
 }
 
 void Mor$GETPOSITIONw(reportscreen* window, int* x, int* y, int* width, int* height)

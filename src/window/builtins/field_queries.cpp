@@ -33,14 +33,16 @@ int Mor$FOCUS()
 
 int Mor$FIRSTFIELD()
 {
-    const reportscreen* window = Wsl$GetTargetWindow();
-    return window ? FirstField(window) : 0;
+    int first = 0;
+    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { first = FirstField(window); });
+    return first;
 }
 
 int Mor$LASTFIELD()
 {
-    const reportscreen* window = Wsl$GetTargetWindow();
-    return window ? LastField(window) : 0;
+    int last = 0;
+    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { last = LastField(window); });
+    return last;
 }
 
 const char* Mor$FIELDNAME(int equate)

@@ -37,32 +37,39 @@ void Redisplay(field& shown)
 
 void Mor$DISPLAY(int first, int last)
 {
-    screen* window = AsScreen(Wsl$GetTargetWindow());
-    if (!window || !NormaliseRange(first, last))
-        return;
-    const auto kept = KeepingErrorState();
-    if (first == 0) {
-        window->fieldTable.ForEach([](property& object) {
-            if (object.IsField())
-                Redisplay(static_cast<field&>(object));
-        });
-    } else {
-        ForEachField(window, first, last, Redisplay);
-    }
-    PrepareWindowForLoop(window);
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* target, int) {
+        screen* window = AsScreen(target);
+        int from = first, to = last;
+        if (!window || !NormaliseRange(from, to))
+            return;
+        const auto kept = KeepingErrorState();
+        if (from == 0) {
+            window->fieldTable.ForEach([](property& object) {
+                if (object.IsField())
+                    Redisplay(static_cast<field&>(object));
+            });
+        } else {
+            ForEachField(window, from, to, Redisplay);
+        }
+        PrepareWindowForLoop(window);
+    });
 }
 
 void Mor$UPDATE(int first, int last)
 {
-    ForEachField(AsScreen(Wsl$GetTargetWindow()), first, last, [](field& edited) {
-        if (edited.use)
-            edited.update();
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* window, int) {
+        ForEachField(AsScreen(window), first, last, [](field& edited) {
+            if (edited.use)
+                edited.update();
+        });
     });
 }
 
 void Mor$ERASE(int first, int last)
 {
-    ForEachField(Wsl$GetTargetWindow(), first, last, [](field& erased) { erased.erase(); });
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* window, int) {
+        ForEachField(window, first, last, [](field& erased) { erased.erase(); });
+    });
 }
 
 void Mor$CHANGE(int equate)

@@ -1,0 +1,192 @@
+// The statements of one MDI window's thread aimed at another thread's window with SETTARGET: drawing and fields.
+#include "window/frame/frame_support.h"
+
+#include "support/description/probe_control.h"
+
+#include <morvane/control.h>
+#include <morvane/drawing.h>
+#include <morvane/event_builtins.h>
+#include <morvane/field_statements.h>
+#include <morvane/graphic_object.h>
+#include <morvane/program_services.h>
+#include <morvane/value_stack.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+namespace {
+
+using namespace decl;
+
+constexpr ColourValue Red = RGB(255, 0, 0);
+
+int MarkerCount(reportscreen* window)
+{
+    int count = 0;
+    window->getmetatarget()->ForEachMarker([&](const ObjectMarker&) { ++count; });
+    return count;
+}
+
+// What the statements draw and set lands in the target's drawing, and what they read comes from it, not from the
+// drawing thread's own window.
+TEST(MdiTarget, DrawingStatementsAimedAtAnotherThreadsWindowDrawInThatWindow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread drawing{Window("Drawing", At(0, 0, 120, 80))};
+    MdiThread drawn{Window("Drawn", At(40, 40, 200, 150))};
+    ASSERT_TRUE(PumpUntil([&] { return drawing.Settled() && drawn.Settled(); }));
+
+    std::atomic<int> penRead = 0;
+    std::atomic<int> ownMarkers = -1;
+    ASSERT_TRUE(drawing.RunAndWait([&, target = drawn.Window(), own = drawing.Window()] {
+        Mor$SETTARGET(target, 0);
+        Mor$SETPENCOLOR(Red);
+        Mor$PushCString("box");
+        Mor$BOX(10, 10, 40, 20, NoColour, 0);
+        Mor$PushCString("text");
+        Mor$PushCString("shown");
+        Mor$SHOW(10, 40);
+        penRead = Mor$PENCOLOR();
+        ownMarkers = MarkerCount(own);
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    EXPECT_EQ(penRead.load(), Red);
+    EXPECT_EQ(ownMarkers.load(), 0);
+
+    std::atomic<int> markers = 0;
+    std::atomic<int> pen = 0;
+    ASSERT_TRUE(drawn.RunAndWait([&, window = drawn.Window()] {
+        markers = MarkerCount(window);
+        pen = window->getmetatarget()->pen.colour;
+    }));
+    EXPECT_EQ(markers.load(), 2);
+    EXPECT_EQ(pen.load(), Red);
+
+    drawing.Finish();
+    drawn.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return drawing.Ended() && drawn.Ended(); }));
+}
+
+// The field statements reach the fields of the target, and what they read comes from there.
+TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(1), At(5, 5, 30, 10)))};
+    MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)),
+                            Probe("next", Feq(2), At(10, 40, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
+
+    std::array<int, 4> place{};
+    std::atomic<int> first = 0, last = 0;
+    ASSERT_TRUE(working.RunAndWait([&, target = worked.Window()] {
+        Mor$SETTARGET(target, 0);
+        Mor$HIDE(2, 0);
+        Mor$SETPOSITION(1, 20, 30, 40, 12);
+        Mor$GETPOSITION(1, &place[0], &place[1], &place[2], &place[3]);
+        first = Mor$FIRSTFIELD();
+        last = Mor$LASTFIELD();
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    EXPECT_EQ(place, (std::array{20, 30, 40, 12}));
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(last.load(), 2);
+
+    std::atomic<bool> hidden = false, ownMoved = true;
+    ASSERT_TRUE(worked.RunAndWait(
+        [&, window = worked.Window()] { hidden = !IsWindowVisible(GetControlByEquate(window, 2)->hwnd); }));
+    ASSERT_TRUE(working.RunAndWait([&, window = working.Window()] {
+        int x = 0, y = 0, width = 0, height = 0;
+        FindFieldByEquate(window, 1)->GetPosition(x, y, width, height);
+        ownMoved = x != 5 || y != 5;
+    }));
+    EXPECT_TRUE(hidden.load());
+    EXPECT_FALSE(ownMoved.load());
+
+    working.Finish();
+    worked.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended() && worked.Ended(); }));
+}
+
+// A thread works on another thread's window in a loop while that window repaints itself over and over and then
+// closes. The window's thread plays its drawing as it paints and frees it, with its fields, as it closes, so the
+// statements must reach them on that thread: made on the working thread they record into a drawing that is being
+// played, replaced or freed, and change fields that are being freed. Once the window has closed, the statements work
+// on the working thread's own window.
+TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAreSafe)
+{
+    const struct {
+        const char* name;
+        std::function<void(int)> statements;
+    } rows[] = {
+        {"drawing",
+         [](int n) {
+             Mor$PushCString("box");
+             Mor$BOX(n % 150, n % 100, 30, 20, Red, 0);
+             Mor$PushCString("text");
+             Mor$PushCString("shown");
+             Mor$SHOW(n % 120, n % 90);
+             if (n % 7 == 0)
+                 Mor$BLANK(0, 1, 0, 1, 0, 1, 0, 1);
+             else if (n % 5 == 0)
+                 Mor$BLANK(20, 0, 20, 0, 60, 0, 40, 0);
+         }},
+        {"fields",
+         [](int n) {
+             n % 2 ? Mor$HIDE(1, 0) : Mor$UNHIDE(1, 0);
+             Mor$SETPOSITION(1, n % 100, n % 80, 40, 12);
+             int x = 0, y = 0, width = 0, height = 0;
+             Mor$GETPOSITION(1, &x, &y, &width, &height);
+             Mor$DISPLAY(0, 0);
+             Mor$FIRSTFIELD();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(1), At(5, 5, 30, 10)))};
+        MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+        ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
+
+        std::atomic<bool> mayClose = false;
+        std::atomic<int> paints = 0;
+        worked.RunOnThread([&, window = worked.Hwnd()] {
+            while (!mayClose) {
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                ++paints;
+                // Answers what the working thread sends.
+                MSG sent;
+                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+            }
+        });
+
+        std::atomic<int> rounds = 0;
+        std::atomic<bool> over = false;
+        std::atomic<reportscreen*> targetAfter = nullptr;
+        working.RunOnThread([&, target = worked.Window()] {
+            Mor$SETTARGET(target, 0);
+            for (int n = 0; !worked.Ended(); ++n) {
+                row.statements(n);
+                ++rounds;
+            }
+            targetAfter = Wsl$GetTargetWindow();
+            over = true;
+        });
+
+        ASSERT_TRUE(PumpUntil([&] { return rounds >= 300 && paints >= 100; }));
+        mayClose = true;
+        worked.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return over.load(); }));
+        EXPECT_EQ(targetAfter.load(), working.Window());
+
+        working.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
+    }
+}
+
+} // namespace
