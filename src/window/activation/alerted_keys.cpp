@@ -11,6 +11,7 @@
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
+#include <optional>
 #include <ranges>
 
 namespace {
@@ -63,19 +64,23 @@ bool screen::PreAlert(const MSG& input, control* alerted)
     return RunModalEvent(std::move(preAlert)) == Delivery::NotTaken && !release;
 }
 
-void ForwardKey(screen* window, int equate)
+std::optional<KeyToForward> KeyToForwardOf(const screen* window, int equate)
 {
     const EventRecord* event = window->accept->currentEvent.get();
     const control* receiver = GetControlByEquate(window, equate);
     if (!systemSettings.active || !event || !receiver)
-        return;
-    const KeyCode code = event->keyCode;
+        return std::nullopt;
     // A button release differs from its press only in the top bit; keys above 0x7F keep theirs.
-    if ((code & (buttonReleased - 1)) <= lastMouseButton)
-        return;
-    const KeyCode virtualKey = code & Key::BaseMask;
+    if ((event->keyCode & (buttonReleased - 1)) <= lastMouseButton)
+        return std::nullopt;
+    return KeyToForward{event->keyCode, receiver->hwnd};
+}
 
-    const HWND target = receiver->hwnd;
+void ForwardKey(const KeyToForward& key)
+{
+    const KeyCode code = key.code;
+    const KeyCode virtualKey = code & Key::BaseMask;
+    const HWND target = key.receiver;
     const WPARAM character = Mor$KEYCHAR();
     // The number may name a field of the frame's, whose control is the frame's thread's.
     ThreadLockLetGo letOthersIn;

@@ -4,7 +4,11 @@
 #include "foundation/errors/unwinding.h"
 #include "window/screens/destroy_turn.h"
 
+#include <morvane/key_codes.h>
+
 #include <windows.h>
+
+#include <optional>
 
 class control;
 class field;
@@ -118,8 +122,15 @@ LRESULT DialogDefault(const WINMSG& msg);
 void SetFocusedField(screen* window, field* focused);
 // The field that the program knows as the selected one.
 field* SelectedField(const screen* window);
-// FORWARDKEY: replays the key of the current event to a control.
-void ForwardKey(screen* window, int equate);
+// FORWARDKEY: the key of the window's current event and the control that it goes to, read on the window's thread;
+// none for a mouse button, or without the event or the control.
+struct KeyToForward {
+    KeyCode code;
+    HWND receiver;
+};
+std::optional<KeyToForward> KeyToForwardOf(const screen* window, int equate);
+// Replays the key to the control from the calling thread, with the calling thread's key character.
+void ForwardKey(const KeyToForward& key);
 
 // While any window is being destroyed, controls must not act; see screen::MayActNow.
 void CloseGuardEnter(screen* window);

@@ -54,9 +54,14 @@ const char* Mor$FIELDNAME(int equate)
 
 void Mor$StackCONTENTS(int equate)
 {
-    const reportscreen* window = Wsl$GetTargetWindow();
-    const field* subject = window ? window->GetFieldData(equate) : nullptr;
-    subject && subject->use ? subject->use->Push() : Mor$PushNull();
+    // The window's thread takes a copy of the value, which goes onto the caller's stack here, after the answer.
+    UfoPtr value;
+    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) {
+        const field* subject = window->GetFieldData(equate);
+        if (subject && subject->use)
+            value = subject->use->binding().Clone(CloneSnapshot);
+    });
+    value ? value->Push() : Mor$PushNull();
 }
 
 int Mor$INCOMPLETE()
@@ -90,6 +95,12 @@ void Mor$ALERT(int firstKey, int lastKey)
 
 void Mor$FORWARDKEY(int equate)
 {
-    if (screen* window = AsScreen(Wsl$GetTargetWindow()))
-        ForwardKey(window, equate);
+    // The target's thread reads its current key; the key is sent from here, as the target's thread may be waiting.
+    std::optional<KeyToForward> key;
+    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* window, int) {
+        if (const screen* shown = AsScreen(window))
+            key = KeyToForwardOf(shown, equate);
+    });
+    if (key)
+        ForwardKey(*key);
 }

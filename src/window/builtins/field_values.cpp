@@ -6,10 +6,13 @@
 #include "window/builtins/targets.h"
 #include "window/events/event_pump.h"
 
+#include <morvane/any.h>
 #include <morvane/event_builtins.h>
 #include <morvane/field.h>
 #include <morvane/screen.h>
 #include <morvane/use_binding.h>
+
+#include <memory>
 
 namespace {
 
@@ -33,26 +36,29 @@ void Redisplay(field& shown)
     shown.checkqueuechanged();
 }
 
+// DISPLAY on the window's own thread.
+void DisplayFields(reportscreen* target, int first, int last)
+{
+    screen* window = AsScreen(target);
+    if (!window || !NormaliseRange(first, last))
+        return;
+    const auto kept = KeepingErrorState();
+    if (first == 0) {
+        window->fieldTable.ForEach([](property& object) {
+            if (object.IsField())
+                Redisplay(static_cast<field&>(object));
+        });
+    } else {
+        ForEachField(window, first, last, Redisplay);
+    }
+    PrepareWindowForLoop(window);
+}
+
 } // namespace
 
 void Mor$DISPLAY(int first, int last)
 {
-    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* target, int) {
-        screen* window = AsScreen(target);
-        int from = first, to = last;
-        if (!window || !NormaliseRange(from, to))
-            return;
-        const auto kept = KeepingErrorState();
-        if (from == 0) {
-            window->fieldTable.ForEach([](property& object) {
-                if (object.IsField())
-                    Redisplay(static_cast<field&>(object));
-            });
-        } else {
-            ForEachField(window, from, to, Redisplay);
-        }
-        PrepareWindowForLoop(window);
-    });
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* target, int) { DisplayFields(target, first, last); });
 }
 
 void Mor$UPDATE(int first, int last)
@@ -74,12 +80,14 @@ void Mor$ERASE(int first, int last)
 
 void Mor$CHANGE(int equate)
 {
-    const reportscreen* window = Wsl$GetTargetWindow();
-    const field* changed = window ? window->GetFieldData(equate) : nullptr;
-    if (!changed || !changed->use) {
-        PopText();
-        return;
-    }
-    changed->use->SetFromStack();
-    Mor$DISPLAY(equate, 0);
+    // The value leaves the caller's stack here, whatever the target, and is kept by value for the window's thread,
+    // which writes the field's USE variable and shows it.
+    const std::shared_ptr<Ufo> value{UfoPtr{Mor$Stack2Ufo()}};
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* window, int) {
+        field* changed = window->GetFieldData(equate);
+        if (!changed || !changed->use)
+            return;
+        changed->use->binding().Assign(value.get());
+        DisplayFields(window, equate, 0);
+    });
 }
