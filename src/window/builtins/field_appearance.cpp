@@ -173,7 +173,8 @@ void Mor$SETFONT(int equate, int size, int colour, int style, std::uint8_t charS
 
 void Mor$SETFONTEX(reportscreen* window, int size, int colour, int style, std::uint8_t charSet)
 {
-    SendToField(WindowOrTarget(window), 0, SetFontRequest{0, size, colour, style, charSet});
+    SetFontRequest request{0, size, colour, style, charSet};
+    window ? SendToField(window, 0, std::move(request)) : SendToFieldOfTarget(0, std::move(request));
 }
 
 void Mor$GETFONT(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style)
@@ -203,7 +204,8 @@ void Mor$SETPOSITION(int equate, int x, int y, int width, int height)
 
 void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
 {
-    SendToField(WindowOrTarget(window), 0, PositionRequest{0, {x, y, width, height}});
+    const PositionRequest request{0, {x, y, width, height}};
+    window ? SendToField(window, 0, PositionRequest{request}) : SendToFieldOfTarget(0, request);
 }
 
 void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
@@ -213,40 +215,64 @@ void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
 
 void Mor$GETPOSITIONw(reportscreen* window, int* x, int* y, int* width, int* height)
 {
-    StorePosition(WindowOrTarget(window), {x, y, width, height});
+    if (window)
+        return StorePosition(window, {x, y, width, height});
+    // The target's thread reads its place, which is stored here once it has answered.
+    std::array<int, 4> place{};
+    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* target, int) {
+        StorePosition(target, {&place[0], &place[1], &place[2], &place[3]});
+    });
+    const std::array targets{x, y, width, height};
+    for (std::size_t n = 0; n < place.size(); ++n) {
+        if (targets[n])
+            *targets[n] = place[n];
+    }
 }
 
 int Mor$FREEZEcontrol(int equate)
 {
-    screen* window = AsScreen(Wsl$GetTargetWindow());
-    if (!window)
-        return nothingFrozen;
-    if (equate == MenuBarEquate) {
-        WindowMenuBar* bar = ShownMenuBar(*window);
-        if (bar)
-            bar->Freeze();
-        return reinterpret_cast<std::intptr_t>(bar);
-    }
-    control* frozen = GetControlByEquate(window, equate);
-    return frozen ? frozen->DisableRedraw() : nothingFrozen;
+    // The target's thread switches its control's drawing off and answers the state to give back, which the caller
+    // waits for; a menu bar's count of freezes is shared and changed as it stands.
+    int frozenState = nothingFrozen;
+    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* target, int) {
+        screen* window = AsScreen(target);
+        if (!window)
+            return;
+        if (equate == MenuBarEquate) {
+            WindowMenuBar* bar = ShownMenuBar(*window);
+            if (bar)
+                bar->Freeze();
+            frozenState = reinterpret_cast<std::intptr_t>(bar);
+            return;
+        }
+        control* frozen = GetControlByEquate(window, equate);
+        frozenState = frozen ? frozen->DisableRedraw() : nothingFrozen;
+    });
+    return frozenState;
 }
 
 void Mor$UNFREEZEcontrol(int equate, int state)
 {
-    screen* window = AsScreen(Wsl$GetTargetWindow());
-    if (!window || state < 0)
+    if (state < 0)
         return;
-    if (equate == MenuBarEquate) {
-        if (WindowMenuBar* bar = ShownMenuBar(*window); bar && state == reinterpret_cast<std::intptr_t>(bar))
-            bar->Unfreeze(window->IsMDIChild() ? application.frame.load() : window, true); // a rebuild is only posted
-    } else if (control* frozen = GetControlByEquate(window, equate); frozen && frozen->IsRedrawLocked()) {
-        frozen->EnableRedraw(state != 0);
-        frozen->redraw();
-    }
+    WithTargetWindow(TargetUse::Change, true, [=](reportscreen* target, int) {
+        screen* window = AsScreen(target);
+        if (!window)
+            return;
+        if (equate == MenuBarEquate) {
+            if (WindowMenuBar* bar = ShownMenuBar(*window); bar && state == reinterpret_cast<std::intptr_t>(bar))
+                bar->Unfreeze(window->IsMDIChild() ? application.frame.load() : window, true); // a rebuild is posted
+        } else if (control* frozen = GetControlByEquate(window, equate); frozen && frozen->IsRedrawLocked()) {
+            frozen->EnableRedraw(state != 0);
+            frozen->redraw();
+        }
+    });
 }
 
 void Mor$SETLAYOUT(reportscreen* window, std::uint8_t rightToLeft)
 {
-    if (reportscreen* target = WindowOrTarget(window))
-        SetLayout(target, rightToLeft != 0);
+    const bool layout = rightToLeft != 0;
+    if (window)
+        return SetLayout(window, layout);
+    WithTargetWindow(TargetUse::Change, true, [layout](reportscreen* target, int) { SetLayout(target, layout); });
 }

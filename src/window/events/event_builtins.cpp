@@ -1,6 +1,7 @@
 #include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
+#include "window/builtins/targets.h"
 #include "window/events/event_posting.h"
 #include "window/events/handler_list.h"
 #include "window/screens/window_module.h"
@@ -35,12 +36,13 @@ void WithWindowOfThread(int number, auto post)
 void RegisterEvent(reportscreen* window, std::int32_t event, EventHandlerProc handler, void* object, unsigned flags,
                    int equate)
 {
-    window = window ? window : Wsl$GetTargetWindow();
-    if (!window)
-        return;
     const bool anyInRemoval = event == 0 && (!handler || (flags & HandlerFlag::Remove));
     const EventCode code = event == -1 ? Event::Every : anyInRemoval ? 0 : (event + Event::Base) & 0xFFFF;
-    window->handlers->Register(code, handler, object, flags, equate);
+    const auto enter = [=](reportscreen* registering, int) {
+        registering->handlers->Register(code, handler, object, flags, equate);
+    };
+    // The target's list of handlers is changed on the target's own thread, which calls them and frees them.
+    window ? enter(window, 0) : WithTargetWindow(TargetUse::Change, true, enter);
 }
 
 } // namespace
