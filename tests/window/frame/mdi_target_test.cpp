@@ -30,6 +30,11 @@ int MarkerCount(reportscreen* window)
     return count;
 }
 
+std::uint8_t IgnoreEvent(void*)
+{
+    return 0;
+}
+
 // What the statements draw and set lands in the target's drawing, and what they read comes from it, not from the
 // drawing thread's own window.
 TEST(MdiTarget, DrawingStatementsAimedAtAnotherThreadsWindowDrawInThatWindow)
@@ -77,12 +82,13 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(1), At(5, 5, 30, 10)))};
-    MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)),
+    int otherValue = 0;
+    MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20), Use(otherValue)),
                             Probe("next", Feq(2), At(10, 40, 60, 20)))};
     ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
 
-    std::array<int, 4> place{};
-    std::atomic<int> first = 0, last = 0;
+    std::array<int, 4> place{}, windowPlace{};
+    std::atomic<int> first = 0, last = 0, contents = 0, frozen = -1;
     ASSERT_TRUE(working.RunAndWait([&, target = worked.Window()] {
         Mor$SETTARGET(target, 0);
         Mor$HIDE(2, 0);
@@ -90,15 +96,32 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
         Mor$GETPOSITION(1, &place[0], &place[1], &place[2], &place[3]);
         first = Mor$FIRSTFIELD();
         last = Mor$LASTFIELD();
+        Mor$PushLong(42);
+        Mor$CHANGE(1);
+        Mor$StackCONTENTS(1);
+        contents = Mor$PopLong();
+        frozen = Mor$FREEZEcontrol(1);
+        Mor$UNFREEZEcontrol(1, frozen);
+        Mor$SETPOSITIONw(nullptr, 30, 20, 180, 140);
+        Mor$GETPOSITIONw(nullptr, &windowPlace[0], &windowPlace[1], &windowPlace[2], &windowPlace[3]);
         Mor$SETTARGET(nullptr, 0);
     }));
     EXPECT_EQ(place, (std::array{20, 30, 40, 12}));
     EXPECT_EQ(first.load(), 1);
     EXPECT_EQ(last.load(), 2);
+    EXPECT_EQ(contents.load(), 42);
+    EXPECT_EQ(frozen.load(), 1); // its drawing was on
+    EXPECT_EQ(windowPlace, (std::array{30, 20, 180, 140}));
 
-    std::atomic<bool> hidden = false, ownMoved = true;
-    ASSERT_TRUE(worked.RunAndWait(
-        [&, window = worked.Window()] { hidden = !IsWindowVisible(GetControlByEquate(window, 2)->hwnd); }));
+    std::atomic<bool> hidden = false, ownMoved = true, redrawLocked = true;
+    std::atomic<int> used = 0;
+    ASSERT_TRUE(worked.RunAndWait([&, window = worked.Window()] {
+        hidden = !IsWindowVisible(GetControlByEquate(window, 2)->hwnd);
+        redrawLocked = GetControlByEquate(window, 1)->IsRedrawLocked();
+        used = otherValue;
+    }));
+    EXPECT_FALSE(redrawLocked.load());
+    EXPECT_EQ(used.load(), 42);
     ASSERT_TRUE(working.RunAndWait([&, window = working.Window()] {
         int x = 0, y = 0, width = 0, height = 0;
         FindFieldByEquate(window, 1)->GetPosition(x, y, width, height);
@@ -144,13 +167,38 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
              Mor$DISPLAY(0, 0);
              Mor$FIRSTFIELD();
          }},
+        {"field values",
+         [](int n) {
+             Mor$PushLong(n);
+             Mor$CHANGE(1);
+             Mor$StackCONTENTS(1);
+             Mor$STACKpop();
+             Mor$FORWARDKEY(1);
+         }},
+        {"freezing", [](int) { Mor$UNFREEZEcontrol(1, Mor$FREEZEcontrol(1)); }},
+        {"the window itself",
+         [](int n) {
+             Mor$PushCString("Arial");
+             Mor$SETFONTEX(nullptr, 8 + n % 4, NoColour, 0, DEFAULT_CHARSET);
+             Mor$SETPOSITIONw(nullptr, 40 + n % 20, 40, 200, 150);
+             int x = 0, y = 0, width = 0, height = 0;
+             Mor$GETPOSITIONw(nullptr, &x, &y, &width, &height);
+             Mor$SETLAYOUT(nullptr, static_cast<std::uint8_t>(n % 2));
+         }},
+        {"event handlers",
+         [](int n) {
+             Mor$REGISTEREVENT(1 + n % 8, IgnoreEvent, nullptr, nullptr, 0, 1);
+             Mor$UNREGISTEREVENT(1 + n % 8, IgnoreEvent, nullptr, 1, 0, 1, nullptr);
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
         Play({});
         MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(1), At(5, 5, 30, 10)))};
-        MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+        int otherValue = 0;
+        MdiThread worked{
+            Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20), Use(otherValue)))};
         ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
 
         std::atomic<bool> mayClose = false;
