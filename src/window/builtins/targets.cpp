@@ -220,6 +220,7 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
 {
     const WindowState* state = WindowStateOf();
     reportscreen* own = nullptr;
+    bool othersScreen = false;
     HWND othersWindow = nullptr;
     int control = 0;
     if (!state || !state->target.load(std::memory_order_relaxed)) {
@@ -230,14 +231,23 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
         const std::scoped_lock held{WindowListMutex()};
         reportscreen* window = TargetWindowOfThread();
         control = state->targetControl.load(std::memory_order_relaxed);
-        if (window && IsOtherThreadsWindow(window) && window->IsScreen())
-            othersWindow = window->hwnd;
-        else
+        if (window && IsOtherThreadsWindow(window) && window->IsScreen()) {
+            othersScreen = true;
+            // Without a handle that leads to it the window is opening or closing, and is no one's to change: it is
+            // no target, and nothing stands in for it.
+            const HWND handle = window->hwnd;
+            if (handle && OwnClassObject(handle) == window)
+                othersWindow = handle;
+        } else {
             own = window;
+        }
     }
-    if (othersWindow) {
-        HandedBuiltIn handed{use, control, builtIn};
-        return RunOnWindowsThread(othersWindow, handed);
+    if (othersScreen) {
+        if (othersWindow) {
+            HandedBuiltIn handed{use, control, builtIn};
+            RunOnWindowsThread(othersWindow, handed);
+        }
+        return;
     }
     if (!own && frameWhenNone)
         own = application.frame;

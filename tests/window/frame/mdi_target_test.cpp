@@ -1,13 +1,17 @@
 // The statements of one MDI window's thread aimed at another thread's window with SETTARGET: drawing and fields.
 #include "window/frame/frame_support.h"
 
+#include "foundation/support/owned.h"
 #include "support/description/probe_control.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
 
 #include <morvane/control.h>
 #include <morvane/drawing.h>
 #include <morvane/event_builtins.h>
 #include <morvane/field_statements.h>
 #include <morvane/graphic_object.h>
+#include <morvane/open_close.h>
 #include <morvane/program_services.h>
 #include <morvane/value_stack.h>
 
@@ -16,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -235,6 +240,60 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
         working.Finish();
         EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
     }
+}
+
+// A window of another thread has no handle while it is closing, from the end of its windows until it has forgotten
+// that it is any thread's target; here its close is held there, waiting for a window that it owns, whose thread does
+// not answer yet. The statements of a thread whose target it is then have no target: they do not fall back on the
+// application frame's fields.
+TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowThatHasNoHandleLeaveTheFrameAlone)
+{
+    constexpr int button = 10;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                   ToolBar(Feq(5), At(0, 0, 400, 20), Button("New", Feq(button), At(2, 2, 40, 14)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80))};
+    MdiThread closing{Window("Closing", At(40, 40, 200, 150), Probe("other", Feq(button), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled() && closing.Settled(); }));
+    const HWND closingHwnd = closing.Hwnd();
+
+    const Owned<HANDLE> letDependentGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> dependentOpen = false;
+    LanguageThread dependent{[&, owner = closing.Window()] {
+        const Description description{Window("Owned", At(300, 0, 100, 50))};
+        reportscreen* own = description.Declare();
+        Mor$OPENowned(own, owner);
+        dependentOpen = true;
+        // Answers nothing, so that the owner's close waits for it.
+        WaitForSingleObject(letDependentGo.get(), hangBound);
+        Accept([] { return 0; });
+        Mor$freewindow(own);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return dependentOpen.load(); }));
+    ASSERT_TRUE(working.RunAndWait([&, target = closing.Window()] { Mor$SETTARGET(target, 0); }));
+
+    const std::string hiddenBefore = Get({button, frame.get()}, Prop::Hide);
+    const std::string disabledBefore = Get({button, frame.get()}, Prop::Disable);
+    closing.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(closingHwnd); }));
+    ASSERT_FALSE(closing.Ended());
+
+    std::atomic<int> first = -1;
+    ASSERT_TRUE(working.RunAndWait([&] {
+        Mor$HIDE(button, 0);
+        Mor$DISABLE(button, 0);
+        Mor$ERASE(0, 0);
+        first = Mor$FIRSTFIELD();
+    }));
+    EXPECT_EQ(Get({button, frame.get()}, Prop::Hide), hiddenBefore);
+    EXPECT_EQ(Get({button, frame.get()}, Prop::Disable), disabledBefore);
+    EXPECT_EQ(first.load(), 0);
+
+    SetEvent(letDependentGo.get());
+    EXPECT_TRUE(PumpUntil([&] { return closing.Ended() && dependent.ended.load(); }));
+    working.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
 }
 
 } // namespace
