@@ -1,5 +1,6 @@
 #include "window/builtins/targets.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "foundation/threads/ranked_lock.h"
@@ -57,9 +58,20 @@ struct PostedChanges {
         LPARAM number;
         std::unique_ptr<WindowAccess> copy;
     };
+    // An access sent and waited for, which points into its caller's stack. The window's thread runs it only while it
+    // is listed, and marks it running under the mutex first; the caller takes it off as it stops waiting, also when it
+    // is unwound out of its wait by what it answered meanwhile, and waits for one already running to end: nothing
+    // then reaches the caller's stack once it has left.
+    struct Sent {
+        LPARAM number;
+        WindowAccess* access;
+        bool running = false;
+    };
     std::mutex mutex;
     LPARAM lastNumber = 0;
     std::vector<Change> changes;
+    std::vector<Sent> sent;
+    WakeSignal sentEnded;
 };
 
 PostedChanges& Posted()
@@ -105,6 +117,53 @@ void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
 #endif
 }
 
+// Takes the sent access off the list, once the window's thread has ended it if it is running it.
+void SettleSent(LPARAM number)
+{
+    PostedChanges& posted = Posted();
+    const auto found = [&] {
+        return std::ranges::find_if(posted.sent,
+                                    [&](const PostedChanges::Sent& sent) { return sent.number == number; });
+    };
+    const auto runningEnded = [&] {
+        const std::scoped_lock held{posted.mutex};
+        const auto entry = found();
+        if (entry != posted.sent.end() && entry->running)
+            return false;
+        if (entry != posted.sent.end())
+            posted.sent.erase(entry);
+        return true;
+    };
+    WaitAnsweringSentMessages(posted.sentEnded, runningEnded,
+                              {.waitingFor = "another thread's window to end an access sent to it"});
+}
+
+// The sent access under this number, marked running; null once its caller has stopped waiting for it.
+WindowAccess* BeginSent(LPARAM number)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    const auto found =
+        std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& sent) { return sent.number == number; });
+    if (found == posted.sent.end())
+        return nullptr;
+    found->running = true;
+    return found->access;
+}
+
+void EndSent(LPARAM number)
+{
+    PostedChanges& posted = Posted();
+    {
+        const std::scoped_lock held{posted.mutex};
+        const auto found =
+            std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& sent) { return sent.number == number; });
+        if (found != posted.sent.end())
+            found->running = false;
+    }
+    posted.sentEnded.Notify();
+}
+
 void RunInOwnErrorState(screen* window, WindowAccess& access)
 {
     ErrorState own;
@@ -139,8 +198,18 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
             return PostChange(handle, std::move(copy));
     }
     CheckNoLockHeldForSend(access);
-    SendAnsweringSentMessages(handle, QUERY_PROPERTY, holdsTheLock ? HandedUnderTheLock : HandedAfterPosted,
-                              reinterpret_cast<LPARAM>(&access));
+    PostedChanges& posted = Posted();
+    LPARAM number = 0;
+    {
+        const std::scoped_lock held{posted.mutex};
+        number = ++posted.lastNumber;
+        posted.sent.push_back({number, &access});
+    }
+    {
+        const Finally settled{[&] { SettleSent(number); }};
+        SendAnsweringSentMessages(handle, QUERY_PROPERTY, holdsTheLock ? HandedUnderTheLock : HandedAfterPosted,
+                                  number);
+    }
     ErrorBlock::restore(&access.error);
 }
 
@@ -161,16 +230,15 @@ screen* OtherThreadsWindowOfControl(HWND control)
     return nullptr;
 }
 
-void RunHandedAccess(screen* window, WPARAM how, LPARAM access)
+void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
 {
-    WindowAccess* handed = reinterpret_cast<WindowAccess*>(access);
-    std::unique_ptr<WindowAccess> copy;
     if (how == HandedPosted) {
-        copy = TakePostedChange(window->hwnd, access);
-        if (!copy)
-            return;
-        handed = copy.get();
-    } else if (how == HandedAfterPosted) {
+        const std::unique_ptr<WindowAccess> copy = TakePostedChange(window->hwnd, number);
+        if (copy && WindowStatus(window) == WindowCondition::Open)
+            RunInOwnErrorState(window, *copy);
+        return;
+    }
+    if (how == HandedAfterPosted) {
         // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
         // making one may answer another such access: their messages, still queued, then find nothing. A caller under
         // the MDI lock is not held to that, since the copies may wait for the lock.
@@ -178,6 +246,10 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM access)
             if (WindowStatus(window) == WindowCondition::Open)
                 RunInOwnErrorState(window, *earlier);
     }
+    WindowAccess* handed = BeginSent(number);
+    if (!handed)
+        return;
+    const Finally ended{[&] { EndSent(number); }};
     if (WindowStatus(window) == WindowCondition::Open)
         RunInOwnErrorState(window, *handed);
 }

@@ -26,9 +26,9 @@ struct QueryWindowFound {
 QueryWindowFound FindQueryWindow(Prefer prefer);
 
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
-// (`RunOnWindowsThread`), and waits until it is made, so that the access, what it refers to and what it answers may
-// live on the waiting thread's stack. A thread that may not wait for the window's thread posts a copy of a change
-// instead (`Copy`).
+// (`RunOnWindowsThread`), and waits until it is made or can no longer begin, also when it is unwound out of its wait,
+// so that the access, what it refers to and what it answers may live on the waiting thread's stack. A thread that may
+// not wait for the window's thread posts a copy of a change instead (`Copy`).
 class WindowAccess {
 public:
     virtual ~WindowAccess() = default;
@@ -65,7 +65,8 @@ void RunOnWindowsThread(HWND window, WindowAccess& access);
 // The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
 // the window list. Null for a control of the calling thread, or of no window of the library.
 screen* OtherThreadsWindowOfControl(HWND control);
-// How an access reaches the window's thread (QUERY_PROPERTY's wParam): sent by a caller that holds the MDI lock, a
+// How an access reaches the window's thread (QUERY_PROPERTY's wParam; its lParam is the access's number, never its
+// address): sent by a caller that holds the MDI lock, a
 // copy posted, or sent by a caller that holds no MDI lock, which the window's thread makes after the copies posted to
 // the window before it.
 enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };

@@ -3,12 +3,15 @@
 
 #include "foundation/support/owned.h"
 #include "support/description/probe_control.h"
+#include "support/import_diversion.h"
+#include "support/protected_call.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
 #include <morvane/drawing.h>
 #include <morvane/event_builtins.h>
+#include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/graphic_object.h>
 #include <morvane/open_close.h>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -294,6 +298,76 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowThatHasNoHandleLeaveTheFram
     EXPECT_TRUE(PumpUntil([&] { return closing.Ended() && dependent.ended.load(); }));
     working.Finish();
     EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
+}
+
+constexpr int programFault = 0x0F3B;
+std::atomic<DWORD> raisingThread = 0;
+
+// The send that waits for another thread's window, which answers what other threads send meanwhile: on the armed
+// thread the message is left in the window's queue, and the program's code in what the wait answers raises, once.
+// Wine would swallow what a window procedure raises while the system calls it back, so the stand-in raises where the
+// answered message would have.
+LRESULT WINAPI RaisingSend(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    DWORD self = GetCurrentThreadId();
+    if (raisingThread.compare_exchange_strong(self, 0)) {
+        SendNotifyMessageA(window, id, wParam, lParam);
+        RaiseLong(programFault);
+    }
+    return SendMessageA(window, id, wParam, lParam);
+}
+
+// Fills the stack below the caller, where an unwound read's frame was, with a value that no access holds.
+[[gnu::noinline]] void OverwriteStack()
+{
+    volatile unsigned char filler[16384];
+    std::ranges::fill(filler, 0xA5);
+}
+
+// A read of another thread's window waits for that thread, answering what others send it, and the program's code in
+// one of those raises: the reader unwinds out of its wait while its read is still in the window's queue. The window's
+// thread, let go afterwards, must not run what the reader's stack held.
+TEST(MdiTarget, AReadWhoseCallerUnwindsBeforeTheWindowTakesItIsNotRun)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread reading{Window("Reading", At(0, 0, 120, 80))};
+    MdiThread read{Window("Read", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return reading.Settled() && read.Settled(); }));
+    const LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&RaisingSend)};
+    ASSERT_TRUE(diversion.Diverted());
+
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> held = false, over = false;
+    read.RunOnThread([&] {
+        held = true;
+        WaitForSingleObject(letGo.get(), hangBound);
+        over = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+
+    std::atomic<bool> unwound = false;
+    std::optional<int> raised;
+    reading.RunOnThread([&, target = read.Window()] {
+        Mor$SETTARGET(target, 0);
+        raisingThread = GetCurrentThreadId();
+        raised = RaisedLong([] { Mor$FIRSTFIELD(); });
+        raisingThread = 0;
+        OverwriteStack();
+        unwound = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return unwound.load(); }));
+    EXPECT_EQ(raised, programFault);
+
+    SetEvent(letGo.get());
+    ASSERT_TRUE(PumpUntil([&] { return over.load(); }));
+    std::atomic<int> first = -1;
+    ASSERT_TRUE(reading.RunAndWait([&] { first = Mor$FIRSTFIELD(); }));
+    EXPECT_EQ(first.load(), 1);
+
+    reading.Finish();
+    read.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return reading.Ended() && read.Ended(); }));
 }
 
 } // namespace
