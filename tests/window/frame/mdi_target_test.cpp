@@ -230,6 +230,11 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
             for (int n = 0; !worked.Ended(); ++n) {
                 row.statements(n);
                 ++rounds;
+                // Answers what is sent to this thread, as a window's thread must while it waits for another: once the
+                // target has lost its window the statements send nothing, and the frame, which takes the target out of
+                // its client while the target's close waits, may activate this thread's window in its place.
+                MSG sent;
+                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             }
             targetAfter = Wsl$GetTargetWindow();
             over = true;
