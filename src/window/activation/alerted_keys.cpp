@@ -73,7 +73,7 @@ std::optional<KeyToForward> KeyToForwardOf(const screen* window, int equate)
     // A button release differs from its press only in the top bit; keys above 0x7F keep theirs.
     if ((event->keyCode & (buttonReleased - 1)) <= lastMouseButton)
         return std::nullopt;
-    return KeyToForward{event->keyCode, receiver->hwnd};
+    return KeyToForward{event->keyCode, Mor$KEYCHAR(), receiver->hwnd};
 }
 
 void ForwardKey(const KeyToForward& key)
@@ -81,7 +81,7 @@ void ForwardKey(const KeyToForward& key)
     const KeyCode code = key.code;
     const KeyCode virtualKey = code & Key::BaseMask;
     const HWND target = key.receiver;
-    const WPARAM character = Mor$KEYCHAR();
+    const WPARAM character = key.character;
     // The number may name a field of the frame's, whose control is the frame's thread's.
     ThreadLockLetGo letOthersIn;
     const auto send = [target, &letOthersIn](UINT id, WPARAM key) {

@@ -122,14 +122,15 @@ LRESULT DialogDefault(const WINMSG& msg);
 void SetFocusedField(screen* window, field* focused);
 // The field that the program knows as the selected one.
 field* SelectedField(const screen* window);
-// FORWARDKEY: the key of the window's current event and the control that it goes to, read on the window's thread;
-// none for a mouse button, or without the event or the control.
+// FORWARDKEY: the key of the window's current event, the key character of the window's thread and the control that
+// they go to, all read on the window's thread; none for a mouse button, or without the event or the control.
 struct KeyToForward {
     KeyCode code;
+    WPARAM character;
     HWND receiver;
 };
 std::optional<KeyToForward> KeyToForwardOf(const screen* window, int equate);
-// Replays the key to the control from the calling thread, with the calling thread's key character.
+// Replays the key to the control from the calling thread, as it was read.
 void ForwardKey(const KeyToForward& key);
 
 // While any window is being destroyed, controls must not act; see screen::MayActNow.

@@ -14,6 +14,7 @@
 #include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/graphic_object.h>
+#include <morvane/keyboard.h>
 #include <morvane/open_close.h>
 #include <morvane/program_services.h>
 #include <morvane/value_stack.h>
@@ -142,6 +143,53 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
     working.Finish();
     worked.Finish();
     EXPECT_TRUE(PumpUntil([&] { return working.Ended() && worked.Ended(); }));
+}
+
+std::atomic<WPARAM> charForwarded = 0;
+WNDPROC forwardedTo = nullptr;
+
+LRESULT WINAPI HearForwardedChar(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_CHAR)
+        charForwarded = wParam;
+    return CallWindowProcA(forwardedTo, window, id, wParam, lParam);
+}
+
+// FORWARDKEY aimed at another thread's window passes on the key of that window's event, with the key character that
+// goes with it on that window's thread, not the forwarding thread's.
+TEST(MdiTarget, AKeyForwardedToAnotherThreadsWindowKeepsItsOwnCharacter)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread forwarding{Window("Forwarding", At(0, 0, 120, 80))};
+    MdiThread keyed{Window("Keyed", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return forwarding.Settled() && keyed.Settled(); }));
+
+    std::atomic<bool> held = false, letGo = false;
+    keyed.RunOnThread([&, window = keyed.Window()] {
+        const HWND receiver = GetControlByEquate(window, 1)->hwnd;
+        forwardedTo = reinterpret_cast<WNDPROC>(
+            SetWindowLongA(receiver, GWL_WNDPROC, reinterpret_cast<LONG>(&HearForwardedChar)));
+        Mor$SETKEYCODE('Q');
+        Mor$SETKEYCHAR('q');
+        held = true;
+        WaitServingSentMessages([&] { return letGo.load(); }, hangBound);
+        SetWindowLongA(receiver, GWL_WNDPROC, reinterpret_cast<LONG>(forwardedTo));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+    EXPECT_TRUE(forwarding.RunAndWait([target = keyed.Window()] {
+        Mor$SETKEYCODE('X');
+        Mor$SETKEYCHAR('x');
+        Mor$SETTARGET(target, 0);
+        Mor$FORWARDKEY(1);
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    letGo = true;
+    EXPECT_EQ(charForwarded.load(), WPARAM{'q'});
+
+    forwarding.Finish();
+    keyed.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return forwarding.Ended() && keyed.Ended(); }));
 }
 
 // A thread works on another thread's window in a loop while that window repaints itself over and over and then
