@@ -57,6 +57,7 @@ struct PostedChanges {
         HWND window;
         LPARAM number;
         std::unique_ptr<WindowAccess> copy;
+        DWORD poster; // the thread that posted it
     };
     // An access sent and waited for, which points into its caller's stack. The window's thread runs it only while it
     // is listed, and marks it running under the mutex first; the caller takes it off as it stops waiting, also when it
@@ -65,6 +66,7 @@ struct PostedChanges {
     struct Sent {
         LPARAM number;
         WindowAccess* access;
+        DWORD caller;
         bool running = false;
     };
     std::mutex mutex;
@@ -87,7 +89,7 @@ void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
     const LPARAM number = ++posted.lastNumber;
     // Listed and posted at once, so that a window destroyed meanwhile frees it either way.
     if (PostMessageA(handle, QUERY_PROPERTY, HandedPosted, number))
-        posted.changes.push_back({handle, number, std::move(copy)});
+        posted.changes.push_back({handle, number, std::move(copy), GetCurrentThreadId()});
 }
 
 // The copy posted to the window under this number, or with none the oldest posted to it, taken from the list; null
@@ -103,6 +105,31 @@ std::unique_ptr<WindowAccess> TakePostedChange(HWND window, std::optional<LPARAM
         return nullptr;
     std::unique_ptr<WindowAccess> taken = std::move(found->copy);
     posted.changes.erase(found);
+    return taken;
+}
+
+// The oldest copy posted to the window, taken from the list, when the read sent under the MDI lock with this number is
+// to see it: it comes no later than the last copy that the read's caller posted to the window before the read, and it
+// does not wait for the lock, which the caller holds while it waits for the read. Null when there is none, and at the
+// first that waits for the lock, which is left with all after it for the window's thread to make in its own time.
+std::unique_ptr<WindowAccess> TakePostedChangeAheadOfRead(HWND window, LPARAM read)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    const auto sent =
+        std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& entry) { return entry.number == read; });
+    if (sent == posted.sent.end())
+        return nullptr;
+    LPARAM last = 0;
+    for (const PostedChanges::Change& change : posted.changes)
+        if (change.window == window && change.poster == sent->caller && change.number < read)
+            last = change.number;
+    const auto oldest = std::ranges::find_if(
+        posted.changes, [&](const PostedChanges::Change& change) { return change.window == window; });
+    if (oldest == posted.changes.end() || oldest->number > last || oldest->copy->WaitsForTheMdiLock())
+        return nullptr;
+    std::unique_ptr<WindowAccess> taken = std::move(oldest->copy);
+    posted.changes.erase(oldest);
     return taken;
 }
 
@@ -203,7 +230,7 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     {
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        posted.sent.push_back({number, &access});
+        posted.sent.push_back({number, &access, GetCurrentThreadId()});
     }
     {
         const Finally settled{[&] { SettleSent(number); }};
@@ -240,9 +267,16 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
     }
     if (how == HandedAfterPosted) {
         // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
-        // making one may answer another such access: their messages, still queued, then find nothing. A caller under
-        // the MDI lock is not held to that, since the copies may wait for the lock.
+        // making one may answer another such access: their messages, still queued, then find nothing.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChange(window->hwnd))
+            if (WindowStatus(window) == WindowCondition::Open)
+                RunInOwnErrorState(window, *earlier);
+    } else if (how == HandedUnderTheLock) {
+        // A read of the lock's holder sees the changes that the holder posted before it, and so the copies posted
+        // ahead of those, up to one that would wait for the lock.
+        BeginChangesForTheMdiLocksHolder();
+        const Finally unmarked{EndChangesForTheMdiLocksHolder};
+        while (const std::unique_ptr<WindowAccess> earlier = TakePostedChangeAheadOfRead(window->hwnd, number))
             if (WindowStatus(window) == WindowCondition::Open)
                 RunInOwnErrorState(window, *earlier);
     }

@@ -39,6 +39,9 @@ public:
     virtual std::unique_ptr<WindowAccess> Copy() const { return nullptr; }
     // A read takes no lock that its caller may hold, and so may be sent whatever the caller holds.
     virtual bool IsRead() const { return false; }
+    // A change that its window's thread makes under the MDI lock, waiting for it (a window's maximize, restore or
+    // minimize): a read sent by the lock's holder may not have it made first.
+    virtual bool WaitsForTheMdiLock() const { return false; }
 
     // The error state in which the access is made, and in which it leaves the caller: the window's thread makes it in
     // the caller's state and hands back the state that it ends in, keeping its own as it was.
@@ -66,9 +69,9 @@ void RunOnWindowsThread(HWND window, WindowAccess& access);
 // the window list. Null for a control of the calling thread, or of no window of the library.
 screen* OtherThreadsWindowOfControl(HWND control);
 // How an access reaches the window's thread (QUERY_PROPERTY's wParam; its lParam is the access's number, never its
-// address): sent by a caller that holds the MDI lock, a
-// copy posted, or sent by a caller that holds no MDI lock, which the window's thread makes after the copies posted to
-// the window before it.
+// address): sent by a caller that holds the MDI lock, a copy posted, or sent by a caller that holds no MDI lock, which
+// the window's thread makes after the copies posted to the window before it. One sent under the lock is made after the
+// copies posted to the window up to the last that its caller posted there, as far as none of them waits for the lock.
 enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };
 // The window's thread's side of it: for a posted change it takes the copy back from those posted.
 void RunHandedAccess(screen* window, WPARAM how, LPARAM access);

@@ -27,6 +27,8 @@ namespace {
 std::atomic<HANDLE> mdiMutex = nullptr;
 // How many of this thread's MdiLocks hold the lock, which is taken again by the thread that holds it.
 thread_local int mdiLockDepth = 0;
+// How many marks of making changes for the holder of the lock the thread is under.
+thread_local int changesForTheHolder = 0;
 
 } // namespace
 
@@ -51,6 +53,12 @@ MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load(
         return;
     // A try cannot hang, and so is held to no order; what it takes is.
     const bool waits = wait == INFINITE;
+#ifdef MORVANE_CHECKED
+    if (waits && changesForTheHolder > 0 && mdiLockDepth == 0)
+        StopForBrokenThreadRule(
+            "the MDI lock is waited for by a thread that makes changes for the lock's holder, which "
+            "waits for this thread to answer");
+#endif
     if (waits)
         NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
     const WaitEnd end = WaitAnsweringSentMessages(
@@ -60,6 +68,16 @@ MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load(
         NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");
         ++mdiLockDepth;
     }
+}
+
+void BeginChangesForTheMdiLocksHolder()
+{
+    ++changesForTheHolder;
+}
+
+void EndChangesForTheMdiLocksHolder()
+{
+    --changesForTheHolder;
 }
 
 bool MdiLock::HeldByThisThread()

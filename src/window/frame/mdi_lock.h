@@ -40,6 +40,12 @@ private:
     bool held = false;
 };
 
+// Mark the calling thread, from the begin to the end, as making changes for a thread that holds the MDI lock and waits
+// for this one to answer: a wait for the lock there would never end, and the checked build stops a thread that begins
+// one. The end is for a Finally, so that changes that unwind end the mark too.
+void BeginChangesForTheMdiLocksHolder();
+void EndChangesForTheMdiLocksHolder();
+
 // A pass of an MDI window that runs under the lock: its WM_ACTIVATE, or its client's WM_NEXTDLGCTL. A pass may send to
 // the frame, whose system commands wait, answering sent messages, until none runs. A pass that the program's code
 // unwinds ends all the same; it must be a local variable.

@@ -51,6 +51,10 @@ public:
     void RunOn(reportscreen* window) override;
     void Apply(reportscreen* window) override;
     std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<PropertyAccess>(*this); }
+    bool WaitsForTheMdiLock() const override
+    {
+        return feq == 0 && (designator.prop == Prop::Maximize || designator.prop == Prop::Iconize);
+    }
 
     DynStr text;
     Ufo* value = nullptr;

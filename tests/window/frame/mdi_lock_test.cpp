@@ -782,6 +782,50 @@ TEST(MdiLock, ItsHolderDrawsIntoAnotherThreadsWindowWithoutWaitingForThatThread)
     ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
 }
 
+// The holder's statements aimed at another thread's window change it by posted copies, and read it by sends; a read
+// sees the changes that the holder made before it. The window's thread is held where it answers only what is sent to
+// it, so that nothing but the read can make the copies first.
+TEST(MdiLock, ItsHolderReadsAnotherThreadsWindowAfterTheChangesItMadeThere)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the window that it reads wait for each other"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    int value = 0;
+    MdiThread other{Window("Other", At(0, 0, 160, 130), Probe("field", Feq(1), At(10, 10, 60, 20), Use(value)))};
+    MdiThread holding{Window("Holder", At(20, 20, 160, 130))};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    ASSERT_TRUE(holding.RunAndWait([target = other.Window()] { Mor$SETTARGET(target, 0); }));
+
+    std::atomic<bool> held = false, letGo = false;
+    other.RunOnThread([&] {
+        held = true;
+        WaitServingSentMessages([&] { return letGo.load(); }, hangBound);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+    std::atomic<int> contents = 0, pen = 0;
+    std::array<int, 4> place{};
+    ASSERT_TRUE(holding.RunAndWait([&] {
+        const MdiLock lock;
+        Mor$PushLong(42);
+        Mor$CHANGE(1);
+        Mor$StackCONTENTS(1);
+        contents = Mor$PopLong();
+        Mor$SETPOSITION(1, 20, 30, 40, 12);
+        Mor$GETPOSITION(1, &place[0], &place[1], &place[2], &place[3]);
+        Mor$SETPENCOLOR(RGB(255, 0, 0));
+        pen = Mor$PENCOLOR();
+    }));
+    letGo = true;
+    EXPECT_EQ(contents.load(), 42);
+    EXPECT_EQ(place, (std::array{20, 30, 40, 12}));
+    EXPECT_EQ(pen.load(), RGB(255, 0, 0));
+
+    holding.Finish();
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+}
+
 // The program's code in EVENT:Maximize may dock or float a TOOLBOX that the frame owns. Docking runs on the frame's
 // thread, which may meanwhile wait for the lock, or for a pass under it to end, answering only sent messages: the
 // change cannot wait for the frame's thread, and is made once that thread takes its queue again.
