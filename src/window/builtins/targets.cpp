@@ -4,6 +4,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/frame/mdi_lock.h"
 #include "window/screens/window_module.h"
 
@@ -144,7 +145,9 @@ void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
 #endif
 }
 
-// Takes the sent access off the list, once the window's thread has ended it if it is running it.
+// Takes the sent access off the list, once the window's thread has ended it if it is running it. The program's thread
+// lock is let go for the wait: a caller unwound out of its send by what it answered has it back, and the running
+// access may wait for a thread that waits for the lock in the program's hook, answering nothing.
 void SettleSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
@@ -161,8 +164,10 @@ void SettleSent(LPARAM number)
             posted.sent.erase(entry);
         return true;
     };
-    WaitAnsweringSentMessages(posted.sentEnded, runningEnded,
-                              {.waitingFor = "another thread's window to end an access sent to it"});
+    ThreadLockLetGo settling;
+    WaitAnsweringSentMessages(
+        posted.sentEnded, runningEnded,
+        {.waitingFor = "another thread's window to end an access sent to it", .threadLockLetGo = &settling});
 }
 
 // The sent access under this number, marked running; null once its caller has stopped waiting for it.

@@ -63,6 +63,9 @@ void ProbeControl::hide(bool on, bool own)
 {
     control::hide(on, own);
     children.ForEachEnabledAlt(on);
+    hiddenOn = GetCurrentThreadId();
+    if (whenHidden)
+        whenHidden();
 }
 
 void ProbeControl::dim(bool on, bool own)
@@ -74,6 +77,7 @@ void ProbeControl::dim(bool on, bool own)
 void ProbeControl::usechanged()
 {
     ++timesShown;
+    shownOn = GetCurrentThreadId();
     use->Push();
     settext(Pop().c_str());
 }

@@ -6,6 +6,9 @@
 #include <morvane/control.h>
 #include <morvane/reportscreen.h>
 
+#include <atomic>
+#include <functional>
+
 // It takes the focus, shows its USE variable as its text, paints its background, posts EVENT:Accepted when it is
 // clicked, and may contain other probes.
 class ProbeControl : public control {
@@ -31,6 +34,10 @@ public:
 
     ControlChildList children{*this};
     int timesShown = 0; // calls of usechanged
+    // The threads that last called hide and usechanged, and what hide runs after its own work, on that thread.
+    std::atomic<DWORD> hiddenOn = 0;
+    std::atomic<DWORD> shownOn = 0;
+    std::function<void()> whenHidden;
     int possibleAction = 0;
     DropIdList dragIds;
 };

@@ -4,6 +4,7 @@
 #include "foundation/support/owned.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -421,6 +422,81 @@ TEST(MdiTarget, AReadWhoseCallerUnwindsBeforeTheWindowTakesItIsNotRun)
     reading.Finish();
     read.Finish();
     EXPECT_TRUE(PumpUntil([&] { return reading.Ended() && read.Ended(); }));
+}
+
+// The send that waits for another thread's window, on the armed thread: the message is left in the window's queue, and
+// once the window's thread has begun it, the program's code in what the wait answers takes the program's thread lock,
+// which the wait let go, and raises, once.
+std::atomic<DWORD> takingThread = 0;
+HANDLE accessBegun = nullptr;
+std::atomic<bool> takenAndRaised = false;
+
+LRESULT WINAPI TakingAndRaisingSend(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    DWORD self = GetCurrentThreadId();
+    if (takingThread.compare_exchange_strong(self, 0)) {
+        SendNotifyMessageA(window, id, wParam, lParam);
+        WaitForSingleObject(accessBegun, hangBound);
+        Mor$LOCKTHREAD();
+        takenAndRaised = true;
+        RaiseLong(programFault);
+    }
+    return SendMessageA(window, id, wParam, lParam);
+}
+
+// A statement aimed at another thread's window is running there when its caller is unwound out of its wait with the
+// program's thread lock held again; the statement then needs that lock, as one that sends to a thread waiting for it
+// in the program's hook does. The caller waits for the statement to end before it leaves, and must let the lock go
+// for that wait: kept, the window's thread waits for it until it gives up.
+TEST(MdiTarget, ACallerUnwoundWhileItsStatementRunsLetsTheThreadLockGoUntilTheStatementEnds)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread calling{Window("Calling", At(0, 0, 120, 80))};
+    MdiThread called{Window("Called", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return calling.Settled() && called.Settled(); }));
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    const Owned<HANDLE> begun{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    accessBegun = begun.get();
+    takenAndRaised = false;
+    std::atomic<bool> hadTheLock = false;
+    ASSERT_TRUE(called.RunAndWait([&, window = called.Window()] {
+        dynamic_cast<ProbeControl&>(*GetControlByEquate(window, 1)).whenHidden = [&] {
+            SetEvent(accessBegun);
+            Eventually([] { return takenAndRaised.load(); });
+            Mor$LOCKTHREAD();
+            hadTheLock = Mor$THREADLOCKED() != 0;
+            Mor$UNLOCKTHREAD();
+        };
+    }));
+    const LibraryImportDiversion diversion{"user32.dll", "SendMessageA",
+                                           reinterpret_cast<void*>(&TakingAndRaisingSend)};
+    ASSERT_TRUE(diversion.Diverted());
+
+    std::optional<int> raised;
+    std::atomic<bool> heldAfter = false;
+    ASSERT_TRUE(calling.RunAndWait([&, target = called.Window()] {
+        Mor$LOCKTHREAD();
+        Mor$SETTARGET(target, 0);
+        takingThread = GetCurrentThreadId();
+        raised = RaisedLong([] { Mor$HIDE(1, 0); });
+        takingThread = 0;
+        heldAfter = Mor$THREADLOCKED() != 0;
+        Mor$SETTARGET(nullptr, 0);
+        Mor$UNLOCKTHREAD();
+    }));
+    EXPECT_EQ(raised, programFault);
+    EXPECT_TRUE(hadTheLock.load());
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the unwound caller kept the thread lock from the window's thread";
+    EXPECT_TRUE(heldAfter.load()) << "the unwound caller did not have the thread lock back";
+
+    ASSERT_TRUE(called.RunAndWait([window = called.Window()] {
+        dynamic_cast<ProbeControl&>(*GetControlByEquate(window, 1)).whenHidden = nullptr;
+    }));
+    calling.Finish();
+    called.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return calling.Ended() && called.Ended(); }));
 }
 
 } // namespace
