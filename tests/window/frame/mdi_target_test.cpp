@@ -97,6 +97,13 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
     MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20), Use(otherValue)),
                             Probe("next", Feq(2), At(10, 40, 60, 20)))};
     ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
+    const auto probe = [](screen* window, int feq) -> ProbeControl& {
+        return dynamic_cast<ProbeControl&>(*GetControlByEquate(window, feq));
+    };
+    ASSERT_TRUE(worked.RunAndWait([&, window = worked.Window()] {
+        probe(window, 1).shownOn = 0;
+        probe(window, 2).hiddenOn = 0;
+    }));
 
     std::array<int, 4> place{}, windowPlace{};
     std::atomic<int> first = 0, last = 0, contents = 0, frozen = -1;
@@ -124,10 +131,13 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
     EXPECT_EQ(frozen.load(), 1); // its drawing was on
     EXPECT_EQ(windowPlace, (std::array{30, 20, 180, 140}));
 
-    std::atomic<bool> hidden = false, ownMoved = true, redrawLocked = true;
+    std::atomic<bool> hidden = false, ownMoved = true, redrawLocked = true, hiddenThere = false, shownThere = false;
     std::atomic<int> used = 0;
     ASSERT_TRUE(worked.RunAndWait([&, window = worked.Window()] {
         hidden = !IsWindowVisible(GetControlByEquate(window, 2)->hwnd);
+        // Made by the window's own thread, not merely seen there.
+        hiddenThere = probe(window, 2).hiddenOn == GetCurrentThreadId();
+        shownThere = probe(window, 1).shownOn == GetCurrentThreadId();
         redrawLocked = GetControlByEquate(window, 1)->IsRedrawLocked();
         used = otherValue;
     }));
@@ -139,6 +149,8 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
         ownMoved = x != 5 || y != 5;
     }));
     EXPECT_TRUE(hidden.load());
+    EXPECT_TRUE(hiddenThere.load());
+    EXPECT_TRUE(shownThere.load());
     EXPECT_FALSE(ownMoved.load());
 
     working.Finish();
