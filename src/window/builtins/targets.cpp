@@ -317,7 +317,7 @@ public:
         return use == TargetUse::Change ? std::make_unique<HandedBuiltIn>(*this) : nullptr;
     }
 
-    bool IsRead() const override { return use == TargetUse::Read; }
+    bool IsRead() const override { return use != TargetUse::Change; }
 
 private:
     TargetUse use;

@@ -79,8 +79,10 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM access);
 void DropPostedChanges(HWND window);
 
 // What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
-// on its own, and so may be posted to the window's thread.
-enum class TargetUse { Read, Change };
+// on its own, and so may be posted to the window's thread. An awaited change takes no lock and must have been made when
+// the built-in returns, since the caller may act on it at once (the removal of an event handler, whose object the
+// caller may free next): like a read it is sent and waited for, whatever the caller holds.
+enum class TargetUse { Read, Change, AwaitedChange };
 
 // Runs a built-in on the thread's target window, with the SETTARGET control's number (0 for none). A SETTARGET window
 // of another thread is that thread's, with its fields and its drawing, which it changes, plays and frees meanwhile: it

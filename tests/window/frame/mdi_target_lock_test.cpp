@@ -1,0 +1,73 @@
+// Statements and accesses that a thread holding the MDI lock aims at another thread's window, as the program's code in
+// EVENT:Maximize does, with what of the window's records no export shows.
+#include "window/frame/frame_support.h"
+
+#include "foundation/support/owned.h"
+#include "support/description/probe_control.h"
+#include "support/window/window_script.h"
+#include "window/events/handler_list.h"
+#include "window/frame/mdi_lock.h"
+
+#include <morvane/event_builtins.h>
+#include <morvane/events.h>
+#include <morvane/program_services.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using namespace decl;
+
+std::uint8_t IgnoreEvent(void*)
+{
+    return 0;
+}
+
+// An event handler taken off another thread's window under the MDI lock, as in EVENT:Maximize, is off as the call
+// returns: the caller may free the handler's object next, and the window's thread must not call it afterwards. Here the
+// window's thread answers only what is sent to it, and looks at its handlers once the call has returned.
+TEST(MdiTargetUnderTheLock, AHandlerTakenOffAnotherThreadsWindowUnderTheMdiLockIsOffAsTheCallReturns)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread removing{Window("Removing", At(0, 0, 120, 80))};
+    MdiThread handling{Window("Handling", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return removing.Settled() && handling.Settled(); }));
+    constexpr int event = 3;
+    constexpr EventCode code = (event + Event::Base) & 0xFFFF;
+
+    std::atomic<bool> registered = false;
+    ASSERT_TRUE(handling.RunAndWait([&, window = handling.Window()] {
+        Mor$REGISTEREVENT(event, IgnoreEvent, nullptr, nullptr, 0, 1);
+        registered = window->handlers->WantsCode(code);
+    }));
+    ASSERT_TRUE(registered.load());
+    std::atomic<bool> listening = false, removed = false, answered = false, wantedAfter = true;
+    handling.RunOnThread([&, window = handling.Window()] {
+        listening = true;
+        answered = WaitServingSentMessages([&] { return removed.load(); });
+        wantedAfter = window->handlers->WantsCode(code);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return listening.load(); }));
+
+    ASSERT_TRUE(removing.RunAndWait([&, target = handling.Window()] {
+        Mor$SETTARGET(target, 0);
+        {
+            const MdiLock lock;
+            Mor$UNREGISTEREVENT(event, IgnoreEvent, nullptr, 1, 0, 1, nullptr);
+            removed = true;
+        }
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    ASSERT_TRUE(handling.RunAndWait([] {}));
+    EXPECT_TRUE(answered.load());
+    EXPECT_FALSE(wantedAfter.load());
+
+    removing.Finish();
+    handling.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return removing.Ended() && handling.Ended(); }));
+}
+
+} // namespace
