@@ -73,6 +73,10 @@ struct PostedChanges {
     std::mutex mutex;
     LPARAM lastNumber = 0;
     std::vector<Change> changes;
+    // The windows that have dropped what was posted to them as they are destroyed: the system may still take a post
+    // to one until its handle dies, and then throws the message away with the window, so a copy is no longer listed
+    // for it. A window made with such a handle takes it off; the others go once their handle has died.
+    std::vector<HWND> dropped;
     std::vector<Sent> sent;
     WakeSignal sentEnded;
 };
@@ -86,7 +90,13 @@ PostedChanges& Posted()
 void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
 {
     PostedChanges& posted = Posted();
+    // Freed unmade once the list is let go, when the window has dropped its posted changes.
+    std::unique_ptr<WindowAccess> refused;
     const std::scoped_lock held{posted.mutex};
+    if (std::ranges::find(posted.dropped, handle) != posted.dropped.end()) {
+        refused = std::move(copy);
+        return;
+    }
     const LPARAM number = ++posted.lastNumber;
     // Listed and posted at once, so that a window destroyed meanwhile frees it either way.
     if (PostMessageA(handle, QUERY_PROPERTY, HandedPosted, number))
@@ -295,9 +305,25 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
 
 void DropPostedChanges(HWND window)
 {
-    // Each is freed unmade as it is let go.
-    while (TakePostedChange(window)) {
+    PostedChanges& posted = Posted();
+    std::vector<std::unique_ptr<WindowAccess>> unmade;
+    {
+        const std::scoped_lock held{posted.mutex};
+        std::erase_if(posted.dropped, [](HWND handle) { return !IsWindow(handle); });
+        posted.dropped.push_back(window);
+        for (PostedChanges::Change& change : posted.changes)
+            if (change.window == window)
+                unmade.push_back(std::move(change.copy));
+        std::erase_if(posted.changes, [&](const PostedChanges::Change& change) { return change.window == window; });
     }
+    // Each is freed unmade, outside the list.
+}
+
+void AcceptPostedChanges(HWND window)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    std::erase(posted.dropped, window);
 }
 
 namespace {

@@ -75,8 +75,10 @@ screen* OtherThreadsWindowOfControl(HWND control);
 enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };
 // The window's thread's side of it: for a posted change it takes the copy back from those posted.
 void RunHandedAccess(screen* window, WPARAM how, LPARAM access);
-// Frees what was posted to a window that is being destroyed, unmade.
+// Frees what was posted to a window that is being destroyed, unmade; what is posted to it afterwards is freed at once.
 void DropPostedChanges(HWND window);
+// Lets changes be posted to a window made with a handle that a destroyed one had.
+void AcceptPostedChanges(HWND window);
 
 // What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
 // on its own, and so may be posted to the window's thread. An awaited change takes no lock and must have been made when

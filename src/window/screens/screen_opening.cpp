@@ -7,6 +7,7 @@
 #include "window/attachments/window_services.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/builtins/targets.h"
 #include "window/events/accept_state.h"
 #include "window/events/pending_event_queue.h"
 #include "window/screens/paint_buffer.h"
@@ -121,6 +122,7 @@ void screen::AttachToOwnerAndCreate(reportscreen* newOwner, const Dwindow* recor
 void screen::WindowNcCreate(const Dwindow* record, HWND created)
 {
     hwnd = created;
+    AcceptPostedChanges(hwnd);
     SetOwnClassObject(hwnd, this);
     if (StyleOf(hwnd) & DS_MODALFRAME)
         SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_DLGMODALFRAME);

@@ -5,6 +5,7 @@
 #include "foundation/support/owned.h"
 #include "support/description/probe_control.h"
 #include "support/window/window_script.h"
+#include "window/builtins/targets.h"
 #include "window/events/handler_list.h"
 #include "window/frame/mdi_lock.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -68,6 +70,71 @@ TEST(MdiTargetUnderTheLock, AHandlerTakenOffAnotherThreadsWindowUnderTheMdiLockI
     removing.Finish();
     handling.Finish();
     EXPECT_TRUE(PumpUntil([&] { return removing.Ended() && handling.Ended(); }));
+}
+
+// A change of a window that counts its copies alive.
+std::atomic<int> changesAlive = 0;
+
+class CountedChange final : public WindowAccess {
+public:
+    CountedChange() { ++changesAlive; }
+    CountedChange(const CountedChange&) : WindowAccess{} { ++changesAlive; }
+    ~CountedChange() override { --changesAlive; }
+    void RunOn(reportscreen*) override {}
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<CountedChange>(*this); }
+};
+
+WNDPROC destroyedWindowsProcedure = nullptr;
+HANDLE postedChangesDropped = nullptr;
+HANDLE changePostedLate = nullptr;
+
+// Holds the window's end, once it has dropped what was posted to it, until another thread has posted to it again.
+LRESULT WINAPI HoldAfterTheDrop(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcA(destroyedWindowsProcedure, window, id, wParam, lParam);
+    if (id == WM_NCDESTROY) {
+        SetEvent(postedChangesDropped);
+        WaitForSingleObject(changePostedLate, hangBound);
+    }
+    return result;
+}
+
+// A thread that holds the MDI lock posts a change to another thread's window after the window has dropped what was
+// posted to it as it is destroyed, while its handle still takes posts: the system throws the message away with the
+// window, and the change is freed all the same.
+TEST(MdiTargetUnderTheLock, AChangePostedToAWindowThatHasDroppedItsPostedChangesIsFreed)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread closing{Window("Closing", At(40, 40, 200, 150))};
+    ASSERT_TRUE(PumpUntil([&] { return closing.Settled(); }));
+    const HWND handle = closing.Hwnd();
+    const Owned<HANDLE> dropped{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> posted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    postedChangesDropped = dropped.get();
+    changePostedLate = posted.get();
+    ASSERT_TRUE(closing.RunAndWait([handle] {
+        destroyedWindowsProcedure =
+            reinterpret_cast<WNDPROC>(SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(&HoldAfterTheDrop)));
+    }));
+
+    std::atomic<bool> heldTheLock = false;
+    LanguageThread poster{[&] {
+        if (WaitForSingleObject(dropped.get(), 3 * hangBound) == WAIT_OBJECT_0) {
+            const MdiLock lock{hangBound};
+            heldTheLock = lock.Held();
+            CountedChange change;
+            if (lock.Held())
+                RunOnWindowsThread(handle, change);
+        }
+        SetEvent(posted.get());
+    }};
+    closing.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return closing.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return poster.ended.load(); }));
+    EXPECT_TRUE(heldTheLock.load());
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(changesAlive.load(), 0) << "the change posted after the drop was never freed";
 }
 
 } // namespace
