@@ -10,6 +10,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_lock.h"
+#include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 #include "window/support/notices.h"
@@ -38,6 +39,10 @@ std::atomic<std::uint32_t> latestCarriedOut = 0;
 // waits for it may still be carried out after a later one is lost, so those are counted while they wait.
 std::atomic<std::uint32_t> latestLost = 0;
 std::atomic<int> handedWaiting = 0;
+// So is an ask to activate the first child (Report) that the frame has not yet carried out, dropped or noted lost: the
+// frame may still carry it out after a later request is lost. Raised before the ask is numbered, so that a later
+// request lost in between does not settle it; lowered as it is settled (Settle).
+std::atomic<int> firstChildAsks = 0;
 
 void RaiseTo(std::atomic<std::uint32_t>& latest, std::uint32_t number)
 {
@@ -53,6 +58,14 @@ void NoteCarriedOut(std::uint32_t number)
 void NoteLost(std::uint32_t number)
 {
     RaiseTo(latestLost, number);
+}
+
+// Settles an ask to activate the first child, once, however it ends.
+void Settle(std::uint32_t number, bool lost)
+{
+    if (lost)
+        NoteLost(number);
+    --firstChildAsks;
 }
 
 // An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
@@ -171,7 +184,7 @@ HWND ClientActiveChild(HWND client, BOOL* maximized = nullptr)
 bool RequestWaiting()
 {
     const std::uint32_t asked = latestAsked;
-    return latestCarriedOut < asked && (latestLost < asked || handedWaiting > 0);
+    return latestCarriedOut < asked && (latestLost < asked || handedWaiting > 0 || firstChildAsks > 0);
 }
 
 // Whether the client may hold a maximized child other than this one. Its children are listed only while no thread
@@ -385,26 +398,44 @@ void MdiActivation::Report(ActivationReport report, HWND window)
         NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
         return;
     }
+    ++firstChildAsks;
     const std::uint32_t number = ++latestAsked;
     if (!NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
                               static_cast<LPARAM>(number)))
-        NoteLost(number);
+        Settle(number, true);
 }
 
 void MdiActivation::Reset()
 {
     carryingOut = false;
     putOff.clear();
+    if (const std::uint32_t number = std::exchange(keptFirstChild, 0))
+        Settle(number, true);
 }
 
+// The ask is sent without waiting, and the frame's thread answers it in any wait, also inside a running call of the
+// system's MDI code (a maximize that another child's thread asked for, which sends to that child's thread while it
+// runs) or inside the system's walk of a menu: the activation would then run between the steps of that code. So it is
+// kept there, and asked again once the outermost call is over; a later ask kept meanwhile takes its place, and the
+// earlier one, whose activation the later one would carry out as well, is settled.
 bool MdiActivation::OnReport(ActivationReport report, LPARAM subject)
 {
-    if (report == ActivationReport::FirstChild) {
-        const auto number = static_cast<std::uint32_t>(subject);
-        if (frame.closing)
-            NoteLost(number);
-        else
+    if (report == ActivationReport::FirstChild || report == ActivationReport::KeptFirstChild) {
+        const std::uint32_t number = report == ActivationReport::KeptFirstChild ? std::exchange(keptFirstChild, 0)
+                                                                                : static_cast<std::uint32_t>(subject);
+        if (number == 0)
+            return false;
+        if (frame.closing) {
+            Settle(number, true);
+        } else if (FrameCallDepth() > 0 || SystemMenuWalk::Active()) {
+            if (const std::uint32_t earlier = std::exchange(keptFirstChild, std::max(keptFirstChild, number));
+                earlier != 0)
+                Settle(std::min(earlier, number), false);
+            PostOnceFrameCallsEnd(frame.hwnd, QUERY_CHILDACTIVATE,
+                                  static_cast<WPARAM>(ActivationReport::KeptFirstChild));
+        } else {
             ActivateFirstChild(number);
+        }
         return false;
     }
     const HWND child = reinterpret_cast<HWND>(subject);
@@ -471,10 +502,13 @@ void MdiActivation::NameClientsActiveChild(HWND child)
 // activate can no longer be carried out, and holds no later request back.
 void MdiActivation::ActivateFirstChild(std::uint32_t number)
 {
-    if (latestCarriedOut > number)
+    if (latestCarriedOut > number) {
+        Settle(number, false);
         return;
+    }
     const auto children = ClientChildren(frame.clientHwnd);
     if (!children) {
+        // Still unsettled: it comes back once no thread destroys a window.
         PostWhenNoneDestroys(frame.hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
                              static_cast<LPARAM>(number));
         return;
@@ -488,17 +522,14 @@ void MdiActivation::ActivateFirstChild(std::uint32_t number)
     if (first) {
         // Left by unwinding before the frame came to it, the request can no longer be carried out.
         bool ran = false;
-        const Finally settled{[&ran, number] {
-            if (!ran)
-                NoteLost(number);
-        }};
+        const Finally settled{[&ran, number] { Settle(number, !ran); }};
         const HWND client = frame.clientHwnd;
         RunAsFrameCall([client, first, number, &ran] {
             ran = true;
             return CarryOutRequest(client, first, number);
         });
     } else {
-        NoteLost(number);
+        Settle(number, true);
         application.activeWindow = &frame;
         frame.SetBars(&frame);
     }
@@ -533,7 +564,8 @@ bool MdiActivation::CarryOut(ActivationReport report, HWND child)
         frame.SetBars(window);
         return true;
     }
-    case ActivationReport::FirstChild: break; // carried out as it comes (OnReport)
+    case ActivationReport::FirstChild:
+    case ActivationReport::KeptFirstChild: break; // carried out as it comes (OnReport)
     case ActivationReport::BarsChanged:
         if (ClientActiveChild(frame.clientHwnd) == child) {
             if (screen* window = NameIfOpen(child, [](const screen& open) { return !open.activationPending; }))

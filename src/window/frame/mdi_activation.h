@@ -23,6 +23,9 @@ enum class ActivationReport : WPARAM {
     FirstChild = 1,
     // The window's bars changed: the frame shows them while the window is the client's active child.
     BarsChanged = 2,
+    // The ask to activate the first child that the frame kept while it ran a call or walked a menu, asked again once
+    // that is over; the number is the frame's own record of it, and lParam is unused.
+    KeptFirstChild = 3,
 };
 
 // Owned by the frame. Apart from the requests and the reports, everything here runs on the frame's thread.
@@ -124,4 +127,7 @@ private:
     bool carryingOut = false;
     // Reports that came in while another was carried out; their own threads report them again afterwards.
     std::vector<PutOff> putOff;
+    // The number of the latest ask to activate the first child that came in while the frame ran a call or walked a
+    // menu, or 0: it is asked again as ActivationReport::KeptFirstChild once the outermost call is over.
+    std::uint32_t keptFirstChild = 0;
 };

@@ -16,6 +16,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
+#include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_uses.h"
@@ -1288,6 +1289,153 @@ TEST(MdiThreads, AnAskToActivateTheFirstChildNeverWinsOverALaterActivationOfTheS
         EXPECT_EQ(refused.Refusals() - refusalsBefore, row.refused ? 1 : 0);
         EXPECT_EQ(ClientActiveChild(), later) << "the ask to activate the first child won";
     }
+}
+
+// Puts the three windows in the client's order first, third, second, with the second the active child: the first child
+// that can take the activation is then the first, which is not active.
+void ActiveChildLast(MdiThread& first, MdiThread& second, MdiThread& third)
+{
+    for (const MdiThread* activated : {&third, &first, &second}) {
+        MdiActivation::ActivateNow(activated->Hwnd());
+        DispatchPosted();
+    }
+    SetWindowPos(second.Hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The ask to activate the first child is sent without waiting, and the frame's thread answers it in any wait: inside a
+// running call of the system's MDI code (a maximize that another child's thread asked for, which sends to that child's
+// thread while it runs), or inside the system's walk of a menu, the activation would run between that code's steps.
+// The ask waits for the outermost call, or the walk, to be over, and is carried out then.
+TEST(MdiThreads, AnAskToActivateTheFirstChildWaitsForTheFramesRunningCallOrWalk)
+{
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
+    const struct {
+        const char* what;
+        std::function<void(const std::function<void()>&)> around;
+    } rows[] = {
+        {"a running call",
+         [](const std::function<void()>& inside) {
+             RunAsFrameCall([&] {
+                 inside();
+                 return LRESULT{0};
+             });
+         }},
+        {"a call inside another",
+         [](const std::function<void()>& inside) {
+             RunAsFrameCall([&] {
+                 RunAsFrameCall([&] {
+                     inside();
+                     return LRESULT{0};
+                 });
+                 return LRESULT{0};
+             });
+         }},
+        {"a walk of a menu",
+         [](const std::function<void()>& inside) {
+             const SystemMenuWalk walk;
+             inside();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ActiveChildLast(first, second, third);
+        ASSERT_EQ(ClientActiveChild(), second.Hwnd());
+        HWND activeInside = nullptr;
+        row.around([&] {
+            std::atomic<bool> asked = false;
+            third.RunOnThread([&] {
+                MdiActivation::Report(ActivationReport::Activated, nullptr);
+                // Sent after the ask, so answered after it: the frame's thread has taken the ask once this is over.
+                SendMessageA(ApplicationFrame::Current()->hwnd, WM_NULL, 0, 0);
+                asked = true;
+            });
+            EXPECT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
+            activeInside = ClientActiveChild();
+        });
+        EXPECT_EQ(activeInside, second.Hwnd()) << "the first child was activated inside " << row.what;
+        EXPECT_TRUE(PumpUntil([&] { return ClientActiveChild() == first.Hwnd(); }))
+            << "the ask was not carried out once " << row.what << " was over";
+        ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    }
+}
+
+// Stands in for the system's posting of a message, and refuses each for whose id `refusing`, asked on the posting
+// thread, holds, as the system does with a queue that is full.
+class PostsRefused {
+public:
+    explicit PostsRefused(std::function<bool(UINT id)> refusing)
+        : diversion{"user32.dll", "PostMessageA", reinterpret_cast<void*>(&Posting)}
+    {
+        const std::lock_guard held{lock};
+        PostsRefused::refusing = std::move(refusing);
+    }
+    PostsRefused(const PostsRefused&) = delete;
+    ~PostsRefused()
+    {
+        const std::lock_guard held{lock};
+        refusing = {};
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+
+private:
+    static BOOL WINAPI Posting(HWND window, UINT posted, WPARAM wParam, LPARAM lParam)
+    {
+        if (const std::lock_guard held{lock}; refusing && refusing(posted)) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        static const auto system = reinterpret_cast<decltype(&PostMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+        return system(window, posted, wParam, lParam);
+    }
+    static inline std::mutex lock;
+    static inline std::function<bool(UINT)> refusing;
+    LibraryImportDiversion diversion;
+};
+
+// An ask to activate the first child that the frame has not come to yet may still be carried out after a later request
+// is lost: a child that takes the activation itself meanwhile is numbered after it, so that the ask, when the frame
+// comes to it, does not activate the first child over that later choice.
+TEST(MdiThreads, AnAskToActivateTheFirstChildNotYetCarriedOutNeverWinsOverALaterChoiceAfterALostRequest)
+{
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
+    ActiveChildLast(first, second, third);
+    ASSERT_EQ(ClientActiveChild(), second.Hwnd());
+    std::atomic<DWORD> refusedThread = 0;
+    // The ask is posted, so that the frame's thread, answering only what is sent, comes to it last.
+    const SendsRefused sendRefused{
+        [&](UINT id) { return id == QUERY_CHILDACTIVATE && GetCurrentThreadId() == refusedThread.load(); }};
+    const PostsRefused postRefused{
+        [&](UINT id) { return id == QUERY_MDIACTIVATE && GetCurrentThreadId() == refusedThread.load(); }};
+    ASSERT_TRUE(sendRefused.Diverted());
+    ASSERT_TRUE(postRefused.Diverted());
+    std::atomic<bool> asked = false;
+    second.RunOnThread([&] {
+        refusedThread = GetCurrentThreadId();
+        MdiActivation::Report(ActivationReport::Activated, nullptr);
+        // A later request whose post fails: lost.
+        MdiActivation::AskToActivate(first.Hwnd());
+        refusedThread = 0;
+        asked = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
+    // The third window takes the activation itself, as on a click; the system's own part is left out, so that only
+    // the ask can change the client's active child.
+    std::atomic<bool> taken = false;
+    third.RunOnThread([&] {
+        {
+            const MdiLock lock;
+            MdiActivation::TakenByChild(third.Hwnd(), [] {});
+        }
+        taken = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return taken.load(); }));
+    DispatchPosted();
+    EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the ask to activate the first child won over a later choice";
 }
 
 // The frame that comes to the front makes its active child active again, which is no activation of another child: an
