@@ -375,8 +375,9 @@ void screen::Close()
     WindowToolbar* ownToolbar = nullptr;
     WindowStatusBar* ownStatusBar = nullptr;
     {
-        // The frame has forgotten them, but may still compare them with those it shows.
-        const BarsLock held{BarsSharedWithFrame(*this)};
+        // The frame has forgotten them, but may still compare them with those it shows; and a dependent of another
+        // thread that outlived the wait for it may still show a field's message in this window's status bar.
+        const BarsLock held;
         ownMenuBar = std::exchange(menuBar, nullptr);
         ownToolbar = std::exchange(toolbar, nullptr);
         ownStatusBar = std::exchange(statusBar, nullptr);

@@ -141,7 +141,8 @@ void screen::MakeStatusBarAndPalette(const Dwindow& record)
 {
     if (statusBarBuilder) {
         WindowStatusBar* made = statusBarBuilder->MakeStatusBar(*this, &record);
-        const BarsLock held{BarsSharedWithFrame(*this)};
+        // Another thread's dependent may read the pointer as soon as the window is listed (ShowFieldStatus).
+        const BarsLock held;
         statusBar = made;
     }
     if (!applicationPalette)
