@@ -56,21 +56,36 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 // the frame's and an MDI window's through the frame, and any other window's through a window of another thread that
 // names it as its owner and shows its field's messages there. The outermost use of a thread sends what the changes made
 // in it left due, once the lock is let go.
+//
+// A thread that waits for the lock answers the messages sent to it meanwhile, since a holder may be sending to it, and
+// one of them may close the bar's window, which deletes the bar: the use then finds the bar gone once the lock is held,
+// and touches nothing of it. Only the window's own thread deletes its bar, and any other thread reaches a bar only
+// through a pointer that it reads under the lock, holding it already: so the bar can go only in this thread's wait.
 class StatusBar::Use {
 public:
-    explicit Use(StatusBar& bar) : bar{bar} { held.emplace(); }
+    explicit Use(StatusBar& used) : bar{&used}
+    {
+        const std::weak_ptr<const bool> watched = used.present;
+        held.emplace();
+        if (watched.expired())
+            bar = nullptr;
+    }
     ~Use()
     {
         Due sent;
-        if (BarsLock::HeldHere() == 1)
-            sent = std::exchange(bar.due, {});
+        if (bar && BarsLock::HeldHere() == 1)
+            sent = std::exchange(bar->due, {});
         held.reset();
-        bar.Send(sent);
+        if (bar)
+            bar->Send(sent);
     }
     Use(const Use&) = delete;
 
+    // Whether the bar is still there.
+    explicit operator bool() const { return bar != nullptr; }
+
 private:
-    StatusBar& bar;
+    StatusBar* bar;
     std::optional<BarsLock> held;
 };
 
@@ -142,6 +157,8 @@ void StatusBar::ReleaseDC(HDC dc)
 FontInstance* StatusBar::GetFont()
 {
     const Use use{*this};
+    if (!use)
+        return nullptr;
     if (font)
         return font;
     FontInstance* shared = SystemFontHolder(Prop::StatusFont).font;
@@ -160,7 +177,7 @@ FontInstance* StatusBar::GetFont()
 void StatusBar::FontChanged()
 {
     const Use use{*this};
-    if (!font)
+    if (!use || !font)
         return;
     repaintPending = true;
     font->GetFont();
@@ -187,7 +204,8 @@ void StatusBar::ChangeFont(const std::function<void()>& change)
 {
     // The font's code may raise.
     const Unwound<Use> use{*this};
-    change();
+    if (*use)
+        change();
 }
 
 // Sent without the bars lock: the frame's thread answers QUERY_SIZEMOVE on this thread when the frame shows the bar,
@@ -203,6 +221,8 @@ void StatusBar::Send(const Due& sent)
 bool StatusBar::SetZoneWidth(int zone, int width)
 {
     const Use use{*this};
+    if (!use)
+        return false;
     const int count = ZoneCount();
     if (zone < 0 || (width == 0 && zone > 0 && zone >= count))
         return false;
@@ -237,7 +257,7 @@ int StatusBar::ZoneWidth(int zone) const
 bool StatusBar::SetZoneText(int zone, const std::string& text)
 {
     const Use use{*this};
-    if (zone < 0 || zone >= ZoneCount() || zones[static_cast<std::size_t>(zone)].text == text)
+    if (!use || zone < 0 || zone >= ZoneCount() || zones[static_cast<std::size_t>(zone)].text == text)
         return false;
     zones[static_cast<std::size_t>(zone)].text = text;
     InvalidateZone(zone);
@@ -252,7 +272,7 @@ std::string StatusBar::ZoneText(int zone) const
 void StatusBar::SetZoneMessage(const std::string& message, bool hover)
 {
     const Use use{*this};
-    if (zones.empty() || zones[0].width == 0)
+    if (!use || zones.empty() || zones[0].width == 0)
         return;
     std::string& kept = hover ? zones[0].hoverMessage : zones[0].focusMessage;
     if (kept == message)
@@ -284,6 +304,8 @@ void StatusBar::Layout(bool force)
 void StatusBar::Repaint()
 {
     const Use use{*this};
+    if (!use)
+        return;
     Layout(true);
     InvalidateAll();
 }
@@ -334,6 +356,8 @@ void StatusBar::InvalidateAll()
 void StatusBar::Paint(HDC given, const RECT& update)
 {
     const Use use{*this};
+    if (!use)
+        return;
     screen* display = DisplayWindow();
     if (zones.empty() || !display) {
         repaintPending = false;

@@ -7,6 +7,7 @@
 #include <morvane/font_holder.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,4 +92,6 @@ private:
     int height = 0;
     bool repaintPending = true;
     Due due;
+    // Expires as the bar is deleted: a use that waited for the bars lock finds by it that the bar went meanwhile.
+    std::shared_ptr<const bool> present = std::make_shared<const bool>(true);
 };
