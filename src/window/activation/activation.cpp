@@ -198,12 +198,14 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
         // answers in the wait, may reach it in another order than the changes of the count they follow, and the last
         // to run must leave the frame as the count says. A call that never runs, because a message answered in the
         // wait unwound this thread, is made up for by QUERY_MODALSTATE, which the frame's loop takes in its turn:
-        // nothing else would ever change the frame again.
+        // nothing else would ever change the frame again. It is posted and never sent: sent, the frame's thread would
+        // answer it in any wait, inside a running call of the system's MDI code too, and change the frame there. One
+        // that the system refuses to post is dropped, and the count waits for the next change to be applied.
         const HWND hwnd = window->hwnd;
         bool ran = false;
         const Finally madeUpFor{[hwnd, noActivate, &ran] {
             if (!ran)
-                RequestWithoutWaiting(hwnd, QUERY_MODALSTATE, noActivate, 0);
+                PostWithoutSending(hwnd, QUERY_MODALSTATE, noActivate, 0);
         }};
         ran = HandToFrameThreadUntilRun(hwnd, [window, noActivate] {
                   ApplyPostedModalState(window, noActivate);

@@ -38,8 +38,8 @@ bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 // Counts the modal windows above a window, which is disabled while there are any. A window of another thread than the
 // caller's is changed by its own thread, which applies the state that the count gives as it takes the request
 // (ApplyPostedModalState): the frame as a handed call that the caller waits for, made up for by a posted
-// QUERY_MODALSTATE when the caller is unwound before the call ran; any other window by QUERY_MODALSTATE, posted. Each
-// QUERY_MODALSTATE that the system refuses to post is sent without waiting instead (RequestWithoutWaiting).
+// QUERY_MODALSTATE when the caller is unwound before the call ran, which is only ever posted; any other window by
+// QUERY_MODALSTATE, posted, or sent without waiting where the system refuses to post it (RequestWithoutWaiting).
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ApplyPostedModalState(screen* window, bool noActivate);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);

@@ -24,3 +24,13 @@ bool RequestWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                             static_cast<void*>(window));
     return false;
 }
+
+bool PostWithoutSending(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (PostMessageA(window, message, wParam, lParam))
+        return true;
+    if (IsWindow(window))
+        WslDebug$Diagnostic("Error: message %#x could not be posted to window %p; it is dropped\r\n", message,
+                            static_cast<void*>(window));
+    return false;
+}

@@ -17,3 +17,8 @@ bool NoticeWithoutWaiting(HWND window, UINT message, WPARAM wParam = 0, LPARAM l
 // early, it leaves the window as that state says, where dropped it would leave the window as it was for good. Written
 // to the diagnostic log when neither goes while the window is there. Answers whether the request went.
 bool RequestWithoutWaiting(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Posts the window a request that its thread must take only in its loop, never in a wait that answers sent messages:
+// one that it would otherwise carry out in the middle of what it is doing. Never sent instead; when the system refuses
+// to post it, written to the diagnostic log while the window is there. Answers whether the request went.
+bool PostWithoutSending(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
