@@ -253,9 +253,7 @@ bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
             clientPane = child;
         else if (id >= firstId && id <= lastId && FromHandle(child))
             AskBarForItsRoom(child, record);
-        else if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId())
-            // The system would send another thread's window the change of its style and wait for it, holding the
-            // program's thread lock: such a child (an MDI window's toolbar) is made clipped by its siblings instead.
+        else
             ModifyStyle(child, 0, WS_CLIPSIBLINGS);
     }
 
@@ -283,7 +281,7 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
     if (inLayout) {
         // Asked while the layout under way answers what other threads send: in its wait for a bar (a change of the
         // bars that a dock request makes, which asks for a layout of its own), or in any of the system's sends to a
-        // window of another thread (the moves at the end, the serving of a bar that leaves), when
+        // window of another thread (a child's style, the moves at the end, the serving of a bar that leaves), when
         // another thread asked. The bars may have changed after that layout read them; and the ask is owed so that
         // the next ask of another thread is sent again.
         if (answeringInLayout != 0 || layoutAsked.exchange(false))

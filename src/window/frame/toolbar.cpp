@@ -73,12 +73,7 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
         extendedStyle |= WS_EX_LAYOUTRTL;
     else if (children.layout == ReadingOrder::LeftToRight)
         extendedStyle &= ~WS_EX_LAYOUTRTL;
-    // A toolbar that an MDI window puts in the frame is clipped by its siblings from the start: the frame's layout,
-    // which clips its own children so, leaves another thread's windows alone.
-    DWORD style = WS_CHILD;
-    if (creator.parentHwnd && GetWindowThreadProcessId(creator.parentHwnd, nullptr) != GetCurrentThreadId())
-        style |= WS_CLIPSIBLINGS;
-    hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, style, 0, 0, 0, 0, creator.parentHwnd,
+    hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, WS_CHILD, 0, 0, 0, 0, creator.parentHwnd,
                            nullptr, classbase::Instance(), this);
 
     colours.LoadCompiled(creator.parts.colours);
