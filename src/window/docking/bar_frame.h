@@ -112,6 +112,10 @@ protected:
     void OnFrameChange(WINMSG& msg) override;
 
 private:
+    // A dock bar's layout moves its bars of other threads through the one send, in which this thread answers what
+    // others send, and raises answeringInLayout meanwhile.
+    friend class DockBar;
+
     void AskBarForItsRoom(HWND bar, BarLayoutRecord& record);
 
     // Raised while a layout waits for the answer of a bar of another thread, in which this thread answers what others
