@@ -73,17 +73,21 @@ void CarryOutPutOffCloses(screen* opened);
 // the free and posts nothing (see HandToOwnThread): the open that succeeds posts it to the new window, where it is
 // taken in order with what comes after the open. Read under the lock where the other thread reads the handle, so that
 // one of the two posts it; should both, the second finds the window closed, or asks again for a close under way.
+// The wait for the lock answers sent messages, whose code may close the window, or close it and open it again: the
+// handle is read before it, and the free is posted only to the window still opened so. A window closed meanwhile has
+// its close carry the mark out, and one opened again has its own open hand the free over.
 void HandOverFreeAskedInOpen(reportscreen* window)
 {
-    if (!window->IsScreen() || !window->hwnd)
+    const HWND opened = window->IsScreen() ? window->hwnd : nullptr;
+    if (!opened)
         return;
     {
         const std::scoped_lock held{WindowListMutex()};
-        if (window->letGo.load() != reportscreen::LetGo::FreeAsked)
+        if (window->hwnd != opened || window->letGo.load() != reportscreen::LetGo::FreeAsked)
             return;
     }
     // Not posted, the mark still frees the object as the window closes.
-    if (!PostMessageA(window->hwnd, QUERY_CLOSE, static_cast<WPARAM>(CloseRequest::Free), 0))
+    if (!PostMessageA(opened, QUERY_CLOSE, static_cast<WPARAM>(CloseRequest::Free), 0))
         WslDebug$Diagnostic("Error: the free of a window asked for by another thread could not be handed to it\r\n");
 }
 
@@ -98,8 +102,13 @@ void Open(reportscreen* window, reportscreen* owner)
         pin.emplace(window);
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
-    if (guard.failure == Error::None)
-        return HandOverFreeAskedInOpen(window);
+    if (guard.failure == Error::None) {
+        // The pin keeps the object across the hand-over's wait, whose answers may close and free it. A window open
+        // already, which took none, had a free asked meanwhile posted to it, and has nothing to hand over.
+        if (pin)
+            HandOverFreeAskedInOpen(window);
+        return;
+    }
     const auto hook = systemSettings.HookAs<int(reportscreen*)>(Hook::LowResources);
     if (!hook || !hook(window))
         RunTimeError(guard.failure, "System resources exceeded");
