@@ -193,6 +193,7 @@ void ApplicationFrame::Close()
     }
     DestroyHwnd();
     MdiActivation::OnClientGone();
+    activation.OnFrameGone();
     frameMenuBar = nullptr;
     frameToolbar = nullptr;
     systemSettings.frameWindow = nullptr;

@@ -41,8 +41,32 @@ std::atomic<std::uint32_t> latestLost = 0;
 std::atomic<int> handedWaiting = 0;
 // So is an ask to activate the first child (Report) that the frame has not yet carried out, dropped or noted lost: the
 // frame may still carry it out after a later request is lost. Raised before the ask is numbered, so that a later
-// request lost in between does not settle it; lowered as it is settled (Settle).
-std::atomic<int> firstChildAsks = 0;
+// request lost in between does not settle it; lowered as it is settled (Settle). The asks are counted for the frame
+// that they are asked of, in the low half, with the frame's turn in the high half: an ask that reached a frame which
+// went before reading it went with the frame's window and is never settled, so the frame's going begins the next turn
+// with none counted (MdiActivation::OnFrameGone), and an ask of a frame gone that is settled afterwards, as its post to
+// the frame fails, lowers nothing of the next frame's.
+std::atomic<std::uint32_t> firstChildAsks = 0;
+constexpr int askTurnShift = 16;
+constexpr std::uint32_t askCountMask = (1u << askTurnShift) - 1;
+
+std::uint32_t AskTurn(std::uint32_t asks)
+{
+    return asks >> askTurnShift;
+}
+
+// Answers the frame's turn in which the ask is counted.
+std::uint32_t CountFirstChildAsk()
+{
+    return AskTurn(firstChildAsks.fetch_add(1));
+}
+
+void BeginNextAskTurn()
+{
+    for (std::uint32_t seen = firstChildAsks;
+         !firstChildAsks.compare_exchange_weak(seen, (AskTurn(seen) + 1) << askTurnShift);)
+        ;
+}
 
 void RaiseTo(std::atomic<std::uint32_t>& latest, std::uint32_t number)
 {
@@ -61,11 +85,19 @@ void NoteLost(std::uint32_t number)
 }
 
 // Settles an ask to activate the first child, once, however it ends.
-void Settle(std::uint32_t number, bool lost)
+void Settle(std::uint32_t number, bool lost, std::uint32_t turn)
 {
     if (lost)
         NoteLost(number);
-    --firstChildAsks;
+    for (std::uint32_t seen = firstChildAsks;
+         AskTurn(seen) == turn && (seen & askCountMask) != 0 && !firstChildAsks.compare_exchange_weak(seen, seen - 1);)
+        ;
+}
+
+// On the frame's thread, which alone begins the next turn, as it goes: an ask that it holds is one of its own turn.
+void Settle(std::uint32_t number, bool lost)
+{
+    Settle(number, lost, AskTurn(firstChildAsks));
 }
 
 // An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
@@ -184,7 +216,8 @@ HWND ClientActiveChild(HWND client, BOOL* maximized = nullptr)
 bool RequestWaiting()
 {
     const std::uint32_t asked = latestAsked;
-    return latestCarriedOut < asked && (latestLost < asked || handedWaiting > 0 || firstChildAsks > 0);
+    return latestCarriedOut < asked &&
+           (latestLost < asked || handedWaiting > 0 || (firstChildAsks & askCountMask) != 0);
 }
 
 // Whether the client may hold a maximized child other than this one. Its children are listed only while no thread
@@ -355,9 +388,11 @@ void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)
         NoteLost(number);
 }
 
-// What was posted to the client and not read yet went with its window.
+// What was posted to the client and not read yet went with its window. A request kept for the MDI lock's release goes
+// too: posted as the lock is let go, it would reach the next frame's client, naming a child of this one.
 void MdiActivation::OnClientGone()
 {
+    TakeKept();
     NoteLost(latestAsked);
 }
 
@@ -398,11 +433,18 @@ void MdiActivation::Report(ActivationReport report, HWND window)
         NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
         return;
     }
-    ++firstChildAsks;
+    const std::uint32_t turn = CountFirstChildAsk();
     const std::uint32_t number = ++latestAsked;
     if (!NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
                               static_cast<LPARAM>(number)))
+        Settle(number, true, turn);
+}
+
+void MdiActivation::OnFrameGone()
+{
+    if (const std::uint32_t number = std::exchange(keptFirstChild, 0))
         Settle(number, true);
+    BeginNextAskTurn();
 }
 
 void MdiActivation::Reset()

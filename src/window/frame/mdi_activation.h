@@ -106,6 +106,10 @@ public:
     bool OnReport(ActivationReport report, LPARAM subject);
     // True while the frame carries out an activation; reports that come in meanwhile are put off.
     bool Busy() const { return carryingOut; }
+    // On the frame's thread once its window has been destroyed, after OnClientGone: the asks to activate the first
+    // child that reached the frame and were not read went with its window, and the one kept for after a running call
+    // can no longer be carried out. They are settled, so that no ask of this frame counts as waiting for the next one.
+    void OnFrameGone();
     void Reset();
 
 private:

@@ -820,6 +820,32 @@ TEST(MdiUnwinding, AnActivationRequestUnwoundInItsWaitForTheFrameIsLost)
     EXPECT_TRUE(PumpUntil([&] { return asking.Ended() && active.Ended(); }));
 }
 
+// An ask to activate the first child that the system refused to send, and that was posted to the frame, went with the
+// frame's window when the frame closed before reading it. The frame opened next counts it as no request that may still
+// be carried out: a child's own activation there asks the frame's thread for the client's active child only where one
+// may be, or another child is maximized, and here neither is.
+TEST(MdiUnwinding, AnAskThatAClosedFrameLeftUnreadWaitsInNoLaterFrame)
+{
+    {
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        const SendsRefused refused{[](UINT id) { return id == QUERY_CHILDACTIVATE; }};
+        ASSERT_TRUE(refused.Diverted());
+        MdiActivation::Report(ActivationReport::Activated, nullptr);
+        MSG posted;
+        ASSERT_TRUE(PeekMessageA(&posted, frame->hwnd, QUERY_CHILDACTIVATE, QUERY_CHILDACTIVATE, PM_NOREMOVE))
+            << "the ask was not posted";
+    }
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    const LibraryImportDiversion counting{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&CountingSendMessage)};
+    ASSERT_TRUE(counting.Diverted());
+    activeAsked = 0;
+    askingThread = GetCurrentThreadId();
+    MdiActivation::TakenByChild(frame->hwnd, [] {});
+    askingThread = 0;
+    EXPECT_EQ(activeAsked.load(), 0)
+        << "a child's activation asked the frame for the active child, as if the closed frame's ask still waited";
+}
+
 // The frame's own close, unwound in a wait for its MDI windows to close: the frame is open again, in the close state
 // that it had, and admits a new MDI window, which it closes with itself later. Unwound as the frame is hidden, once the
 // activation has let it go, the close has ended: the frame goes all the same.
