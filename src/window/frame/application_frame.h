@@ -243,6 +243,11 @@ private:
     // gives way to another thread's change of the bar whose holder answers a message in the change's waits, and the
     // bar is refreshed, forced, once the running call is over (MenuSupport::UseBarOrGiveWay).
     void MarkShownBar(const std::function<void(WindowMenuBar&)>& mark);
+    // On the frame's thread, for ApplyMenu: waits, under a use of the bar, for the bar's thread to let its showing lock
+    // go, and begins to show the bar if the frame still shows it then. Inside a running call the use gives way as
+    // MarkShownBar's does; inside the system's walk of a menu none begins while another thread changes the bar.
+    enum class ShowingWait { Started, NotStarted, GaveWay };
+    ShowingWait WaitToShow(WindowMenuBar* bar);
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;

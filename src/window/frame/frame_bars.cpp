@@ -303,10 +303,13 @@ void ApplicationFrame::ApplyMenu()
         // The bar's own thread is changing it here, and the frame waits for that change answering sent messages, whose
         // handlers take locks ranked before the bars lock: it waits without that lock, under a use that keeps the bar
         // alive. What it answered meanwhile may have shown another bar, so the shown one is read again after.
-        if (UseWhileShown(bar, [](WindowMenuBar& held) { held.StartShowingOnFrame(); }))
+        const ShowingWait waited = WaitToShow(bar);
+        if (waited == ShowingWait::Started)
             continue;
         // No use begins inside the system's walk of a menu while another thread changes the bar, and nothing may wait
-        // there: the bar is left unshown for now, and the frame's loop shows the active window's bars again.
+        // there; nor does a use inside a running call wait for a change whose holder runs the program's code in the
+        // change's waits, which may wait for what the running call puts off (MarkShownBar). The bar is left unshown
+        // for now, and the frame shows the active window's bars again from its loop, after the running call.
         bool dropped = false;
         {
             const BarsLock held;
@@ -314,7 +317,10 @@ void ApplicationFrame::ApplyMenu()
                 dropped = (shownMenuBar = nullptr, true);
         }
         if (dropped) {
-            PostMessageA(hwnd, QUERY_SETBARS, 0, 0);
+            if (waited == ShowingWait::GaveWay)
+                PostOnceFrameCallsEnd(hwnd, QUERY_SETBARS, 0);
+            else
+                PostMessageA(hwnd, QUERY_SETBARS, 0, 0);
             return;
         }
     }
@@ -344,6 +350,22 @@ bool ApplicationFrame::UseWhileShown(WindowMenuBar* bar, const std::function<voi
         action(held);
     });
     return used;
+}
+
+ApplicationFrame::ShowingWait ApplicationFrame::WaitToShow(WindowMenuBar* bar)
+{
+    if (!bar || !menuSupport)
+        return ShowingWait::NotStarted;
+    bool started = false;
+    const auto used = menuSupport->UseBarOrGiveWay(bar, [&](WindowMenuBar& held) {
+        if (&held != shownMenuBar)
+            return;
+        started = true;
+        held.StartShowingOnFrame();
+    });
+    if (started)
+        return ShowingWait::Started;
+    return used == MenuSupport::BarUse::GaveWay ? ShowingWait::GaveWay : ShowingWait::NotStarted;
 }
 
 // The program's code that runs in the waits of the change's holder may wait for what the running call puts off, as an
