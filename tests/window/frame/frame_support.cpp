@@ -7,8 +7,9 @@
 #include <morvane/open_close.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -33,18 +34,63 @@ void LanguageThread::Run()
     self.ended = true;
 }
 
-// The limit is looked at after every message too, so that messages that never stop coming (two windows that pass
-// the activation back and forth) do not keep the wait from ending.
+namespace {
+
+// The messages that a wait dispatched, by message and window, so that a wait that ends at its bound can say what kept
+// its thread busy.
+class DispatchedMessages {
+public:
+    void Count(const MSG& message) { ++counts[{message.message, message.hwnd}]; }
+
+    void Report(const char* outcome, DWORD waited) const
+    {
+        const auto most = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; });
+        unsigned total = 0;
+        for (const auto& entry : counts)
+            total += entry.second;
+        if (most == counts.end())
+            std::fprintf(stderr, "PumpUntil: %s after %lu ms, with no message dispatched\n", outcome, waited);
+        else
+            std::fprintf(
+                stderr, "PumpUntil: %s after %lu ms, with %u messages dispatched, most often 0x%04X to %p (%u)\n",
+                outcome, waited, total, most->first.first, static_cast<void*>(most->first.second), most->second);
+        std::fflush(stderr);
+    }
+
+private:
+    std::map<std::pair<UINT, HWND>, unsigned> counts;
+};
+
+// A queue that has not rested for this long may never rest (two windows that pass the activation back and forth), so
+// the condition is looked at between its messages from then on. It decides nothing but when to look: a wait ends as
+// soon as its condition holds, and dispatches what its queue holds first while the queue soon rests.
+constexpr DWORD restlessQueue = 1000;
+
+} // namespace
+
+// The limit is looked at after every message, so that messages that never stop coming do not keep the wait from
+// ending, nor from seeing its condition come true.
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit)
 {
-    for (const DWORD start = GetTickCount(); !condition();
-         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT)) {
+    DispatchedMessages dispatched;
+    const DWORD start = GetTickCount();
+    for (; !condition(); MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT)) {
+        const DWORD drainStart = GetTickCount();
         for (MSG message; GetTickCount() - start <= limit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
+            dispatched.Count(message);
             TranslateMessage(&message);
             DispatchMessageA(&message);
+            if (GetTickCount() - drainStart > restlessQueue && condition()) {
+                dispatched.Report("the condition held before the queue had rested", GetTickCount() - start);
+                return true;
+            }
         }
-        if (GetTickCount() - start > limit)
+        if (GetTickCount() - start > limit) {
+            // A wait bounded against a hang has failed; a shorter one may be meant to end so.
+            if (limit >= hangBound)
+                dispatched.Report("the bound against a hang passed", GetTickCount() - start);
             return false;
+        }
     }
     return true;
 }
