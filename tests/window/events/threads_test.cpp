@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -525,29 +526,25 @@ TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
-// A free from another thread that lands while the window's thread is inside its OPEN, which then fails: the close that
-// the failed open makes, which no pin of the caller's holds, carries the free out as it ends.
-TEST(WindowThreads, AFreeThatLandsInAFailedOpenIsCarriedOutAsItsCloseEnds)
-{
+// The main thread's window, open and past its first events.
+struct MainWindow {
+    MainWindow() { Play({}); }
     const Opened window{Window("Main", At(0, 0, 100, 50))};
-    Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> inTheOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<reportscreen*> declared = nullptr;
-    std::atomic<DWORD> ownThread = 0;
-    std::atomic<int> error = 0;
-    // The window's own window is asked for once the object is the thread's, and refused.
-    const CallHold<HWND WINAPI(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)> hold{
-        "CreateWindowExA", [&] {
-            SetEvent(inTheOpen.get());
-            WaitForSingleObject(freeReturned.get(), hangBound);
-        }};
-    ASSERT_TRUE(hold.Diverted());
-    hold.Arm(0);
-    std::optional<FreeWatch> watch;
-    bool freedInTheOpen = true;
+};
+
+// A free from another thread that lands while the window's thread is inside its OPEN: the open is held where it asks
+// for the window's own window, once the object is the thread's, until the free has returned.
+class FreeInAnOpen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hold.Diverted());
+        hold.Arm(0);
+    }
+
+    // Declares the window on a thread of the language, which then opens it with `open`; frees it from this thread
+    // once that thread is inside the open, and waits for the thread to end.
+    void FreeWhileItOpens(const std::function<void(reportscreen*)>& open)
     {
         Started worker{[&] {
             reportscreen* own = description.Declare();
@@ -555,8 +552,7 @@ TEST(WindowThreads, AFreeThatLandsInAFailedOpenIsCarriedOutAsItsCloseEnds)
             declared = own;
             if (WaitForSingleObject(openNow.get(), hangBound) != WAIT_OBJECT_0)
                 return;
-            const RefusedWindows refused{0};
-            error = ReportedRuntimeError([&] { Mor$OPENwindow(own); }).number;
+            open(own);
         }};
         ASSERT_TRUE(Eventually([&] { return declared.load() != nullptr; }));
         watch.emplace(declared.load());
@@ -568,6 +564,33 @@ TEST(WindowThreads, AFreeThatLandsInAFailedOpenIsCarriedOutAsItsCloseEnds)
         freedInTheOpen = watch->Freed();
         SetEvent(freeReturned.get());
     }
+
+    const MainWindow main;
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> declared = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    const CallHold<HWND WINAPI(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)> hold{
+        "CreateWindowExA", [this] {
+            SetEvent(inTheOpen.get());
+            WaitForSingleObject(freeReturned.get(), hangBound);
+        }};
+    std::optional<FreeWatch> watch;
+    bool freedInTheOpen = true;
+};
+
+// The open fails: the close that the failed open makes, which no pin of the caller's holds, carries the free out as it
+// ends.
+TEST_F(FreeInAnOpen, ThatFailsIsCarriedOutAsItsCloseEnds)
+{
+    std::atomic<int> error = 0;
+    ASSERT_NO_FATAL_FAILURE(FreeWhileItOpens([&](reportscreen* own) {
+        // The window's own window is refused.
+        const RefusedWindows refused{0};
+        error = ReportedRuntimeError([&] { Mor$OPENwindow(own); }).number;
+    }));
     EXPECT_EQ(error.load(), 529);
     EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
@@ -625,57 +648,24 @@ TEST(WindowThreads, AFreeOfAWindowLetGoWaitsForItsThreadToBeDoneWithIt)
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
-// A free from another thread that lands inside an OPEN that succeeds, before the window has its handle: the free is
-// handed to the new window, which closes, and the object goes.
-TEST(WindowThreads, AFreeThatLandsInASuccessfulOpenClosesTheNewWindow)
+// The open succeeds, the free landing before the window has its handle: the free is handed to the new window, which
+// closes, and the object goes.
+TEST_F(FreeInAnOpen, ThatSucceedsClosesTheNewWindow)
 {
-    const Opened window{Window("Main", At(0, 0, 100, 50))};
-    Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> inTheOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> openNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<reportscreen*> declared = nullptr;
-    std::atomic<DWORD> ownThread = 0;
     std::atomic<bool> opened = false;
     std::atomic<bool> closed = false;
-    const CallHold<HWND WINAPI(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)> hold{
-        "CreateWindowExA", [&] {
-            SetEvent(inTheOpen.get());
-            WaitForSingleObject(freeReturned.get(), hangBound);
-        }};
-    ASSERT_TRUE(hold.Diverted());
-    hold.Arm(0);
-    std::optional<FreeWatch> watch;
-    bool freedInTheOpen = true;
-    {
-        Started worker{[&] {
-            reportscreen* own = description.Declare();
-            ownThread = GetCurrentThreadId();
-            declared = own;
-            if (WaitForSingleObject(openNow.get(), hangBound) != WAIT_OBJECT_0)
-                return;
-            Mor$OPENwindow(own);
-            // The free comes as a message, which the thread has not taken yet.
-            const HWND hwnd = own->hwnd;
-            opened = IsWindow(hwnd) != FALSE;
-            // Bounded against a hang: a window that stays open fails the test.
-            closed = Eventually([&] {
-                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                    DispatchMessageA(&message);
-                return !IsWindow(hwnd);
-            });
-        }};
-        ASSERT_TRUE(Eventually([&] { return declared.load() != nullptr; }));
-        watch.emplace(declared.load());
-        ASSERT_TRUE(watch->Diverted());
-        hold.Arm(ownThread);
-        SetEvent(openNow.get());
-        ASSERT_EQ(WaitForSingleObject(inTheOpen.get(), hangBound), WAIT_OBJECT_0) << "no open within the bound";
-        Mor$freewindow(declared);
-        freedInTheOpen = watch->Freed();
-        SetEvent(freeReturned.get());
-    }
+    ASSERT_NO_FATAL_FAILURE(FreeWhileItOpens([&](reportscreen* own) {
+        Mor$OPENwindow(own);
+        // The free comes as a message, which the thread has not taken yet.
+        const HWND hwnd = own->hwnd;
+        opened = IsWindow(hwnd) != FALSE;
+        // Bounded against a hang: a window that stays open fails the test.
+        closed = Eventually([&] {
+            for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                DispatchMessageA(&message);
+            return !IsWindow(hwnd);
+        });
+    }));
     EXPECT_TRUE(opened.load()) << "the open did not succeed";
     EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
     EXPECT_TRUE(closed.load()) << "the window stayed open after another thread freed it";
