@@ -44,3 +44,34 @@ inline bool Eventually(const std::function<bool()>& condition, DWORD limit = han
     }
     return true;
 }
+
+// The system's loader lock, which a thread holds while it begins or ends and the loaded DLLs are told of it.
+class LoaderLock {
+public:
+    LoaderLock() : lock{Function<Lock>("LdrLockLoaderLock")}, unlock{Function<Unlock>("LdrUnlockLoaderLock")} {}
+    bool Found() const { return lock && unlock; }
+
+    // Takes the lock on this thread, sets `locked`, and holds the lock until `until` is set or the bound against a
+    // hang passes; answers what that wait saw.
+    DWORD HoldUntil(HANDLE locked, HANDLE until) const
+    {
+        ULONG_PTR cookie = 0;
+        lock(0, nullptr, &cookie);
+        SetEvent(locked);
+        const DWORD saw = WaitForSingleObject(until, hangBound);
+        unlock(0, cookie);
+        return saw;
+    }
+
+private:
+    using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
+    using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);
+    template <typename Pointer>
+    static Pointer Function(const char* name)
+    {
+        return reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+    }
+
+    Lock lock;
+    Unlock unlock;
+};

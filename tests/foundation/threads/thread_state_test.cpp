@@ -413,26 +413,15 @@ TEST(ThreadState, AThreadThatSuspendsItselfAndIsSuspendedByAnotherRunsOnAtTheSec
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedWhileAnotherHoldsTheLoaderLockWaitingForIt)
 {
     using namespace own_stop;
-    using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
-    using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const auto lockLoader = reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
-    const auto unlockLoader =
-        reinterpret_cast<Unlock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
-    ASSERT_TRUE(lockLoader && unlockLoader);
+    const LoaderLock loader;
+    ASSERT_TRUE(loader.Found());
     static const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     ResetEvent(locked.get());
     Stop stop{false};
     ASSERT_TRUE(stop.Diverted());
     const int number = stop.StartSuspendingItself([] { WaitForSingleObject(locked.get(), hangBound); });
     std::atomic<DWORD> holderSaw = WAIT_FAILED;
-    const TestThread holder{[&] {
-        ULONG_PTR cookie = 0;
-        lockLoader(0, nullptr, &cookie);
-        SetEvent(locked.get());
-        holderSaw = WaitForSingleObject(stop.Returned(), hangBound);
-        unlockLoader(0, cookie);
-    }};
+    const TestThread holder{[&] { holderSaw = loader.HoldUntil(locked.get(), stop.Returned()); }};
     ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
     Mor$RESUME(number);
     ASSERT_TRUE(holder.EndsWithin(2 * hangBound));

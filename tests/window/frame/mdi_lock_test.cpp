@@ -1675,25 +1675,14 @@ TEST(MdiThreads, ASuspendOfTheThreadWithTheFocusWaitsWhileAnotherThreadDestroysA
 // or each would wait for the other. Run alone, the first diverted waits of the program come here.
 TEST(MdiThreads, TheCounterOfWaitsCountsWhileAnotherThreadHoldsTheLoadersLock)
 {
-    using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
-    using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const auto lockLoader = reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
-    const auto unlockLoader =
-        reinterpret_cast<Unlock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
-    ASSERT_TRUE(lockLoader && unlockLoader);
+    const LoaderLock loader;
+    ASSERT_TRUE(loader.Found());
     const WaitsOnThread waits{GetCurrentThreadId()};
     ASSERT_TRUE(waits.Diverted());
     const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> waited{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<DWORD> holderSaw = WAIT_FAILED;
-    const TestThread holder{[&] {
-        ULONG_PTR cookie = 0;
-        lockLoader(0, nullptr, &cookie);
-        SetEvent(locked.get());
-        holderSaw = WaitForSingleObject(waited.get(), hangBound);
-        unlockLoader(0, cookie);
-    }};
+    const TestThread holder{[&] { holderSaw = loader.HoldUntil(locked.get(), waited.get()); }};
     ASSERT_EQ(WaitForSingleObject(locked.get(), hangBound), WAIT_OBJECT_0);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
     MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
