@@ -102,15 +102,18 @@ TEST(MdiChildrenMoves, BehindAMaximizedChildGrowAsTheClientWhenAChildResizesTheF
 }
 
 // Holds a thread in a wait that answers nothing from the moment that the frame's thread recomputes the frame of the
-// thread's window (SWP_FRAMECHANGED), after the client's own scroll, which moves every child and waits for each.
+// thread's window (SWP_FRAMECHANGED), after the client's own scroll, which moves every child and waits for each. Each
+// hold begins afresh: nothing of an earlier one is left to let a thread through.
 class HeldFromItsFrameChange {
 public:
     explicit HeldFromItsFrameChange(HWND window)
     {
         watched = window;
         frameThread = GetCurrentThreadId();
+        current = this;
     }
     HeldFromItsFrameChange(const HeldFromItsFrameChange&) = delete;
+    ~HeldFromItsFrameChange() { current = nullptr; }
 
     // On the window's thread: answers what is sent to it until the frame's thread comes to the frame change, and then
     // holds it until it is let go. True when it was let go before the wait's bound.
@@ -131,20 +134,23 @@ public:
 private:
     static BOOL WINAPI Diverted(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
     {
-        if (window == watched && GetCurrentThreadId() == frameThread && (flags & SWP_FRAMECHANGED) && !reached) {
-            SetEvent(holdNow.get());
-            WaitForSingleObject(held.get(), hangBound);
-            reached = true;
+        // Only the frame's thread, which makes and ends the hold, comes to it.
+        HeldFromItsFrameChange* const hold = GetCurrentThreadId() == frameThread ? current.load() : nullptr;
+        if (hold && window == watched && (flags & SWP_FRAMECHANGED) && !hold->reached) {
+            SetEvent(hold->holdNow.get());
+            WaitForSingleObject(hold->held.get(), hangBound);
+            hold->reached = true;
         }
         return SetWindowPos(window, after, x, y, width, height, flags);
     }
 
-    static inline HWND watched = nullptr;
-    static inline DWORD frameThread = 0;
-    static inline std::atomic<bool> reached = false;
-    static inline const Owned<HANDLE> holdNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    static inline const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    static inline const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<DWORD> frameThread = 0;
+    static inline std::atomic<HeldFromItsFrameChange*> current = nullptr;
+    std::atomic<bool> reached = false;
+    const Owned<HANDLE> holdNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const LibraryImportDiversion diversion{"user32.dll", "SetWindowPos", reinterpret_cast<void*>(&Diverted)};
 };
 
