@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -608,6 +609,43 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
     }
 }
 
+// A close of the window, on its thread, that the program's code unwinds as the window is hidden: the thread then
+// answers what is sent to it, and finishes the close from its loop once it is let go, at the latest as this ends.
+class UnwoundClose {
+public:
+    explicit UnwoundClose(MdiThread& window) : state{std::make_shared<State>()}
+    {
+        window.RunOnThread([state = state, &window] {
+            screen* const closed = window.Window();
+            raisingWindow = window.Hwnd();
+            state->raised = RaisedLong([&] { closed->Close(); });
+            raisingWindow = nullptr;
+            state->unwound = true;
+            WaitServingSentMessages([&] { return state->letGo.load(); });
+        });
+    }
+    UnwoundClose(const UnwoundClose&) = delete;
+    ~UnwoundClose() { LetGo(); }
+
+    // Waits until the close has been unwound.
+    bool Unwound() const
+    {
+        return PumpUntil([&] { return state->unwound.load(); });
+    }
+    // What unwound it, once it has been.
+    std::optional<int> Raised() const { return state->raised; }
+    void LetGo() const { state->letGo = true; }
+
+private:
+    // Shared with the window's thread, which may still read it after this has ended.
+    struct State {
+        std::optional<int> raised;
+        std::atomic<bool> unwound = false;
+        std::atomic<bool> letGo = false;
+    };
+    std::shared_ptr<State> state;
+};
+
 // A window that is no MDI window closes, and the program's code unwinds the close as the window is hidden, after the
 // close passed the activation on: the window's thread finishes the close once it takes its messages again. Before it
 // does, another window takes the activation: the close that finishes neither raises the window that it had passed the
@@ -630,28 +668,14 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
 
     // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the other
     // window has taken the activation.
-    struct Close {
-        std::optional<int> raised;
-        std::atomic<bool> unwound = false;
-        std::atomic<bool> taken = false;
-    };
-    const auto close = std::make_shared<Close>();
-    window.RunOnThread([close, &window] {
-        screen* const closed = window.Window();
-        raisingWindow = window.Hwnd();
-        close->raised = RaisedLong([&] { closed->Close(); });
-        raisingWindow = nullptr;
-        close->unwound = true;
-        WaitServingSentMessages([&] { return close->taken.load(); });
-    });
-    const Finally taken{[close] { close->taken = true; }};
-    ASSERT_TRUE(PumpUntil([&] { return close->unwound.load(); }));
-    ASSERT_EQ(close->raised, programFault) << "the program's code did not run inside the window's close";
+    const UnwoundClose close{window};
+    ASSERT_TRUE(close.Unwound());
+    ASSERT_EQ(close.Raised(), programFault) << "the program's code did not run inside the window's close";
     ASSERT_TRUE(taking.RunAndWait([&] { SetForegroundWindow(taking.Hwnd()); }));
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == taking.Hwnd(); }))
         << "the other window did not take the activation";
     ASSERT_TRUE(raises.Arm());
-    close->taken = true;
+    close.LetGo();
     window.Finish();
     ASSERT_TRUE(PumpUntil([&] { return window.Ended(); })) << "the late close did not end";
     EXPECT_FALSE(IsWindow(window.Hwnd())) << "the window closed stays there";
@@ -689,23 +713,9 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
 
     // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the
     // foreground has gone on.
-    struct Close {
-        std::optional<int> raised;
-        std::atomic<bool> unwound = false;
-        std::atomic<bool> handedOn = false;
-    };
-    const auto close = std::make_shared<Close>();
-    window.RunOnThread([close, &window] {
-        screen* const closed = window.Window();
-        raisingWindow = window.Hwnd();
-        close->raised = RaisedLong([&] { closed->Close(); });
-        raisingWindow = nullptr;
-        close->unwound = true;
-        WaitServingSentMessages([&] { return close->handedOn.load(); });
-    });
-    const Finally handedOn{[close] { close->handedOn = true; }};
-    ASSERT_TRUE(PumpUntil([&] { return close->unwound.load(); }));
-    ASSERT_EQ(close->raised, programFault) << "the program's code did not run inside the window's close";
+    const UnwoundClose close{window};
+    ASSERT_TRUE(close.Unwound());
+    ASSERT_EQ(close.Raised(), programFault) << "the program's code did not run inside the window's close";
     // The other window's thread has taken its news of losing the activation as the others opened: it has no active
     // window, which it would give the foreground to at once.
     ASSERT_TRUE(PumpUntil([&] {
@@ -724,7 +734,7 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
     EXPECT_TRUE(taking.StepDoesNotWaitForIt([&] {
         SetForegroundWindow(taking.Hwnd());
         noneHeldIt = GetForegroundWindow() == nullptr;
-        close->handedOn = true;
+        close.LetGo();
         window.Finish();
         ended = PumpUntil([&] { return window.Ended(); });
         // Whatever the close had the successor's thread do, that thread has done.
