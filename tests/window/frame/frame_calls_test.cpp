@@ -1239,14 +1239,26 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
 }
 
+// A frame with three MDI windows on threads of their own, named in the order they were made; a test binds the names:
+// `auto&& [windows, first, second, third] = ThreeMdiWindows{...}`.
+struct ThreeMdiWindows {
+    explicit ThreeMdiWindows(FrameWithMdiWindows::Opening opening)
+        : windows{Application("Frame", At(0, 0, 400, 300)), 3, opening}
+    {
+    }
+    ThreeMdiWindows(const ThreeMdiWindows&) = delete;
+
+    FrameWithMdiWindows windows;
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+};
+
 // An MDI window's thread asks the frame to activate its first child (as its active window hides) and then asks for
 // another child's activation. Whichever way the ask reaches the frame, sent or posted as the system refuses to send it,
 // and whichever the frame comes to first, the window asked for later stays active: the ask drops no request asked after
 // it, and an ask that comes after a later activation has been carried out does nothing, wherever that window lies.
 TEST(MdiThreads, AnAskToActivateTheFirstChildNeverWinsOverALaterActivationOfTheSameThread)
 {
-    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
-    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    auto&& [windows, first, second, third] = ThreeMdiWindows{FrameWithMdiWindows::InTurn};
     ASSERT_TRUE(windows.Settled());
     const HWND later = third.Hwnd();
     const struct {
@@ -1308,8 +1320,7 @@ void ActiveChildLast(MdiThread& first, MdiThread& second, MdiThread& third)
 // The ask waits for the outermost call, or the walk, to be over, and is carried out then.
 TEST(MdiThreads, AnAskToActivateTheFirstChildWaitsForTheFramesRunningCallOrWalk)
 {
-    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
-    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    auto&& [windows, first, second, third] = ThreeMdiWindows{FrameWithMdiWindows::InTurn};
     ASSERT_TRUE(windows.Settled());
     const struct {
         const char* what;
@@ -1400,8 +1411,7 @@ private:
 // comes to it, does not activate the first child over that later choice.
 TEST(MdiThreads, AnAskToActivateTheFirstChildNotYetCarriedOutNeverWinsOverALaterChoiceAfterALostRequest)
 {
-    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
-    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    auto&& [windows, first, second, third] = ThreeMdiWindows{FrameWithMdiWindows::InTurn};
     ASSERT_TRUE(windows.Settled());
     ActiveChildLast(first, second, third);
     ASSERT_EQ(ClientActiveChild(), second.Hwnd());
@@ -1442,8 +1452,7 @@ TEST(MdiThreads, AnAskToActivateTheFirstChildNotYetCarriedOutNeverWinsOverALater
 // activation that another thread asked for without waiting before then is still carried out.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameComesToTheFront)
 {
-    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::AtOnce};
-    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    auto&& [windows, first, second, third] = ThreeMdiWindows{FrameWithMdiWindows::AtOnce};
     ASSERT_TRUE(windows.Settled());
     const struct {
         const char* what;
