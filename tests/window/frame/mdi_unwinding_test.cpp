@@ -609,6 +609,33 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
     }
 }
 
+// A frame whose hide of the armed window raises in the program's code, and three windows that are no MDI windows, each
+// opened on a thread of its own once the one before has settled: one that takes the activation later, the one that
+// closes, and its successor, which has the activation.
+class ClosedBeforeItsSuccessor {
+public:
+    struct Windows {
+        MdiThread &taking, &window, &successor;
+    };
+
+    void Open()
+    {
+        ASSERT_TRUE(frame.diversion.Diverted());
+        taking.emplace(Window("Taking", At(0, 0, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return taking->Settled(); }));
+        window.emplace(Window("Closed", At(40, 40, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return window->Settled(); }));
+        successor.emplace(Window("Successor", At(80, 80, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return successor->Settled(); }));
+    }
+    // The windows, once Open has opened them all.
+    Windows Opened() { return {*taking, *window, *successor}; }
+
+private:
+    const DivertedFrame frame{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
+    std::optional<MdiThread> taking, window, successor;
+};
+
 // A close of the window, on its thread, that the program's code unwinds as the window is hidden: the thread then
 // answers what is sent to it, and finishes the close from its loop once it is let go, at the latest as this ends.
 class UnwoundClose {
@@ -652,14 +679,9 @@ private:
 // activation to over that one nor activates it, and that one keeps the activation.
 TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheActivationSince)
 {
-    const DivertedFrame diverted{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
-    ASSERT_TRUE(diverted.diversion.Diverted());
-    MdiThread taking{Window("Taking", At(0, 0, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return taking.Settled(); }));
-    MdiThread window{Window("Closed", At(40, 40, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
-    MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
+    ClosedBeforeItsSuccessor opened;
+    ASSERT_NO_FATAL_FAILURE(opened.Open());
+    const auto [taking, window, successor] = opened.Opened();
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(SetWindowPos(window.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
@@ -697,14 +719,9 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
 // that finishes then raises nothing over the window that is taking it, nor takes the activation from it.
 TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThreadTakesTheActivation)
 {
-    const DivertedFrame diverted{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
-    ASSERT_TRUE(diverted.diversion.Diverted());
-    MdiThread taking{Window("Taking", At(0, 0, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return taking.Settled(); }));
-    MdiThread window{Window("Closed", At(40, 40, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
-    MdiThread successor{Window("Successor", At(80, 80, 160, 100)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return successor.Settled(); }));
+    ClosedBeforeItsSuccessor opened;
+    ASSERT_NO_FATAL_FAILURE(opened.Open());
+    const auto [taking, window, successor] = opened.Opened();
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(RaisedOver(taking, window, successor));
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
