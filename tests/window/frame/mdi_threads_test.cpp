@@ -251,6 +251,16 @@ TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
 // order they come. Each window is watched from its own thread, and let go from there too.
 class ReceivedOrder {
 public:
+    // What is noted belongs to one test, which makes this before its windows: the notes begin empty and are dropped as
+    // it ends, whatever it left untaken.
+    class Noting {
+    public:
+        Noting() { Forget(); }
+        ~Noting() { Forget(); }
+        Noting(const Noting&) = delete;
+        Noting& operator=(const Noting&) = delete;
+    };
+
     static void Watch(HWND window)
     {
         const std::scoped_lock held{lock};
@@ -283,6 +293,11 @@ public:
     }
 
 private:
+    static void Forget()
+    {
+        const std::scoped_lock held{lock};
+        seen.clear();
+    }
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         WNDPROC previous = nullptr;
@@ -320,6 +335,7 @@ std::vector<HWND> Except(std::vector<HWND> windows, HWND left)
 // Z order, front first, not in the order in which their threads began.
 TEST(MdiThreads, TheFrameTellsItsChildrenOfAMaximizeAndARestoreFrontFirst)
 {
+    const ReceivedOrder::Noting noting;
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
@@ -362,6 +378,7 @@ TEST(MdiThreads, TheFrameTellsItsChildrenOfAMaximizeAndARestoreFrontFirst)
 // that closes has the windows of its children's threads closed first, a maximized one as well as those that are not.
 TEST(MdiThreads, TheFrameHasItsChildrenClosedBeforeItsClientGoes)
 {
+    const ReceivedOrder::Noting noting;
     for (const bool maximized : {false, true}) {
         auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
         Play({});
@@ -3751,6 +3768,7 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
 // while another thread destroys a window; the active child, the one in front, is still told first.
 TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDestroysAWindow)
 {
+    const ReceivedOrder::Noting noting;
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
