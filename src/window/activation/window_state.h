@@ -54,8 +54,9 @@ public:
     void RegisterWindow(screen* window);
     void UnregisterWindow(screen* window);
     // SETTARGET. The window and control become the target; without a window, the current window of the thread, none
-    // for null. What it reads of another thread and what it stores are one step under WindowListMutex, so that a
-    // close of that window either finds the target set and forgets it, or is over and leaves the window unfound.
+    // for null. A window that is open on no thread changes nothing. What it reads of another thread and what it
+    // stores are one step under WindowListMutex, so that a close of that window either finds the target set and
+    // forgets it, or is over and leaves the window unfound or refused.
     void SetTarget(reportscreen* window, int control, const THREAD* currentOf);
     // As the window closes: it is the target of no thread any more, a suspended one's neither, under WindowListMutex.
     static void ForgetTargetEverywhere(const reportscreen* window);

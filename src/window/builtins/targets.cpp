@@ -328,7 +328,7 @@ void AcceptPostedChanges(HWND window)
 
 namespace {
 
-// A built-in handed to the thread of the target window.
+// A built-in handed to the thread of the window that it works on.
 class HandedBuiltIn final : public WindowAccess {
 public:
     HandedBuiltIn(TargetUse use, int control, std::function<void(reportscreen*, int)> builtIn)
@@ -351,45 +351,62 @@ private:
     std::function<void(reportscreen*, int)> builtIn;
 };
 
+// What a built-in is to work on, found under the window list: the caller's own window, or another thread's open screen
+// by its handle, or neither.
+struct TargetFound {
+    reportscreen* own = nullptr;
+    HWND otherThreads = nullptr;
+    int control = 0;
+};
+
+// Under the window list. A window of no thread, which is not open or is letting its thread go as it closes, is no one's
+// to work on, and nor is another thread's screen without a handle that leads to it, which is opening or closing.
+TargetFound FoundUnderTheList(reportscreen* window, int control)
+{
+    if (!window->state)
+        return {};
+    if (window->state->IsCallingThread() || !window->IsScreen())
+        return {.own = window, .control = control};
+    const HWND handle = window->hwnd;
+    return {.otherThreads = handle && OwnClassObject(handle) == window ? handle : nullptr, .control = control};
+}
+
+template <typename Window>
+void HandBuiltIn(Window window, TargetUse use, int control, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    HandedBuiltIn handed{use, control, builtIn};
+    RunOnWindowsThread(window, handed);
+}
+
 } // namespace
 
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
 {
     const WindowState* state = WindowStateOf();
-    reportscreen* own = nullptr;
-    bool othersScreen = false;
-    HWND othersWindow = nullptr;
-    int control = 0;
-    if (!state || !state->target.load(std::memory_order_relaxed)) {
+    TargetFound found;
+    bool noWindow = true;
+    if (state && !state->target.load(std::memory_order_relaxed)) {
         // Without SETTARGET the target is the thread's current window, which only this thread closes; another thread
         // only ever clears the target.
-        own = state ? state->current : nullptr;
-    } else {
+        found.own = state->current;
+        noWindow = !found.own;
+    } else if (state) {
         const std::scoped_lock held{WindowListMutex()};
-        reportscreen* window = TargetWindowOfThread();
-        control = state->targetControl.load(std::memory_order_relaxed);
-        if (window && IsOtherThreadsWindow(window) && window->IsScreen()) {
-            othersScreen = true;
-            // Without a handle that leads to it the window is opening or closing, and is no one's to change: it is
-            // no target, and nothing stands in for it.
-            const HWND handle = window->hwnd;
-            if (handle && OwnClassObject(handle) == window)
-                othersWindow = handle;
-        } else {
-            own = window;
+        if (reportscreen* window = TargetWindowOfThread()) {
+            found = FoundUnderTheList(window, state->targetControl.load(std::memory_order_relaxed));
+            noWindow = false;
         }
     }
-    if (othersScreen) {
-        if (othersWindow) {
-            HandedBuiltIn handed{use, control, builtIn};
-            RunOnWindowsThread(othersWindow, handed);
-        }
-        return;
+    if (noWindow && frameWhenNone) {
+        // The frame is its own thread's, as any window is.
+        const std::scoped_lock held{WindowListMutex()};
+        if (FrameScreen* frame = application.frame)
+            found = FoundUnderTheList(frame, 0);
     }
-    if (!own && frameWhenNone)
-        own = application.frame;
-    if (own)
-        builtIn(own, control);
+    if (found.own)
+        builtIn(found.own, found.control);
+    else if (found.otherThreads)
+        HandBuiltIn(found.otherThreads, use, found.control, builtIn);
 }
 
 int SelectIncomplete(screen* window)

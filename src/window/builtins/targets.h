@@ -91,11 +91,12 @@ enum class TargetUse { Read, Change, AwaitedChange };
 // is found under the window list, where it has not closed (its close forgets it as every thread's target, under the
 // same lock), and the built-in is handed to its thread by the window's handle (`RunOnWindowsThread`), which finds the
 // window open again and runs it there; one that has gone or begun to close by then is left alone. So is one that has
-// no handle, since it is opening or closing: the statement then has no target, a change does nothing and a read
-// answers as for none, and neither the thread's own window nor the frame stands in for it. A change made under
-// the MDI lock is posted as a copy. So a change keeps what it needs by value, and only a read may write to its caller's
-// stack. A report of another thread, which takes no handed access, is used on the calling thread, as is any other
-// target: the thread's own window, and with `frameWhenNone`, for a thread without one, the application frame.
+// no handle, since it is opening or closing, and one that is open on no thread: the statement then has no target, a
+// change does nothing and a read answers as for none, and neither the thread's own window nor the frame stands in for
+// it. A change made under the MDI lock is posted as a copy. So a change keeps what it needs by value, and only a read
+// may write to its caller's stack. With `frameWhenNone`, a thread without a target window works on the application
+// frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another
+// thread, which takes no handed access, is used on the calling thread.
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.

@@ -110,6 +110,8 @@ void reportscreen::Close()
     // a window runs under one): a free that another thread asks for meanwhile, or asked for before, is carried out
     // there (see WindowPin).
     const std::scoped_lock held{WindowListMutex()};
+    // Forgotten again with the state, which SETTARGET looks at under the same lock: one set since the first is cleared.
+    WindowState::ForgetTargetEverywhere(this);
     state = nullptr;
     if (pins == 0) {
         freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
