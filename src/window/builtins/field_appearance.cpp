@@ -104,14 +104,15 @@ void SendToField(reportscreen* window, int equate, WindowRequest&& request)
         equate == 0 ? request.Apply(window) : SendRequest(window, {equate, equate}, std::move(request));
 }
 
-// A request made of the target's field: it is taken here, as it may pop its values, and applied where the field is.
+// A request made of a field of the window (null for the target): it is taken here, as it may pop its values, and
+// applied where the field is.
 template <typename Request>
-void SendToFieldOfTarget(int equate, Request request)
+void SendToFieldOf(reportscreen* window, int equate, Request request)
 {
-    WithTargetWindow(TargetUse::Change, true,
-                     [equate, request = std::move(request)](reportscreen* window, int) mutable {
-                         SendToField(window, equate, std::move(request));
-                     });
+    WithWindowOrTarget(window, TargetUse::Change,
+                       [equate, request = std::move(request)](reportscreen* holder, int) mutable {
+                           SendToField(holder, equate, std::move(request));
+                       });
 }
 
 // Reads the target's field on the target's thread; the field is null when the window has none by that number.
@@ -168,13 +169,12 @@ void Mor$ENABLE(int first, int last)
 
 void Mor$SETFONT(int equate, int size, int colour, int style, std::uint8_t charSet)
 {
-    SendToFieldOfTarget(equate, SetFontRequest{equate, size, colour, style, charSet});
+    SendToFieldOf(nullptr, equate, SetFontRequest{equate, size, colour, style, charSet});
 }
 
 void Mor$SETFONTEX(reportscreen* window, int size, int colour, int style, std::uint8_t charSet)
 {
-    SetFontRequest request{0, size, colour, style, charSet};
-    window ? SendToField(window, 0, std::move(request)) : SendToFieldOfTarget(0, std::move(request));
+    SendToFieldOf(window, 0, SetFontRequest{0, size, colour, style, charSet});
 }
 
 void Mor$GETFONT(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style)
@@ -199,13 +199,12 @@ void Mor$GETFONTEX(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style, Uf
 
 void Mor$SETPOSITION(int equate, int x, int y, int width, int height)
 {
-    SendToFieldOfTarget(equate, PositionRequest{equate, {x, y, width, height}});
+    SendToFieldOf(nullptr, equate, PositionRequest{equate, {x, y, width, height}});
 }
 
 void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
 {
-    const PositionRequest request{0, {x, y, width, height}};
-    window ? SendToField(window, 0, PositionRequest{request}) : SendToFieldOfTarget(0, request);
+    SendToFieldOf(window, 0, PositionRequest{0, {x, y, width, height}});
 }
 
 void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
@@ -215,12 +214,10 @@ void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
 
 void Mor$GETPOSITIONw(reportscreen* window, int* x, int* y, int* width, int* height)
 {
-    if (window)
-        return StorePosition(window, {x, y, width, height});
-    // The target's thread reads its place, which is stored here once it has answered.
+    // The window's thread reads its place, which is stored here once it has answered.
     std::array<int, 4> place{};
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* target, int) {
-        StorePosition(target, {&place[0], &place[1], &place[2], &place[3]});
+    WithWindowOrTarget(window, TargetUse::Read, [&](const reportscreen* placed, int) {
+        StorePosition(placed, {&place[0], &place[1], &place[2], &place[3]});
     });
     const std::array targets{x, y, width, height};
     for (std::size_t n = 0; n < place.size(); ++n) {
@@ -272,7 +269,5 @@ void Mor$UNFREEZEcontrol(int equate, int state)
 void Mor$SETLAYOUT(reportscreen* window, std::uint8_t rightToLeft)
 {
     const bool layout = rightToLeft != 0;
-    if (window)
-        return SetLayout(window, layout);
-    WithTargetWindow(TargetUse::Change, true, [layout](reportscreen* target, int) { SetLayout(target, layout); });
+    WithWindowOrTarget(window, TargetUse::Change, [layout](reportscreen* target, int) { SetLayout(target, layout); });
 }

@@ -46,13 +46,19 @@ void Mor$SETTARGET(reportscreen* window, int equateOrThread)
     WindowState* state = WindowStateOf();
     if (!state)
         return;
-    const property* named = window && equateOrThread != 0 ? FindFieldByEquate(window, equateOrThread) : nullptr;
+    // Another thread's fields are looked through on their own thread, which changes and frees them meanwhile.
+    int control = 0;
+    if (window && equateOrThread != 0)
+        WithWindowOrTarget(window, TargetUse::Read, [&](reportscreen* holder, int) {
+            const property* named = FindFieldByEquate(holder, equateOrThread);
+            control = named ? named->feq : 0;
+        });
     const THREAD* currentOf = nullptr;
     if (!window)
         currentOf = equateOrThread == 0  ? state->thread
                     : equateOrThread > 0 ? THREAD::Thread(equateOrThread - 1)
                                          : nullptr;
-    state->SetTarget(window, named ? named->feq : 0, currentOf);
+    state->SetTarget(window, control, currentOf);
 }
 
 void Mor$YIELD()

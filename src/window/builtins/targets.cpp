@@ -409,6 +409,15 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
         HandBuiltIn(found.otherThreads, use, found.control, builtIn);
 }
 
+void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    if (!window)
+        return WithTargetWindow(use, true, builtIn);
+    if (IsOtherThreadsWindow(window) && window->IsScreen())
+        return HandBuiltIn(static_cast<screen*>(window), use, 0, builtIn);
+    builtIn(window, 0);
+}
+
 int SelectIncomplete(screen* window)
 {
     const int equate = window->FindIncomplete();

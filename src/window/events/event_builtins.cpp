@@ -41,10 +41,10 @@ void RegisterEvent(reportscreen* window, std::int32_t event, EventHandlerProc ha
     const auto enter = [=](reportscreen* registering, int) {
         registering->handlers->Register(code, handler, object, flags, equate);
     };
-    // The target's list of handlers is changed on the target's own thread, which calls them and frees them. A removal
+    // A window's list of handlers is changed on the window's own thread, which calls them and frees them. A removal
     // is made before the call returns, also under the MDI lock: the caller may free the handler's object next.
     const TargetUse use = flags & HandlerFlag::Remove ? TargetUse::AwaitedChange : TargetUse::Change;
-    window ? enter(window, 0) : WithTargetWindow(use, true, enter);
+    WithWindowOrTarget(window, use, enter);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <morvane/control.h>
 #include <morvane/drawing.h>
 #include <morvane/event_builtins.h>
+#include <morvane/events.h>
 #include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/graphic_object.h>
@@ -553,6 +554,90 @@ TEST(MdiTarget, AWindowOpenOnNoThreadDoesNotBecomeTheTarget)
     SetEvent(letGo.get());
     working.Finish();
     EXPECT_TRUE(PumpUntil([&] { return working.Ended() && owner.ended.load(); }));
+}
+
+std::atomic<DWORD> handingThread = 0;
+std::atomic<HWND> handedTo = nullptr;
+std::atomic<bool> handed = false;
+
+// Notes that the watched thread has handed something to the watched window's thread.
+LRESULT WINAPI NoticedSend(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == QUERY_PROPERTY && window == handedTo && GetCurrentThreadId() == handingThread)
+        handed = true;
+    return SendMessageA(window, id, wParam, lParam);
+}
+
+// A statement given another thread's window, rather than aimed at it with SETTARGET, is that window's thread's to make
+// too, since that thread changes, walks and frees the window's fields, its place and its handlers meanwhile: while it
+// is busy in its own code, the caller waits for it, and does not make the statement itself.
+TEST(MdiTarget, StatementsGivenAnotherThreadsWindowWaitForThatWindowsThread)
+{
+    const struct {
+        const char* name;
+        std::function<void(reportscreen*)> statement;
+    } rows[] = {
+        {"SETFONT",
+         [](reportscreen* window) {
+             Mor$PushCString("Arial");
+             Mor$SETFONTEX(window, 10, NoColour, 0, DEFAULT_CHARSET);
+         }},
+        {"SETPOSITION", [](reportscreen* window) { Mor$SETPOSITIONw(window, 30, 20, 180, 140); }},
+        {"GETPOSITION",
+         [](reportscreen* window) {
+             int x = 0, y = 0, width = 0, height = 0;
+             Mor$GETPOSITIONw(window, &x, &y, &width, &height);
+         }},
+        {"SETLAYOUT", [](reportscreen* window) { Mor$SETLAYOUT(window, 0); }},
+        {"REGISTEREVENT", [](reportscreen* window) { Mor$REGISTEREVENT(3, IgnoreEvent, nullptr, window, 0, 1); }},
+        {"UNREGISTEREVENT",
+         [](reportscreen* window) { Mor$UNREGISTEREVENT(3, IgnoreEvent, nullptr, 1, 0, 1, window); }},
+        {"SETTARGET with a field",
+         [](reportscreen* window) {
+             Mor$SETTARGET(window, 1);
+             Mor$SETTARGET(nullptr, 0);
+         }},
+    };
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80))};
+    MdiThread worked{Window("Worked", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
+    handingThread = GetWindowThreadProcessId(working.Hwnd(), nullptr);
+    handedTo = worked.Hwnd();
+    const LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&NoticedSend)};
+    ASSERT_TRUE(diversion.Diverted());
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> held = false, over = false, done = false;
+        worked.RunOnThread([&] {
+            held = true;
+            WaitForSingleObject(letGo.get(), hangBound);
+            over = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+        handed = false;
+        working.RunOnThread([&, window = worked.Window()] {
+            row.statement(window);
+            done = true;
+        });
+        // The statement has been handed to the window's thread, or has been made without it.
+        ASSERT_TRUE(PumpUntil([&] { return handed || done; }));
+        EXPECT_FALSE(done.load()) << "made on the calling thread while the window's thread was busy";
+        SetEvent(letGo.get());
+        ASSERT_TRUE(PumpUntil([&] { return done && over; }));
+    }
+
+    std::array<int, 4> place{};
+    ASSERT_TRUE(working.RunAndWait(
+        [&, window = worked.Window()] { Mor$GETPOSITIONw(window, &place[0], &place[1], &place[2], &place[3]); }));
+    EXPECT_EQ(place, (std::array{30, 20, 180, 140}));
+
+    working.Finish();
+    worked.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended() && worked.Ended(); }));
 }
 
 // A thread with no window of its own works on the application frame, whose fields are the frame's thread's: the
