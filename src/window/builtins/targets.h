@@ -82,8 +82,10 @@ void AcceptPostedChanges(HWND window);
 
 // What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
 // on its own, and so may be posted to the window's thread. An awaited change takes no lock and must have been made when
-// the built-in returns, since the caller may act on it at once (the removal of an event handler, whose object the
-// caller may free next): like a read it is sent and waited for, whatever the caller holds.
+// the built-in returns, since the caller may act on it at once: like a read it is sent and waited for, whatever the
+// caller holds. So are both changes of a window's event handlers: a removal, since the caller may free the handler's
+// object next, and a registration, since a copy posted under the MDI lock may wait behind one that waits for the lock,
+// past a removal sent after it, and so land once the removal has been made.
 enum class TargetUse { Read, Change, AwaitedChange };
 
 // Runs a built-in on the thread's target window, with the SETTARGET control's number (0 for none). A SETTARGET window

@@ -41,10 +41,10 @@ void RegisterEvent(reportscreen* window, std::int32_t event, EventHandlerProc ha
     const auto enter = [=](reportscreen* registering, int) {
         registering->handlers->Register(code, handler, object, flags, equate);
     };
-    // A window's list of handlers is changed on the window's own thread, which calls them and frees them. A removal
-    // is made before the call returns, also under the MDI lock: the caller may free the handler's object next.
-    const TargetUse use = flags & HandlerFlag::Remove ? TargetUse::AwaitedChange : TargetUse::Change;
-    WithWindowOrTarget(window, use, enter);
+    // A window's list of handlers is changed on the window's own thread, which calls them and frees them, and is
+    // changed before the call returns, also under the MDI lock: the caller may free a removed handler's object next,
+    // and a registration posted behind a change that waits for the lock would land after a removal sent later.
+    WithWindowOrTarget(window, TargetUse::AwaitedChange, enter);
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -70,6 +72,71 @@ TEST(MdiTargetUnderTheLock, AHandlerTakenOffAnotherThreadsWindowUnderTheMdiLockI
     removing.Finish();
     handling.Finish();
     EXPECT_TRUE(PumpUntil([&] { return removing.Ended() && handling.Ended(); }));
+}
+
+// A change of a window, posted by a holder of the MDI lock, that stands for a maximize: one that waits for the lock as
+// it is made, or, with none, a mark made in its turn.
+class PostedStep final : public WindowAccess {
+public:
+    PostedStep(bool waitsForTheLock, std::function<void(reportscreen*)> made)
+        : waitsForTheLock{waitsForTheLock}, made{std::move(made)}
+    {
+    }
+    void RunOn(reportscreen* window) override { made(window); }
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<PostedStep>(*this); }
+    bool WaitsForTheMdiLock() const override { return waitsForTheLock; }
+
+private:
+    bool waitsForTheLock;
+    std::function<void(reportscreen*)> made;
+};
+
+// Under the MDI lock a thread changes another thread's window in a way that waits for the lock (a maximize, posted),
+// then registers an event handler there and takes it off again, while the window's thread answers only what is sent
+// to it. The handler is off once the window's thread has made all that it was given: a registration that waited
+// behind the maximize would land after its removal, and the window's thread would call the handler with an object
+// that the caller may have freed.
+TEST(MdiTargetUnderTheLock, AHandlerRegisteredAndTakenOffUnderTheMdiLockBehindAMaximizeStaysOff)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread registering{Window("Registering", At(0, 0, 120, 80))};
+    MdiThread handling{Window("Handling", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return registering.Settled() && handling.Settled(); }));
+    constexpr int event = 3;
+    constexpr EventCode code = (event + Event::Base) & 0xFFFF;
+
+    std::atomic<bool> listening = false, done = false, maximized = false, marked = false, wantedAtTheMark = true;
+    handling.RunOnThread([&] {
+        listening = true;
+        WaitServingSentMessages([&] { return done.load(); });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return listening.load(); }));
+
+    ASSERT_TRUE(registering.RunAndWait([&, target = handling.Window()] {
+        Mor$SETTARGET(target, 0);
+        {
+            const MdiLock lock;
+            PostedStep maximize{true, [&](reportscreen*) { maximized = true; }};
+            RunOnWindowsThread(target, maximize);
+            Mor$REGISTEREVENT(event, IgnoreEvent, nullptr, nullptr, 0, 1);
+            Mor$UNREGISTEREVENT(event, IgnoreEvent, nullptr, 1, 0, 1, nullptr);
+            // Made after all that went before it to the window.
+            PostedStep mark{false, [&](reportscreen* window) {
+                                wantedAtTheMark = window->handlers->WantsCode(code);
+                                marked = true;
+                            }};
+            RunOnWindowsThread(target, mark);
+        }
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    done = true;
+    ASSERT_TRUE(PumpUntil([&] { return maximized && marked; }));
+    EXPECT_FALSE(wantedAtTheMark.load()) << "the registration landed after its removal";
+
+    registering.Finish();
+    handling.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return registering.Ended() && handling.Ended(); }));
 }
 
 // A change of a window that counts its copies alive.
