@@ -61,30 +61,31 @@ private:
     const Finally<void (*)()> left;
 };
 
-std::vector<HWND> ListChildren(HWND frame)
+} // namespace
+
+// Children of other threads are listed only while no other thread destroys a window: a window that its own thread
+// destroys is out of its parent's list but not yet freed, and a list of siblings made then may never end. The turn is
+// let go before any child is asked anything, so that a child's thread is never kept waiting for it. Waiting for the
+// turn serves the messages sent to this thread, so a holder that asks something of the frame is answered; but a
+// thread that answers another thread's message, or runs inside the system's walk of a menu, does not wait for it
+// (WaitUnlessAnswering), and then lists nothing; nor does a layout that may not wait.
+std::optional<std::vector<HWND>> BarFrame::ChildrenForLayout() const
 {
+    return ChildrenWhileNoneDestroys(layoutsWithoutWaiting != 0 ? DestroyTurn::Wait::No : WaitUnlessAnswering());
+}
+
+std::optional<std::vector<HWND>> BarFrame::ChildrenWhileNoneDestroys(DestroyTurn::Wait wait) const
+{
+    const DestroyTurn turn{wait};
+    if (!turn.Held())
+        return std::nullopt;
     std::vector<HWND> children;
-    for (HWND child = GetTopWindow(frame); child; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = GetTopWindow(hwnd); child; child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     return children;
 }
 
-// The frame's children, top first. Children of other threads are listed only while no other thread destroys a window:
-// a docked window that its own thread destroys is out of its parent's list but not yet freed, and a list of siblings
-// made then may never end. The turn is let go before any child is asked anything, so that a child's thread is never
-// kept waiting for it. Waiting for the turn serves the messages sent to this thread, so a holder that asks something
-// of the frame is answered; but a thread that answers another thread's message, or runs inside the system's walk of a
-// menu, does not wait for it (WaitUnlessAnswering), and then lists nothing; nor does a layout that may not wait.
-// Children that are all this thread's own are listed at once: none of them is half destroyed while this thread lists.
-std::optional<std::vector<HWND>> ChildrenOf(const BarFrame& frame)
-{
-    if (frame.ChildrenAreOwn())
-        return ListChildren(frame.hwnd);
-    const DestroyTurn turn{layoutsWithoutWaiting != 0 ? DestroyTurn::Wait::No : WaitUnlessAnswering()};
-    if (!turn.Held())
-        return std::nullopt;
-    return ListChildren(frame.hwnd);
-}
+namespace {
 
 RECT Inset(RECT rect, const RECT& insets)
 {
@@ -231,7 +232,7 @@ void BarFrame::AskBarForItsRoom(HWND bar, BarLayoutRecord& record)
 bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
                               RECT* result, BarsMode mode)
 {
-    const auto children = ChildrenOf(*this);
+    const auto children = ChildrenForLayout();
     if (!children) {
         layoutFlags |= LayoutFlags::Pending;
         PostWhenNoneDestroys(hwnd, RecalcFrameMsg, 0, 0);
@@ -253,7 +254,9 @@ bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
             clientPane = child;
         else if (id >= firstId && id <= lastId && FromHandle(child))
             AskBarForItsRoom(child, record);
-        else
+        else if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId())
+            // Another thread's window would be sent the change and waited for (an MDI window's toolbar, made clipped
+            // by its siblings by its own thread instead).
             ModifyStyle(child, 0, WS_CLIPSIBLINGS);
     }
 
@@ -281,7 +284,7 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
     if (inLayout) {
         // Asked while the layout under way answers what other threads send: in its wait for a bar (a change of the
         // bars that a dock request makes, which asks for a layout of its own), or in any of the system's sends to a
-        // window of another thread (a child's style, the moves at the end, the serving of a bar that leaves), when
+        // window of another thread (the moves at the end, the serving of a bar that leaves), when
         // another thread asked. The bars may have changed after that layout read them; and the ask is owed so that
         // the next ask of another thread is sent again.
         if (answeringInLayout != 0 || layoutAsked.exchange(false))

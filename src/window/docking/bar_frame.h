@@ -3,10 +3,13 @@
 
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/docking/control_bar.h"
+#include "window/screens/destroy_turn.h"
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The control id of the client pane.
 constexpr UINT ClientPaneId = 0xE900;
@@ -54,9 +57,11 @@ public:
     // The room that the bars leave in the area for the client pane. False when the children cannot be listed now: the
     // result is left alone, and the layout is made once no thread destroys a window.
     virtual bool QueryClientRect(const RECT* area, RECT& result);
-    // Whether every child of the frame's window is a window of this thread's own, which no other thread destroys: they
-    // are then listed without the turn to destroy windows, and a layout is never put off for it.
-    virtual bool ChildrenAreOwn() const { return false; }
+    // The children of the frame's window for a layout, top first, or none when they cannot be listed now. Some may be
+    // other threads' windows, so they are listed only while no other thread destroys a window, waiting for that unless
+    // this thread answers another's message or lays out without waiting (SettleLayout); the layout is made once no
+    // thread destroys a window when they cannot.
+    virtual std::optional<std::vector<HWND>> ChildrenForLayout() const;
 
     // Changes the frame's window on its own thread. Asked on another thread (the site's, for a floating frame), the
     // change is sent there without waiting (FrameChangeMsg) and made there, in the order asked and in order with the
@@ -97,6 +102,9 @@ public:
 protected:
     // Whether the calling thread is the frame window's.
     bool OnItsThread() const;
+    // The children of the frame's window, top first, listed under the turn to destroy windows, which is let go before
+    // any of them is asked anything; none when the turn cannot be had as `wait` allows.
+    std::optional<std::vector<HWND>> ChildrenWhileNoneDestroys(DestroyTurn::Wait wait) const;
     // From another thread: has the frame's thread lay the frame out, without waiting for it.
     void AskForLayout();
 

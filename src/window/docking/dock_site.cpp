@@ -17,10 +17,23 @@ void AppDockSite::RecalcLayout(const RECT* given, bool leaveClientPane)
     BarFrame::RecalcLayout(&shared, leaveClientPane);
 }
 
-bool AppDockSite::ChildrenAreOwn() const
+std::optional<std::vector<HWND>> AppDockSite::ChildrenForLayout() const
 {
-    // The site lays out on its window's thread; on any other, the children are another thread's.
-    return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+    // The room that the bars leave, asked on another thread, is asked as of any frame.
+    if (!OnItsThread())
+        return BarFrame::ChildrenForLayout();
+    if (auto all = ChildrenWhileNoneDestroys(DestroyTurn::Wait::No))
+        return all;
+    std::vector<HWND> own;
+    for (selement* element : bars) {
+        const auto* bar = static_cast<const ControlBar*>(element);
+        if (bar && bar->hwnd && GetWindowThreadProcessId(bar->hwnd, nullptr) == GetCurrentThreadId() &&
+            GetParent(bar->hwnd) == hwnd)
+            own.push_back(bar->hwnd);
+    }
+    if (record && record->client && record->client->hwnd)
+        own.push_back(record->client->hwnd);
+    return own;
 }
 
 void AppDockSite::OnRecalcFrame(WINMSG& msg)

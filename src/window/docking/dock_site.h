@@ -17,9 +17,13 @@ public:
     ~AppDockSite() override;
 
     void RecalcLayout(const RECT* area, bool leaveClientPane) override;
-    // Other threads' windows come below the site's window only inside its dock bars and its client pane (the MDI
-    // client's windows, the docked bars): its own children are its thread's.
-    bool ChildrenAreOwn() const override;
+    // The site's layout is never put off for the turn to destroy windows, which its caller may hold. The MDI windows
+    // of other threads put their toolbars among the children of the site's window, so on its own thread the site lists
+    // them all only when it gets the turn without waiting; while another thread holds it, the site lays out the bars
+    // of its own thread that are children of its window, in the order in which they were made, which is their order
+    // among the children (a new child comes below the others, and none of them is moved in that order), and its client
+    // pane. What the layout changes of its other children (their style) then waits for the next layout.
+    std::optional<std::vector<HWND>> ChildrenForLayout() const override;
     // Brings the frames in which bars float above the frame that owns them.
     void RaiseFloatingFrames() const;
 

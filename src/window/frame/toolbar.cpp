@@ -8,6 +8,7 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -73,7 +74,12 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
         extendedStyle |= WS_EX_LAYOUTRTL;
     else if (children.layout == ReadingOrder::LeftToRight)
         extendedStyle &= ~WS_EX_LAYOUTRTL;
-    hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, WS_CHILD, 0, 0, 0, 0, creator.parentHwnd,
+    // A toolbar that an MDI window puts in the frame is made clipped by its siblings, the style that the frame's dock
+    // site gives the children of its own thread as it lays out: the site changes no window of another thread.
+    DWORD style = WS_CHILD;
+    if (creator.parentHwnd && GetWindowThreadProcessId(creator.parentHwnd, nullptr) != GetCurrentThreadId())
+        style |= WS_CLIPSIBLINGS;
+    hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, style, 0, 0, 0, 0, creator.parentHwnd,
                            nullptr, classbase::Instance(), this);
 
     colours.LoadCompiled(creator.parts.colours);
@@ -122,10 +128,19 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
 ToolbarObject::~ToolbarObject()
 {
     children.DestroyChildren();
-    if (hwnd) {
-        SetWindowLongA(hwnd, objectOffset, 0);
+    if (!hwnd)
+        return;
+    SetWindowLongA(hwnd, objectOffset, 0);
+    if (!ChildOfAnotherThreadsWindow(hwnd)) {
         DestroyWindow(hwnd);
+        return;
     }
+    // An MDI window's toolbar is a child of the frame's window, whose thread lists the frame's children as it lays out
+    // its dock site: it is destroyed under the turn to destroy windows, as the thread's other windows are, hidden first
+    // without the frame's erase, which the frame does as it paints.
+    WindowSetPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const DestroyTurn turn;
+    DestroyWindow(hwnd);
 }
 
 void ToolbarObject::AddRecordContent(const Dtoolbar& record, FieldCreator& creator)

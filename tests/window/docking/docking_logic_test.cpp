@@ -541,32 +541,42 @@ TEST(BarFrameLayout, AnIdleLayoutThatCannotBeMadeNowStaysOwedUntilItIsMade)
     EXPECT_FALSE(top.frame->layoutFlags & LayoutFlags::Pending);
 }
 
-// A child of the frame that a thread of its own makes and answers for, as a docked window's bar is: the frame's
-// layout changes its style (WS_CLIPSIBLINGS) through the system's send to that thread, and waits there answering
-// what other threads send it. Runs `whileRestyled` once, in the first change of its style after it is set.
+// A child of the frame that a thread of its own makes and answers for, as a docked window's bar or an MDI window's
+// toolbar is, made without the style that clips its siblings. As the frame's client pane (`id`), the frame's layout
+// moves it through a send to that thread (BarPlaceMsg), and waits there answering what other threads send it: runs
+// `whileMoved` once, in the first such move after it is set. `Hold` keeps its thread busy, answering nothing, until
+// `Release` or the bound against a hang.
 class OtherThreadsChild {
 public:
-    explicit OtherThreadsChild(HWND frame)
-        : thread{[this, frame] {
+    explicit OtherThreadsChild(HWND frame, UINT id = 0x100)
+        : thread{[this, frame, id] {
               WNDCLASSA type{};
               type.lpfnWndProc = Procedure;
               type.hInstance = GetModuleHandleA(nullptr);
               type.lpszClassName = "DockingOtherThreadsChild";
               RegisterClassA(&type);
               window = CreateWindowExA(WS_EX_NOPARENTNOTIFY, type.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, frame,
-                                       reinterpret_cast<HMENU>(0x100), type.hInstance, nullptr);
+                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), type.hInstance, nullptr);
               made = true;
-              for (MSG message; GetMessageA(&message, nullptr, 0, 0) > 0;)
+              for (MSG message; GetMessageA(&message, nullptr, 0, 0) > 0;) {
+                  if (message.message == holdMsg) {
+                      SetEvent(holding.get());
+                      holdEnd = WaitForSingleObject(released.get(), hangBound) == WAIT_OBJECT_0 ? ReleasedInTime
+                                                                                                : BoundPassed;
+                      continue;
+                  }
                   DispatchMessageA(&message);
+              }
               DestroyWindow(window.load());
           }}
     {
-        whileRestyled = {};
+        whileMoved = {};
     }
     ~OtherThreadsChild()
     {
         while (!made.load())
             Sleep(1);
+        SetEvent(released.get());
         PostThreadMessageA(GetWindowThreadProcessId(window.load(), nullptr), WM_QUIT, 0, 0);
         // Its end sends to the frame's thread (the parent's), which answers meanwhile.
         while (!thread.EndsWithin(1)) {
@@ -576,18 +586,42 @@ public:
     }
     OtherThreadsChild(const OtherThreadsChild&) = delete;
     bool Made() const { return made.load() && window.load(); }
+    HWND Window() const { return window.load(); }
 
-    static inline std::function<void()> whileRestyled;
+    // True once its thread takes nothing any more.
+    bool Hold()
+    {
+        PostThreadMessageA(GetWindowThreadProcessId(window.load(), nullptr), holdMsg, 0, 0);
+        return WaitForSingleObject(holding.get(), hangBound) == WAIT_OBJECT_0;
+    }
+    // Whether the hold ended by the release, not by the bound.
+    bool Release()
+    {
+        SetEvent(released.get());
+        while (holdEnd == Holding && !thread.EndsWithin(1)) {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        return holdEnd == ReleasedInTime;
+    }
+
+    static inline std::function<void()> whileMoved;
 
 private:
+    static constexpr UINT holdMsg = WM_APP + 1;
+    enum HoldEnd { Holding, ReleasedInTime, BoundPassed };
+
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
-        if (id == WM_STYLECHANGING && whileRestyled)
-            std::exchange(whileRestyled, {})();
+        if (id == BarPlaceMsg && whileMoved)
+            std::exchange(whileMoved, {})();
         return DefWindowProcA(window, id, wParam, lParam);
     }
     std::atomic<HWND> window = nullptr;
     std::atomic<bool> made = false;
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HoldEnd> holdEnd = Holding;
     TestThread thread;
 };
 
@@ -610,28 +644,28 @@ void AskFromAnotherThread(BarFrame& frame)
     const TestThread asker{[&frame] { frame.RecalcLayout(nullptr, false); }};
 }
 
-// A layout asked for on another thread while the frame's layout waits in the system's send to a child of another
-// thread (which answers incoming sends, though not in the layout's own wait for a bar) is made once that layout is
-// over; and the frame takes the asks of other threads that come after it.
+// A layout asked for on another thread while the frame's layout waits in its send to a child of another thread
+// (which answers incoming sends, though not in the layout's own wait for a bar) is made once that layout is over; and
+// the frame takes the asks of other threads that come after it.
 TEST(BarFrameLayout, ALayoutAskedWhileTheLayoutWaitsForAnotherThreadsChildIsMadeAndLaterAsksAreTaken)
 {
     const TopFrame top;
     const HWND frame = top.frame->hwnd;
-    const OtherThreadsChild child{frame};
+    const OtherThreadsChild child{frame, ClientPaneId};
     ASSERT_TRUE(DispatchUntil([&] { return child.Made(); }));
     for (MSG drained; PeekMessageA(&drained, frame, 0, 0, PM_REMOVE);)
         ;
     const HWND dockBar = top.Side(DockBarTopId)->hwnd;
 
     bool asked = false;
-    OtherThreadsChild::whileRestyled = [&] {
+    OtherThreadsChild::whileMoved = [&] {
         AskFromAnotherThread(*top.frame);
         // Sent messages are taken in their order: once this one is answered, so is the ask.
         SendMessageA(frame, WM_NULL, 0, 0);
         asked = true;
     };
     top.frame->RecalcLayout(nullptr, false);
-    ASSERT_TRUE(asked) << "the layout did not change the child's style";
+    ASSERT_TRUE(asked) << "the layout did not move the child";
 
     SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
     EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
@@ -643,6 +677,25 @@ TEST(BarFrameLayout, ALayoutAskedWhileTheLayoutWaitsForAnotherThreadsChildIsMade
         EXPECT_TRUE(DispatchUntil([&] { return RectInParent(dockBar).top == 0; }))
             << "ask " << ask << " of another thread after the send was not laid out";
     }
+}
+
+// A child of another thread that is neither a bar nor the client pane (an MDI window's toolbar) is left as it is: the
+// layout sends its thread nothing, so it goes on while that thread answers nothing, which may be waiting for the frame.
+TEST(BarFrameLayout, TheLayoutLeavesAnotherThreadsChildAloneAndGoesOnWhileItsThreadAnswersNothing)
+{
+    const TopFrame top;
+    const HWND frame = top.frame->hwnd;
+    OtherThreadsChild child{frame};
+    ASSERT_TRUE(DispatchUntil([&] { return child.Made(); }));
+    const HWND dockBar = top.Side(DockBarTopId)->hwnd;
+    SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+
+    ASSERT_TRUE(child.Hold());
+    top.frame->RecalcLayout(nullptr, false);
+    const bool laidOutFirst = child.Release();
+    EXPECT_TRUE(laidOutFirst) << "the layout waited for the child's thread until the bound against a hang";
+    EXPECT_EQ(RectInParent(dockBar).top, 0);
+    EXPECT_FALSE(GetWindowLongA(child.Window(), GWL_STYLE) & WS_CLIPSIBLINGS) << "another thread's child restyled";
 }
 
 // A layout asked for on another thread that the system refuses to send to the frame's thread (a queue that is full) is

@@ -8,6 +8,7 @@
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 #include "support/window/screen_rect.h"
+#include "window/attachments/window_toolbar.h"
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
@@ -1420,10 +1421,14 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
 // takes there from a window of another thread: one that starts at a half destroyed window may never end.
 class FrameWalks {
 public:
-    explicit FrameWalks(HWND frame)
+    // Counts the walks made while a toolbox window is held in its last message, or all of them.
+    explicit FrameWalks(HWND frame, bool onlyWhileAWindowIsHeld = true)
     {
         watched = frame;
         walkingThread = GetCurrentThreadId();
+        onlyWhileHeld = onlyWhileAWindowIsHeld;
+        held = true;
+        whileHeld = fromOthersWhileHeld = 0;
         diversion.emplace("user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded));
         stepDiversion.emplace("user32.dll", "GetWindow", reinterpret_cast<void*>(&Stepped));
     }
@@ -1435,7 +1440,10 @@ public:
     static inline std::atomic<int> fromOthersWhileHeld = 0;
 
 private:
-    static bool Counts() { return GetCurrentThreadId() == walkingThread && held && HeldInLastMessage::Reached(0); }
+    static bool Counts()
+    {
+        return GetCurrentThreadId() == walkingThread && held && (!onlyWhileHeld || HeldInLastMessage::Reached(0));
+    }
     static HWND WINAPI Recorded(HWND window)
     {
         if (window == watched && Counts())
@@ -1451,6 +1459,7 @@ private:
     }
     static inline HWND watched = nullptr;
     static inline DWORD walkingThread = 0;
+    static inline bool onlyWhileHeld = true;
     // Made last, once what the replacements read is set.
     std::optional<LibraryImportDiversion> diversion;
     std::optional<LibraryImportDiversion> stepDiversion;
@@ -1474,9 +1483,10 @@ struct FrameWithAToolboxOnTheRight {
 
 // The frame lays its bars out from a list of its children. While a docked window's thread destroys it, the window is
 // out of its parent's list but not yet freed, and on some window servers a list of siblings that starts at it then
-// never ends and stops every thread of the process. The docked window is a child of a dock bar, and the frame's own
-// children are all its thread's windows, none of them half destroyed while that thread lists them: a layout asked for
-// meanwhile is made at once, steps from no window of another thread, and comes out as it does once the window has gone.
+// never ends and stops every thread of the process. The docked window is a child of a dock bar; the frame's dock site
+// only tries the turn that the destroying thread holds, and then lays out the bars and the client pane of its own
+// thread: a layout asked for meanwhile is made at once, steps from no window of another thread, and comes out as it
+// does once the window has gone.
 TEST(DockingLifetime, TheFrameListsItsOwnChildrenForALayoutWhileAnotherThreadDestroysADockedWindow)
 {
     FrameWithAToolboxOnTheRight docked;
@@ -1508,15 +1518,91 @@ TEST(DockingLifetime, TheFrameListsItsOwnChildrenForALayoutWhileAnotherThreadDes
     SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int widthWhileHeld = Width(ScreenRect(mdiClient));
+    // The site lists none of the frame's children while another thread holds the turn, and lays out its own bars
+    // and client pane: what the resize laid out is there while the window is still held.
+    const bool laidOutWhileHeld = FrameWalks::held.load();
     resized = true;
     letter.join();
     ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
-    EXPECT_GT(FrameWalks::whileHeld.load(), 0) << "the layout waited for the window to go";
+    EXPECT_TRUE(laidOutWhileHeld) << "the layout waited for the window to go";
     EXPECT_EQ(FrameWalks::fromOthersWhileHeld.load(), 0) << "a walk stepped from another thread's window";
     // The bar had left the frame: the MDI client has the frame's whole width, with the 16 pixels more, at once.
     EXPECT_EQ(widthWhileHeld, fullWidth + 16);
     EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth + 16; }));
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
+}
+
+// The toolbar of an MDI window of another thread is a child of the frame's window, made by the window's thread. The
+// frame's dock site lays out without changing it or asking it anything, so it lays out while that thread answers
+// nothing (as it does waiting in the program's hook for the thread lock that the frame's thread holds), also before the
+// toolbar has ever been laid out with the frame's other children.
+TEST(DockingLifetime, TheFramesDockSiteLaysOutWhileTheThreadOfAnMdiWindowsToolbarAnswersNothing)
+{
+    FrameWithAToolboxOnTheRight docked;
+    ASSERT_TRUE(docked.Placed());
+    MdiThread child{
+        Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    std::atomic<HWND> toolbar = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
+    ASSERT_EQ(GetParent(toolbar), docked.frameHwnd);
+    EXPECT_TRUE(GetWindowLongA(toolbar, GWL_STYLE) & WS_CLIPSIBLINGS) << "the toolbar is not clipped by its siblings";
+
+    const HWND rightDock = DockBarOf(docked.frameHwnd, rightBar);
+    const RECT before = ScreenRect(rightDock);
+    SetWindowPos(rightDock, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(child.StepDoesNotWaitForIt([&] { ScreenOf(docked.frame).Relayout(); },
+                                           [bar = toolbar.load()] {
+                                               // As a toolbar that the frame has not laid out yet.
+                                               SetWindowLongA(bar, GWL_STYLE,
+                                                              GetWindowLongA(bar, GWL_STYLE) & ~WS_CLIPSIBLINGS);
+                                           }))
+        << "the frame's layout waited for the MDI window's thread";
+    const RECT after = ScreenRect(rightDock);
+    EXPECT_TRUE(EqualRect(&after, &before)) << "the dock site was not laid out";
+}
+
+// An MDI window's thread destroys its toolbar, a child of the frame's window, as the window closes, holding the turn to
+// destroy windows. While another thread holds that turn, the frame's dock site lays out without stepping from any
+// window of another thread among the frame's children (a walk from a window that is half destroyed may never end),
+// and lays out as it does when it lists them all.
+TEST(DockingLifetime, TheFramesDockSiteLaysOutWithoutStepsFromAnMdiWindowsToolbarWhileAnotherThreadDestroysWindows)
+{
+    FrameWithAToolboxOnTheRight docked;
+    ASSERT_TRUE(docked.Placed());
+    MdiThread child{
+        Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    std::atomic<HWND> toolbar = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
+    ASSERT_EQ(GetParent(toolbar), docked.frameHwnd);
+    const HWND rightDock = DockBarOf(docked.frameHwnd, rightBar);
+    ScreenOf(docked.frame).Relayout();
+    const RECT dockBefore = ScreenRect(rightDock);
+    const RECT clientBefore = ScreenRect(docked.mdiClient);
+
+    ToolThread other{Window("Other", At(200, 150, 80, 40))};
+    ASSERT_TRUE(PumpUntil([&] { return other.Opened(); }));
+    const Description holding{Window("Holding", At(220, 160, 60, 30))};
+    HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
+    ASSERT_TRUE(PumpUntil([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
+    {
+        const FrameWalks walks{docked.frameHwnd, false};
+        ASSERT_TRUE(walks.Diverted());
+        SetWindowPos(rightDock, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+        ScreenOf(docked.frame).Relayout();
+        FrameWalks::held = false;
+    }
+    HoldingTheTurnAsItIsDestroyed::letGo = true;
+    EXPECT_TRUE(PumpUntil([] { return HoldingTheTurnAsItIsDestroyed::closed.load(); }));
+    EXPECT_FALSE(HoldingTheTurnAsItIsDestroyed::heldTooLong.load());
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+    EXPECT_EQ(FrameWalks::fromOthersWhileHeld.load(), 0) << "a walk stepped from another thread's window";
+    const RECT dockAfter = ScreenRect(rightDock);
+    const RECT clientAfter = ScreenRect(docked.mdiClient);
+    EXPECT_TRUE(EqualRect(&dockAfter, &dockBefore)) << "the dock bar is not where the layout of all children put it";
+    EXPECT_TRUE(EqualRect(&clientAfter, &clientBefore)) << "the client is not where the layout of all children put it";
 }
 
 // Counts the lists of a window's descendants that the library makes on this thread once a window of another thread
