@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -663,6 +664,26 @@ void Soak::Run()
     Mor$POST(Event::CloseWindow - Event::Base, 0, 1); // the frame's thread
 }
 
+namespace {
+
+// The listing of a hang's threads stops where a thread went into the system's native side, where it may wait for one
+// of the system's own locks. Asked to (MORVANE_SOAK_HOLD, in seconds), the soak then stays as it is for that long
+// after the listing, so that the one who runs it can read the native side from outside and end the process; only
+// then, if nobody has, does the soak go on to its end.
+void HoldForOutsideLook()
+{
+    char seconds[16] = "";
+    const DWORD length = GetEnvironmentVariableA("MORVANE_SOAK_HOLD", seconds, sizeof seconds);
+    std::fflush(stdout);
+    if (length == 0 || length >= sizeof seconds)
+        return;
+    std::printf("soak: held for a look from outside\n");
+    std::fflush(stdout);
+    Sleep(std::strtoul(seconds, nullptr, 10) * 1000);
+}
+
+} // namespace
+
 // Ends the process with exit code 3 when the workers and the soak have stopped moving for a minute, and says where
 // they were. It calls nothing that could wait for a window.
 void Soak::Watch()
@@ -678,6 +699,7 @@ void Soak::Watch()
                         crew.rounds.load(), crew.waiting.load(), crew.ended.load());
             SayWhereEveryThreadIs();
             SayEveryWindowsTexts();
+            HoldForOutsideLook();
             TerminateProcess(GetCurrentProcess(), 3);
         }
     }
@@ -693,6 +715,7 @@ int Soak::Finish()
     if (crew.ended < kWorkers) {
         std::printf("soak: %d workers still run a minute after the frame closed: FAILED\n", kWorkers - crew.ended);
         SayWhereEveryThreadIs();
+        HoldForOutsideLook();
         verdict = 1;
     }
     finished = true;
