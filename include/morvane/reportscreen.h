@@ -197,6 +197,11 @@ public:
     // exactly one of the two, whichever comes later, frees the object.
     enum class LetGo : std::uint8_t { None, LettingGo, FreeAsked };
     std::atomic<LetGo> letGo = LetGo::None;
+    // The thread that let the window go while it still pinned the object, as a handle that is signalled once that
+    // thread has ended: one that ends before its last unpin (killed, or ended by the program's code in the middle of
+    // the close) never lets its pins go, and the object is then the next one's who closes or frees it. Set by that
+    // thread and read by others under WindowListMutex; closed as the object goes or is let go again.
+    HANDLE lettingGoThread = nullptr;
 
 protected:
     std::uint16_t autoEquate = 0;

@@ -55,3 +55,8 @@ bool WaitUntilThreadsSettle()
 {
     return Eventually(ThreadsSettled);
 }
+
+void ThreadKilled()
+{
+    --runningThreads;
+}

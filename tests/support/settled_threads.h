@@ -7,3 +7,7 @@
 // the system gets round to running it (the test framework's watcher of a thread is one), and a process that ends
 // while Wine is still setting up one of its threads can be killed by a fault in that thread, whatever its tests found.
 bool WaitUntilThreadsSettle();
+
+// For a test that kills a thread (TerminateThread) once it has started: the loader tells nobody of its end, so the
+// count of running threads is lowered here instead.
+void ThreadKilled();

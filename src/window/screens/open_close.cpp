@@ -395,6 +395,13 @@ void Mor$OPENowned(reportscreen* window, reportscreen* owner)
 
 namespace {
 
+// Whether the thread that let the window go while it pinned the object has ended since (reportscreen::lettingGoThread).
+// Asked under WindowListMutex.
+bool LetGoByEndedThread(const reportscreen& window)
+{
+    return window.lettingGoThread && WaitForSingleObject(window.lettingGoThread, 0) == WAIT_OBJECT_0;
+}
+
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
@@ -408,7 +415,8 @@ namespace {
 // while that thread is in the last steps of the close, up to its last pin on the object (reportscreen::letGo): a
 // free is marked then too, and carried out by that thread as it lets the pin go. Only a window that its thread has let
 // go and is done with (closed already, or its thread has ended) is the caller's to free; the caller then pins it on
-// its own thread, which no other thread does any more.
+// its own thread, which no other thread does any more. A thread that ended before its last pin on a window it let go
+// left the object so too, its pins let go here.
 bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
     if (!window->IsScreen() || IsClosing())
@@ -419,6 +427,13 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
         if (!state) {
+            if (window->letGo.load() != LetGo::None && LetGoByEndedThread(*window)) {
+                // Its thread ended before its last unpin, and its pins will never go: the object is the caller's
+                // now, pinned by none, as that of a window whose thread is done with it.
+                window->pins = 0;
+                window->letGo = LetGo::None;
+                return false;
+            }
             // Let go: still the thread's until its last pin goes, which frees the object should the mark come first.
             // Once the mark is set, the object is no longer read here: that pin may free it at once.
             if (request == CloseRequest::Close)

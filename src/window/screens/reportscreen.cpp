@@ -33,7 +33,11 @@ bool AnswerEquate(std::optional<int> equate)
 
 reportscreen::reportscreen(ObjectType objectType) : property{objectType}, handlers{std::make_unique<HandlerList>()} {}
 
-reportscreen::~reportscreen() = default;
+reportscreen::~reportscreen()
+{
+    if (lettingGoThread)
+        Discard(lettingGoThread);
+}
 
 void reportscreen::SetStructureName(const char* name, const char* key, std::va_list ids)
 {
@@ -106,19 +110,31 @@ void reportscreen::Close()
     linkedTable.Clear();
     fontHolder.Release();
     hwnd = nullptr;
+    // Made before the lock, which is held over plain data alone; only the thread's own pins need it.
+    HANDLE self = nullptr;
+    if (pins != 0 &&
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0))
+        self = nullptr;
     // The thread lets the window go here, but goes on using the object until it lets its last pin go (every close of
     // a window runs under one): a free that another thread asks for meanwhile, or asked for before, is carried out
-    // there (see WindowPin).
-    const std::scoped_lock held{WindowListMutex()};
-    // Forgotten again with the state, which SETTARGET looks at under the same lock: one set since the first is cleared.
-    WindowState::ForgetTargetEverywhere(this);
-    state = nullptr;
-    if (pins == 0) {
-        freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
-        return;
+    // there (see WindowPin). Should the thread end before that, the pins are let go by whoever closes or frees the
+    // object next, which tells by the handle kept here that the thread has ended.
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        // Forgotten again with the state, which SETTARGET looks at under the same lock: one set since the first is
+        // cleared.
+        WindowState::ForgetTargetEverywhere(this);
+        state = nullptr;
+        std::swap(self, lettingGoThread);
+        if (pins == 0) {
+            freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
+        } else {
+            LetGo none = LetGo::None;
+            letGo.compare_exchange_strong(none, LetGo::LettingGo);
+        }
     }
-    LetGo none = LetGo::None;
-    letGo.compare_exchange_strong(none, LetGo::LettingGo);
+    if (self)
+        Discard(self);
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

@@ -3,6 +3,7 @@
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
 #include "support/protected_call.h"
+#include "support/settled_threads.h"
 #include "support/test_thread.h"
 #include "support/window/refused_windows.h"
 #include "support/window/window_script.h"
@@ -524,6 +525,66 @@ TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
     EXPECT_TRUE(heldUntilTheFreeReturned.load()) << "the free waited for the window's thread";
     EXPECT_FALSE(freedInTheGap) << "the object went while its thread was closing it";
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// A window's thread that ends between letting the window go and letting its last pin on the object go, killed or
+// ended by the program's code, never lets that pin go: the free that another thread makes afterwards frees the object
+// all the same. The thread is held where its CLOSE paints what the window uncovered, which its pin spans.
+TEST(WindowThreads, AFreeAfterTheWindowsThreadEndedInTheLastStepsOfItsCloseFreesTheObject)
+{
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "ended by its own code");
+        const Description description{Window("Worker", At(150, 0, 100, 50))};
+        const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        static std::atomic<HANDLE> thread = nullptr;
+        static std::atomic<reportscreen*> opened = nullptr;
+        static const Description* declared = nullptr;
+        thread = nullptr;
+        opened = nullptr;
+        declared = &description;
+        const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)> hold{
+            "PeekMessageA",
+            [&] {
+                HANDLE self = nullptr;
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                                SYNCHRONIZE | THREAD_TERMINATE, FALSE, 0);
+                thread = self;
+                SetEvent(inTheGap.get());
+                if (!killed)
+                    ExitThread(0);
+                // Killed here; the bound only keeps a test that failed from hanging.
+                WaitForSingleObject(never.get(), hangBound);
+            },
+            [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
+        ASSERT_TRUE(hold.Diverted());
+        hold.Arm(0);
+        static const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)>* holding = nullptr;
+        holding = &hold;
+        Mor$RESUME(Mor$START(
+            [] {
+                reportscreen* own = declared->Declare();
+                Mor$OPENwindow(own);
+                opened = own;
+                holding->Arm(GetCurrentThreadId());
+                Mor$CLOSEwindow(own);
+            },
+            0));
+        ASSERT_EQ(WaitForSingleObject(inTheGap.get(), hangBound), WAIT_OBJECT_0);
+        const Owned<HANDLE> ended{thread.load()};
+        ASSERT_TRUE(ended);
+        if (killed) {
+            ASSERT_TRUE(TerminateThread(ended.get(), 1));
+            ThreadKilled();
+        }
+        ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+        ASSERT_NE(opened.load(), nullptr);
+        EXPECT_FALSE(opened.load()->hwnd);
+        const FreeWatch watch{opened.load()};
+        ASSERT_TRUE(watch.Diverted());
+        Mor$freewindow(opened);
+        EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+    }
 }
 
 // The main thread's window, open and past its first events.
