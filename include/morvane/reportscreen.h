@@ -207,6 +207,11 @@ protected:
     std::uint16_t autoEquate = 0;
 
 private:
+    // The steps of Close: what the window's fields and font leave behind, and the end, where the window leaves every
+    // thread's target and the thread lets it go.
+    void ForgetTables();
+    void LetWindowGo();
+
     std::string structureName;
     std::optional<std::string> structureKey;
     const Dwindow* structureInMemory = nullptr;

@@ -324,4 +324,6 @@ private:
     void AskDependentsToQuit();
     void WaitForDependents();
     void LeaveOwner();
+    // The end of Close, once the window has been let go: what it kept for its drawing goes, and it leaves its owner.
+    void LeaveClosed();
 };

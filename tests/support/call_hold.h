@@ -87,13 +87,16 @@ public:
         watched = block;
         freed = false;
         keeping = whenFreed == Block::Kept;
+        // Called by address: where the library is linked into the program, std::free is the diverted import too.
+        deallocate = reinterpret_cast<decltype(deallocate)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free")));
         diversion.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Watching));
     }
     ~FreeWatch()
     {
         diversion.reset();
         if (keeping && freed)
-            std::free(const_cast<void*>(watched.load()));
+            deallocate(const_cast<void*>(watched.load()));
     }
     FreeWatch(const FreeWatch&) = delete;
     bool Diverted() const { return diversion->Diverted(); }
@@ -107,8 +110,9 @@ private:
             if (keeping)
                 return;
         }
-        std::free(block);
+        deallocate(block);
     }
+    static inline void(__cdecl* deallocate)(void*) = nullptr;
     static inline std::atomic<const void*> watched = nullptr;
     static inline std::atomic<bool> freed = false;
     static inline std::atomic<bool> keeping = false;

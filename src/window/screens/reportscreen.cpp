@@ -1,4 +1,5 @@
 // The life of what windows and reports share, and its properties.
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
@@ -105,27 +106,48 @@ std::int32_t reportscreen::NextId()
 
 void reportscreen::Close()
 {
+    // The waits for the window list answer sent messages, and the program's code that answers one there may unwind the
+    // close: the window is let go all the same as the unwinding passes, or it would stay its thread's with no handle,
+    // and a free from another thread would only mark it.
+    bool done = false;
+    const Finally unwound{[this, &done] {
+        if (done)
+            return;
+        ForgetTables();
+        LetWindowGo();
+    }};
     WindowState::ForgetTargetEverywhere(this);
+    ForgetTables();
+    LetWindowGo();
+    done = true;
+}
+
+void reportscreen::ForgetTables()
+{
     fieldTable.Clear();
     linkedTable.Clear();
     fontHolder.Release();
     hwnd = nullptr;
-    // Made before the lock, which is held over plain data alone; only the thread's own pins need it.
-    HANDLE self = nullptr;
-    if (pins != 0 &&
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0))
-        self = nullptr;
+}
+
+void reportscreen::LetWindowGo()
+{
     // The thread lets the window go here, but goes on using the object until it lets its last pin go (every close of
     // a window runs under one): a free that another thread asks for meanwhile, or asked for before, is carried out
     // there (see WindowPin). Should the thread end before that, the pins are let go by whoever closes or frees the
     // object next, which tells by the handle kept here that the thread has ended.
+    HANDLE replaced = nullptr;
     {
         const std::scoped_lock held{WindowListMutex()};
         // Forgotten again with the state, which SETTARGET looks at under the same lock: one set since the first is
         // cleared.
         WindowState::ForgetTargetEverywhere(this);
+        HANDLE self = nullptr;
+        if (pins != 0 && !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                                          SYNCHRONIZE, FALSE, 0))
+            self = nullptr;
+        replaced = std::exchange(lettingGoThread, self);
         state = nullptr;
-        std::swap(self, lettingGoThread);
         if (pins == 0) {
             freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
         } else {
@@ -133,8 +155,8 @@ void reportscreen::Close()
             letGo.compare_exchange_strong(none, LetGo::LettingGo);
         }
     }
-    if (self)
-        Discard(self);
+    if (replaced)
+        Discard(replaced);
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

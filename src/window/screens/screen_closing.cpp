@@ -389,8 +389,20 @@ void screen::Close()
     scroller->FreeDrawing();
     palette.reset();
     wallpaper->Clear();
+    // The rest follows the letting go however it ends, by unwinding too (see reportscreen::Close): an owner that still
+    // listed the window among its dependents would wait for it, and read it once it has gone.
+    bool done = false;
+    const Finally unwound{[this, &done] {
+        if (!done)
+            LeaveClosed();
+    }};
     reportscreen::Close();
+    LeaveClosed();
+    done = true;
+}
 
+void screen::LeaveClosed()
+{
     dockSite.reset();
     paintBuffer.reset();
     contextMenu.reset();

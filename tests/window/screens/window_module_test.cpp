@@ -1,14 +1,18 @@
 // The lock of the standard-action target: a mutex that nobody holds at the start, whose waits go on answering the
 // messages sent meanwhile, and which holds nobody up once the window module has ended. The window list's lock, whose
 // waits answer sent messages too, and a target put aside whose giving back, waiting for it, the program's code unwinds.
+#include "support/call_hold.h"
 #include "support/child_process.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/message_listener.h"
+#include "support/window/window_script.h"
 #include "window/activation/window_state.h"
 #include "window/screens/window_module.h"
+
+#include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,41 @@ TEST(WindowListLock, AnUnwoundGivingBackOfATargetLeavesNothingThatNamesItsFrame)
     }
     EXPECT_EQ(state->target.load(), named(0));
     state->SetTarget(nullptr, 0, nullptr);
+}
+
+// The program's code unwinds a close in its wait for the window list as its thread lets the window go: the window is
+// let go all the same, so that it is not left its thread's with no handle, and a free from another thread frees it.
+TEST(WindowListLock, ACloseUnwoundInItsWaitToLetTheWindowGoLetsItGo)
+{
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    raiseLetsGo = letGo.get();
+    const Description description{decl::Window(
+        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
+    reportscreen* window = description.Declare();
+    Mor$OPENwindow(window);
+    ASSERT_TRUE(window->hwnd);
+    const ListHolder holder;
+    // The window's menu goes with its bars, the last step of the close that waits for nothing before the letting go.
+    const CallHold<BOOL WINAPI(HMENU)> hold{"DestroyMenu", [&] {
+                                                SetEvent(holder.asked.get());
+                                                WaitForSingleObject(holder.held.get(), hangBound);
+                                                raisingThread = GetCurrentThreadId();
+                                            }};
+    ASSERT_TRUE(hold.Diverted());
+    const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                          reinterpret_cast<void*>(&RaisingWait)};
+    ASSERT_TRUE(diverted.Diverted());
+    EXPECT_EQ(RaisedLong([&] { Mor$CLOSEwindow(window); }), programFault);
+    EXPECT_TRUE(hold.Held());
+    EXPECT_FALSE(window->hwnd);
+    EXPECT_EQ(window->state, nullptr) << "the window is still its thread's";
+
+    const FreeWatch watch{window};
+    ASSERT_TRUE(watch.Diverted());
+    {
+        const TestThread other{[window] { Mor$freewindow(window); }};
+    }
+    EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
 }
 
 TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
