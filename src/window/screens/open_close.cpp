@@ -402,11 +402,21 @@ bool LetGoByEndedThread(const reportscreen& window)
     return window.lettingGoThread && WaitForSingleObject(window.lettingGoThread, 0) == WAIT_OBJECT_0;
 }
 
+// Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
+// other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
+// takes the request as at any other time.
+bool HasEnded(const THREAD& thread)
+{
+    return thread.state == ThreadState::Ending ||
+           (thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0);
+}
+
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
-// on at once without touching the object again, which the window's thread may free from then on. Not so while the
-// process closes down, whose threads may have died holding their windows. True when it is handed over.
+// on at once without touching the object again, which the window's thread may free from then on. Not so, while the
+// process closes down, for a window whose thread has ended, which may have died holding it. True when it is handed
+// over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -419,7 +429,7 @@ bool LetGoByEndedThread(const reportscreen& window)
 // left the object so too, its pins let go here.
 bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
-    if (!window->IsScreen() || IsClosing())
+    if (!window->IsScreen())
         return false;
     using LetGo = reportscreen::LetGo;
     HWND hwnd = nullptr;
@@ -441,7 +451,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             LetGo seen = LetGo::LettingGo;
             return window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked) || seen != LetGo::None;
         }
-        if (state->IsCallingThread())
+        if (state->IsCallingThread() || (IsClosing() && HasEnded(*state->thread)))
             return false;
         hwnd = window->hwnd;
         if (request == CloseRequest::Free)

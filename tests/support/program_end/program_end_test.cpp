@@ -1,8 +1,16 @@
 // A test program ends only once every thread that it started has got past its start: a process that Wine ends while
-// it is still setting one of its threads up can be killed on its way out, after all its tests passed.
+// it is still setting one of its threads up can be killed on its way out, after all its tests passed. And an exit
+// jump's close-down leaves the windows of threads that run on to those threads.
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
+#include "support/window/window_script.h"
+
+#include <morvane/close_down.h>
+#include <morvane/open_close.h>
+#include <morvane/reportscreen.h>
+#include <morvane/standard_library.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +33,8 @@ constexpr DWORD secondProgramResult = 7;
 constexpr DWORD resumeDelay = 200;
 constexpr char resumedTrace[] = "the thread was let go\n";
 constexpr char givenUpTrace[] = "was still starting or ending after 30 s; it ends regardless";
+constexpr char exitJumpFree[] = "exit jump free";
+constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -91,6 +101,15 @@ TEST(ProgramEnd, GivesUpOnAThreadThatNeverStartsWithALineAndKeepsTheResult)
     EXPECT_FALSE(Wrote(ended, resumedTrace)) << ended.errors;
 }
 
+// An exit jump's close-down frees a window that another thread opened, from an exit procedure: the thread still runs,
+// and closes the window itself, as at any other time.
+TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpFree);
+    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
+}
+
 DWORD WINAPI WaitForTheEnd(void*)
 {
     Sleep(INFINITE);
@@ -105,6 +124,60 @@ DWORD WINAPI LetGoLate(void* thread)
     return 0;
 }
 
+// The second program's window, opened by a thread of the language, and the thread that its WM_DESTROY came to.
+struct Served {
+    const Description* description = nullptr;
+    std::atomic<reportscreen*> object = nullptr;
+    std::atomic<HWND> hwnd = nullptr;
+    std::atomic<DWORD> thread = 0;
+    std::atomic<DWORD> destroyedOn = 0;
+    WNDPROC previous = nullptr;
+} served;
+
+LRESULT CALLBACK Watching(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_DESTROY)
+        served.destroyedOn = GetCurrentThreadId();
+    return CallWindowProcA(served.previous, window, id, wParam, lParam);
+}
+
+// Opens the window and takes its messages until it has gone.
+void OpenAndServe()
+{
+    reportscreen* own = served.description->Declare();
+    Mor$OPENwindow(own);
+    const HWND hwnd = own->hwnd;
+    served.previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watching)));
+    served.thread = GetCurrentThreadId();
+    served.object = own;
+    served.hwnd = hwnd;
+    MSG message;
+    while (IsWindow(hwnd) && GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+}
+
+// Run in the close-down, on the thread that made the exit jump.
+void FreeTheServedWindow()
+{
+    Mor$freewindow(served.object);
+    const bool gone = Eventually([] { return !IsWindow(served.hwnd); });
+    if (gone && served.destroyedOn == served.thread)
+        Trace(closedOnItsOwnThread);
+}
+
+int ExitJumpWithAWindowOfAnotherThread()
+{
+    const Description description{decl::Window("Served", decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    Mor$RESUME(Mor$START(OpenAndServe, 0));
+    if (!Eventually([] { return served.hwnd.load() != nullptr; }))
+        return 1;
+    StdAtExit(FreeTheServedWindow);
+    RTLExitJump(secondProgramResult);
+    return 1;
+}
+
 } // namespace
 
 // Leaves a thread made suspended: let go by another thread once this has returned, or never.
@@ -112,6 +185,8 @@ int RunSecondProgram()
 {
     char endCase[32] = "";
     GetEnvironmentVariableA(endCaseVariable, endCase, sizeof endCase);
+    if (std::string_view{endCase} == exitJumpFree)
+        return ExitJumpWithAWindowOfAnotherThread();
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
     if (std::string_view{endCase} == resumedLate)
         CloseHandle(CreateThread(nullptr, 0, LetGoLate, late, 0, nullptr));
