@@ -82,16 +82,15 @@ private:
 
 constinit LayoutLock layoutLock;
 
+// The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
+// lock, which a turn may not wait for (see TurnFor).
+BOOLEAN(WINAPI* shutdownInProgress)() = nullptr;
+
 // Once the process ends, its other threads have been killed wherever they were, one of them perhaps holding the lock.
 // Not before: an exit jump or a halt begins while the other threads and their windows still lay out text.
 bool OtherThreadsKilled()
 {
-    static const auto shutdown = [] {
-        BOOLEAN(WINAPI * inProgress)() = nullptr;
-        FindFunction(inProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
-        return inProgress;
-    }();
-    return ProcessIsEnding() || (shutdown && shutdown());
+    return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());
 }
 
 // The thread that started the library.
@@ -105,7 +104,7 @@ std::atomic<bool> codeKept = false;
 // calls, some thread may be inside a locked form, or about to enter one through a slot it has read, whenever the
 // library is let go: neither pointing the slots back nor waiting could make its going safe then. So from that moment
 // the library stays loaded until its process ends. A program that loads and lets go the library on one thread, as
-// before, finds it gone each time.
+// before, finds it gone each time. Keeping it takes the loader's lock, so only a turn to lay text out keeps it.
 void KeepCodeForOtherThreads()
 {
     if (codeKept.load(std::memory_order_relaxed) || GetCurrentThreadId() == startingThread ||
@@ -129,12 +128,18 @@ struct TurnHeld {
     bool held = false;
 };
 
+// A turn taken to lay text out through a locked form keeps the library's code for the other modules' threads. A stop's
+// turn lays nothing out and keeps nothing: keeping the code takes the loader's lock, and a stop is made holding the
+// thread table, which a thread that holds the loader's lock as it begins or ends may be waiting for.
+enum class TurnFor : bool { Layout, Stop };
+
 class LayoutTurn : TurnHeld, ExceptionFrame {
 public:
-    LayoutTurn() : ExceptionFrame{OnException}
+    explicit LayoutTurn(TurnFor purpose = TurnFor::Layout) : ExceptionFrame{OnException}
     {
         if (!OtherThreadsKilled()) {
-            KeepCodeForOtherThreads();
+            if (purpose == TurnFor::Layout)
+                KeepCodeForOtherThreads();
             layoutLock.Enter();
             // Marked now, until the lock has been let go: no halt stops the thread here.
             held = true;
@@ -471,6 +476,7 @@ void DivertLoadedWindowModules()
 void Start()
 {
     startingThread = GetCurrentThreadId();
+    FindFunction(shutdownInProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
     FindGdiFunctions();
     FindScriptFunctions();
     DivertImports(OwnModule());
@@ -527,7 +533,7 @@ enum class Stopping { Stopped, AtTheLock, Ended };
 // for with no end. So a thread found at the lock is let run again before the turn is let go.
 Stopping TryToStop(const THREAD& thread)
 {
-    LayoutTurn turn;
+    const LayoutTurn turn{TurnFor::Stop};
     if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
         return Stopping::Ended;
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
