@@ -369,6 +369,19 @@ private:
     bool diverted = false;
 };
 
+// Set by a thread once it holds the loader's lock; a thread that suspends itself after waiting for it asks to be
+// stopped while the lock is held.
+HANDLE LoaderLocked()
+{
+    static const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    return locked.get();
+}
+
+void AfterTheLoaderLock()
+{
+    WaitForSingleObject(LoaderLocked(), hangBound);
+}
+
 } // namespace own_stop
 
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
@@ -415,19 +428,56 @@ TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedWhileAnotherHoldsThe
     using namespace own_stop;
     const LoaderLock loader;
     ASSERT_TRUE(loader.Found());
-    static const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    ResetEvent(locked.get());
+    ResetEvent(LoaderLocked());
     Stop stop{false};
     ASSERT_TRUE(stop.Diverted());
-    const int number = stop.StartSuspendingItself([] { WaitForSingleObject(locked.get(), hangBound); });
+    const int number = stop.StartSuspendingItself(AfterTheLoaderLock);
     std::atomic<DWORD> holderSaw = WAIT_FAILED;
-    const TestThread holder{[&] { holderSaw = loader.HoldUntil(locked.get(), stop.Returned()); }};
+    const TestThread holder{[&] { holderSaw = loader.HoldUntil(LoaderLocked(), stop.Returned()); }};
     ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
     Mor$RESUME(number);
     ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
     EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the thread that suspended itself did not run on while the loader lock was held";
     ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(Stop::answer, 1);
+    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
+}
+
+// How often the system has the thread stopped, leaving it so. Nothing comes between the two calls: stopped, the thread
+// may hold the thread table, or any lock.
+DWORD SystemStops(HANDLE thread)
+{
+    const DWORD stops = SuspendThread(thread);
+    ResumeThread(thread);
+    return stops;
+}
+
+// The stop of a thread that suspends itself needs nothing of the loader's: while another thread holds the loader's
+// lock, as one does that begins or ends, the system has the thread stopped before any RESUME comes.
+TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWhileAnotherHoldsTheLoaderLock)
+{
+    using namespace own_stop;
+    const LoaderLock loader;
+    ASSERT_TRUE(loader.Found());
+    ResetEvent(LoaderLocked());
+    const Owned<HANDLE> seenStopped{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Stop stop{false};
+    ASSERT_TRUE(stop.Diverted());
+    const int number = stop.StartSuspendingItself(AfterTheLoaderLock);
+    const Owned<HANDLE> handle = DuplicateOf(THREAD::Thread(number - 1)->handle);
+    std::atomic<DWORD> holderSaw = WAIT_FAILED;
+    const TestThread holder{[&] { holderSaw = loader.HoldUntil(LoaderLocked(), seenStopped.get()); }};
+    ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
+    // The stopper stops the thread after it has asked, and nothing but the count itself shows when.
+    const bool stopped = Eventually([&] { return SystemStops(handle.get()) == 1; });
+    SetEvent(seenStopped.get());
+    ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
+    EXPECT_TRUE(stopped) << "the thread was not stopped";
+    EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the thread that suspended itself was stopped only once the loader lock was let go";
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0) << "the RESUME was lost";
     EXPECT_EQ(Stop::answer, 1);
     EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
 }
@@ -456,14 +506,7 @@ public:
     SuspendingItself(const SuspendingItself&) = delete;
 
     bool Marked() const { return THREAD::Thread(number - 1)->state == ThreadState::Suspended; }
-    // How often the system has the thread stopped, leaving it so. Nothing comes between the two calls: stopped, the
-    // thread may hold the thread table, or any lock.
-    DWORD Stops() const
-    {
-        const DWORD stops = SuspendThread(handle.get());
-        ResumeThread(handle.get());
-        return stops;
-    }
+    DWORD Stops() const { return SystemStops(handle.get()); }
     // What its SUSPEND answered, once it has run on; -2 when it does not.
     int Answer() const { return WaitForSingleObject(returned, hangBound) == WAIT_OBJECT_0 ? answer.load() : -2; }
     int Resumed() const
