@@ -191,7 +191,22 @@ void ApplicationFrame::Close()
         // The frame's own bar goes with it: freezes that MDI windows still hold on it are given back to nobody.
         menuFreezes.clear();
     }
-    DestroyHwnd();
+    {
+        // Once the window has gone, normally or by the program's code that answers its destroying unwinding the close
+        // (see DestroyHwnd), nothing may name the frame any more, or no other frame could open. A close that runs again
+        // after such an unwinding, to finish it, finds no window left and leaves alone what a frame opened meanwhile
+        // has set. The rest of the close waits for other threads and runs the program's code, and is left to that one.
+        const Finally gone{[this, hadWindow = hwnd != nullptr] {
+            if (hadWindow && !hwnd)
+                ForgetFrame();
+        }};
+        DestroyHwnd();
+    }
+    screen::Close();
+}
+
+void ApplicationFrame::ForgetFrame()
+{
     MdiActivation::OnClientGone();
     activation.OnFrameGone();
     frameMenuBar = nullptr;
@@ -200,7 +215,6 @@ void ApplicationFrame::Close()
     systemSettings.mdiClientWindow = nullptr;
     application.frame = nullptr;
     application.activeWindow = nullptr;
-    screen::Close();
 }
 
 int ApplicationFrame::NextAutoEquate()

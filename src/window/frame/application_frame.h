@@ -97,6 +97,8 @@ public:
     // The frame closes: it shows only its own menu from here on, so that an MDI window still open, whose thread
     // destroys its bar's menu itself when it goes, leaves nothing that the frame shows; and takes those posted.
     void LetChildMenusGo();
+    // The frame's window has gone: the activation, the process and the application forget the frame and its client.
+    void ForgetFrame();
     void RefreshMenuIfChanged(bool force);
     // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too. From any thread.
     void ClientArea(RECT* area, bool withTabBar) const;

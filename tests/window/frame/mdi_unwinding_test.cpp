@@ -873,9 +873,34 @@ TEST(MdiUnwinding, AnAskThatAClosedFrameLeftUnreadWaitsInNoLaterFrame)
         << "a child's activation asked the frame for the active child, as if the closed frame's ask still waited";
 }
 
+// Opens a frame, while no other is open, and an MDI window in it.
+void OpensANewFrameForMdiWindows()
+{
+    EXPECT_EQ(systemSettings.frameWindow, nullptr) << "the process still names a frame";
+    EXPECT_EQ(systemSettings.mdiClientWindow, nullptr) << "the process still names an MDI client";
+    const Description description{Application("Next", At(20, 20, 400, 300))};
+    reportscreen* const next = description.Declare(Mor$paopen);
+    const int failure = ReportedRuntimeError([&] { Mor$OPENwindow(next); }).number;
+    EXPECT_EQ(failure, 0) << "the new frame did not open";
+    if (failure == 0) {
+        MdiThread child{Window("Child", At(0, 0, 100, 60))};
+        EXPECT_TRUE(PumpUntil([&] { return child.Opened(); }));
+        EXPECT_EQ(child.OpenError(), 0);
+        EXPECT_NE(next->hwnd, nullptr);
+        EXPECT_EQ(systemSettings.frameWindow, next->hwnd);
+        EXPECT_TRUE(IsWindow(child.Hwnd())) << "the new frame admits no MDI window";
+        EXPECT_EQ(GetParent(child.Hwnd()), systemSettings.mdiClientWindow);
+        child.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
+    Mor$freewindow(next);
+}
+
 // The frame's own close, unwound in a wait for its MDI windows to close: the frame is open again, in the close state
 // that it had, and admits a new MDI window, which it closes with itself later. Unwound as the frame is hidden, once the
-// activation has let it go, the close has ended: the frame goes all the same.
+// activation has let it go, the close has ended: the frame goes all the same. Unwound by the program's code that
+// answers the frame's destroying, the frame has gone as well, and with it what named it: the process's frame and MDI
+// client, so that a new frame opens while the object of the old one is still there, and MDI windows open in that one.
 TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWindows)
 {
     struct Row {
@@ -884,11 +909,16 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
         void* standIn;
         bool raiseInWait;
         bool frameGone;
+        bool inDestroy = false;
     };
     const Row rows[] = {
         {"wait for the MDI windows to close", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&RaisingMsgWait),
          true, false},
         {"hide of the frame", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow), false, true},
+        {"WM_DESTROY of the frame, which is still there", "DestroyWindow",
+         reinterpret_cast<void*>(&RaisingInDestroyWindow), false, true, true},
+        {"WM_DESTROY of the frame, once it has gone", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow),
+         false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -917,6 +947,8 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
                 EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frameHwnd); })) << "the frame closed stays there";
                 EXPECT_EQ(closed->CloseStatus(), WindowCondition::Closing);
                 EXPECT_EQ(application.frame, nullptr);
+                if (row.inDestroy)
+                    OpensANewFrameForMdiWindows();
                 continue;
             }
             EXPECT_TRUE(IsWindow(closed->hwnd));
