@@ -1,3 +1,4 @@
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_lock.h"
@@ -75,14 +76,24 @@ void CarryOutPutOffCloses(screen* opened);
 // one of the two posts it; should both, the second finds the window closed, or asks again for a close under way.
 // The wait for the lock answers sent messages, whose code may close the window, or close it and open it again: the
 // handle is read before it, and the free is posted only to the window still opened so. A window closed meanwhile has
-// its close carry the mark out, and one opened again has its own open hand the free over.
+// its close carry the mark out, and one opened again has its own open hand the free over. The program's code run in
+// that wait may also unwind out of it, before the mark is read: the window is then asked to hand the free over again
+// from its loop (CloseRequest::FreeIfAsked), where no unwinding is under way, since reading the mark without the lock
+// could miss a free that the other thread is marking, and waiting for the lock again while unwinding would run the
+// program's code once more. A free handed over twice is carried out once; the second finds the window closed.
 void HandOverFreeAskedInOpen(reportscreen* window)
 {
     const HWND opened = window->IsScreen() ? window->hwnd : nullptr;
     if (!opened)
         return;
+    bool read = false;
     {
+        const Finally unwound{[opened, &read] {
+            if (!read)
+                PostMessageA(opened, QUERY_CLOSE, static_cast<WPARAM>(CloseRequest::FreeIfAsked), 0);
+        }};
         const std::scoped_lock held{WindowListMutex()};
+        read = true;
         if (window->hwnd != opened || window->letGo.load() != reportscreen::LetGo::FreeAsked)
             return;
     }
@@ -505,6 +516,7 @@ void CarryOutCloseRequest(screen* window, WPARAM request)
     switch (static_cast<CloseRequest>(request)) {
     case CloseRequest::Close: return Mor$CLOSEwindow(window);
     case CloseRequest::Free: return Mor$freewindow(window);
+    case CloseRequest::FreeIfAsked: return HandOverFreeAskedInOpen(window);
     case CloseRequest::PutOff: break;
     }
     CarryOutPutOffClose(window);

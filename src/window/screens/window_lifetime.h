@@ -19,8 +19,9 @@ class screen;
 void CarryOutPutOffClose(screen* window);
 
 // What a QUERY_CLOSE asks for (its wParam): a close put off as above, or a CLOSE or a free that another thread asked
-// for, which the window's own thread carries out as though its own code had asked for it there, close hook and all.
-enum class CloseRequest : WPARAM { PutOff, Close, Free };
+// for, which the window's own thread carries out as though its own code had asked for it there, close hook and all;
+// or, posted by an OPEN whose hand-over of a free asked meanwhile was unwound, the hand-over made again.
+enum class CloseRequest : WPARAM { PutOff, Close, Free, FreeIfAsked };
 void CarryOutCloseRequest(screen* window, WPARAM request);
 
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.

@@ -2,12 +2,14 @@
 // new window once the open is done.
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/refused_windows.h"
 #include "support/window/window_script.h"
 #include "window/activation/window_state.h"
 
 #include <morvane/events.h>
+#include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 #include <morvane/screen.h>
 #include <morvane/threads.h>
@@ -120,6 +122,63 @@ TEST(FreeInOpen, AFreeHandedOverByTheOpenGoesOnlyToTheWindowAsItWasOpened)
     }
     EXPECT_TRUE(closed.load()) << "the window stayed open";
     EXPECT_FALSE(strayFree.load()) << "the free was posted once the window had closed, to no window";
+}
+
+// A free that another thread asks for before the window has its handle is only marked on the object, and the open
+// that succeeds hands it over. The program's code that answers what other threads send in the hand-over's wait for the
+// window list unwinds out of it: the free is handed over all the same, once the window's thread takes its messages
+// again, and the window closes.
+TEST(FreeInOpen, AFreeAskedInAnOpenIsHandedOverWhenTheHandOversWaitIsUnwound)
+{
+    constexpr int programFault = 0x0F3C;
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> openedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> lockedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> inTheWaitEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    opened = openedEvent.get();
+    locked = lockedEvent.get();
+    inTheWait = inTheWaitEvent.get();
+    own = nullptr;
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
+                                                                                     SetEvent(inTheWait);
+                                                                                     RaiseLong(programFault);
+                                                                                 }};
+    ASSERT_TRUE(wait.Diverted());
+    wait.Arm(0);
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<HWND> openedHwnd = nullptr;
+    std::atomic<int> raised = 0;
+    std::atomic<bool> closed = false;
+    {
+        const Hooked onOpen{Hook::OpenWindow, &OpenItself};
+        Started worker{[&] {
+            ownThread = GetCurrentThreadId();
+            own = description.Declare();
+            raised = RaisedLong([&] { Mor$OPENwindow(own.load()); }).value_or(0);
+            // Bounded against a hang: a free that nothing hands over leaves the window open, and fails the test.
+            closed = Eventually([&] {
+                MSG taken;
+                while (PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&taken);
+                return openedHwnd.load() && !IsWindow(openedHwnd.load());
+            });
+        }};
+        ASSERT_TRUE(Eventually([&] { return own.load() != nullptr; }));
+        ASSERT_EQ(WaitForSingleObject(opened, hangBound), WAIT_OBJECT_0) << "no open within the bound";
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            openedHwnd = own.load()->hwnd;
+            // As another thread's free marks it when it finds the window without its handle yet, posting nothing.
+            own.load()->letGo = reportscreen::LetGo::FreeAsked;
+            wait.Arm(ownThread);
+            SetEvent(locked);
+            EXPECT_EQ(WaitForSingleObject(inTheWait, hangBound), WAIT_OBJECT_0) << "the open did not wait for the list";
+        }
+    }
+    EXPECT_EQ(raised.load(), programFault) << "the program's code did not unwind the open";
+    EXPECT_TRUE(closed.load()) << "the free asked in the open was lost: the window stayed open";
 }
 
 } // namespace
