@@ -84,7 +84,8 @@ void NoteLost(std::uint32_t number)
     RaiseTo(latestLost, number);
 }
 
-// Settles an ask to activate the first child, once, however it ends.
+// Settles an ask to activate the first child, once, however it ends, in the frame's turn in which it was counted: an
+// ask settled after the frame that took it has gone lowers nothing of the next frame's count.
 void Settle(std::uint32_t number, bool lost, std::uint32_t turn)
 {
     if (lost)
@@ -94,10 +95,9 @@ void Settle(std::uint32_t number, bool lost, std::uint32_t turn)
         ;
 }
 
-// On the frame's thread, which alone begins the next turn, as it goes: an ask that it holds is one of its own turn.
-void Settle(std::uint32_t number, bool lost)
+void Settle(const MdiActivation::FirstChildAsk& ask, bool lost)
 {
-    Settle(number, lost, AskTurn(firstChildAsks));
+    Settle(ask.number, lost, ask.turn);
 }
 
 // An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
@@ -442,8 +442,8 @@ void MdiActivation::Report(ActivationReport report, HWND window)
 
 void MdiActivation::OnFrameGone()
 {
-    if (const std::uint32_t number = std::exchange(keptFirstChild, 0))
-        Settle(number, true);
+    if (const FirstChildAsk kept = std::exchange(keptFirstChild, {}); kept.number != 0)
+        Settle(kept, true);
     BeginNextAskTurn();
 }
 
@@ -451,32 +451,36 @@ void MdiActivation::Reset()
 {
     carryingOut = false;
     putOff.clear();
-    if (const std::uint32_t number = std::exchange(keptFirstChild, 0))
-        Settle(number, true);
+    if (const FirstChildAsk kept = std::exchange(keptFirstChild, {}); kept.number != 0)
+        Settle(kept, true);
 }
 
 // The ask is sent without waiting, and the frame's thread answers it in any wait, also inside a running call of the
 // system's MDI code (a maximize that another child's thread asked for, which sends to that child's thread while it
 // runs) or inside the system's walk of a menu: the activation would then run between the steps of that code. So it is
 // kept there, and asked again once the outermost call is over; a later ask kept meanwhile takes its place, and the
-// earlier one, whose activation the later one would carry out as well, is settled.
+// earlier one, whose activation the later one would carry out as well, is settled. The ask is settled in the frame's
+// turn current as it is taken here, kept with it: the program's code that runs before it is settled may close the
+// frame, which begins the next turn, and settled in that one it would lower the count of an ask of the next frame.
 bool MdiActivation::OnReport(ActivationReport report, LPARAM subject)
 {
     if (report == ActivationReport::FirstChild || report == ActivationReport::KeptFirstChild) {
-        const std::uint32_t number = report == ActivationReport::KeptFirstChild ? std::exchange(keptFirstChild, 0)
-                                                                                : static_cast<std::uint32_t>(subject);
-        if (number == 0)
+        const FirstChildAsk ask = report == ActivationReport::KeptFirstChild
+                                      ? std::exchange(keptFirstChild, {})
+                                      : FirstChildAsk{static_cast<std::uint32_t>(subject), AskTurn(firstChildAsks)};
+        if (ask.number == 0)
             return false;
         if (frame.closing) {
-            Settle(number, true);
+            Settle(ask, true);
         } else if (FrameCallDepth() > 0 || SystemMenuWalk::Active()) {
-            if (const std::uint32_t earlier = std::exchange(keptFirstChild, std::max(keptFirstChild, number));
-                earlier != 0)
-                Settle(std::min(earlier, number), false);
+            const FirstChildAsk earlier =
+                std::exchange(keptFirstChild, keptFirstChild.number > ask.number ? keptFirstChild : ask);
+            if (earlier.number != 0)
+                Settle(earlier.number < ask.number ? earlier : ask, false);
             PostOnceFrameCallsEnd(frame.hwnd, QUERY_CHILDACTIVATE,
                                   static_cast<WPARAM>(ActivationReport::KeptFirstChild));
         } else {
-            ActivateFirstChild(number);
+            ActivateFirstChild(ask);
         }
         return false;
     }
@@ -542,10 +546,11 @@ void MdiActivation::NameClientsActiveChild(HWND child)
 // The first child that can take the activation is chosen once no other thread destroys a window. An ask that a later
 // activation has overtaken does nothing, so that the window activated last stays active; one that finds no child to
 // activate can no longer be carried out, and holds no later request back.
-void MdiActivation::ActivateFirstChild(std::uint32_t number)
+void MdiActivation::ActivateFirstChild(const FirstChildAsk& ask)
 {
+    const std::uint32_t number = ask.number;
     if (latestCarriedOut > number) {
-        Settle(number, false);
+        Settle(ask, false);
         return;
     }
     const auto children = ClientChildren(frame.clientHwnd);
@@ -564,14 +569,14 @@ void MdiActivation::ActivateFirstChild(std::uint32_t number)
     if (first) {
         // Left by unwinding before the frame came to it, the request can no longer be carried out.
         bool ran = false;
-        const Finally settled{[&ran, number] { Settle(number, !ran); }};
+        const Finally settled{[&ran, ask] { Settle(ask, !ran); }};
         const HWND client = frame.clientHwnd;
         RunAsFrameCall([client, first, number, &ran] {
             ran = true;
             return CarryOutRequest(client, first, number);
         });
     } else {
-        Settle(number, true);
+        Settle(ask, true);
         application.activeWindow = &frame;
         frame.SetBars(&frame);
     }

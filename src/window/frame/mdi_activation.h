@@ -112,13 +112,20 @@ public:
     void OnFrameGone();
     void Reset();
 
+    // An ask to activate the first child that the frame has taken: its number, and the frame's turn in which it is
+    // counted until it is settled.
+    struct FirstChildAsk {
+        std::uint32_t number = 0;
+        std::uint32_t turn = 0;
+    };
+
 private:
     struct PutOff {
         ActivationReport report;
         HWND window;
     };
 
-    void ActivateFirstChild(std::uint32_t number);
+    void ActivateFirstChild(const FirstChildAsk& ask);
     void ActivateInClient(HWND child);
     bool CarryOut(ActivationReport report, HWND child);
     // After the program's code unwound out of the carrying-out of the child's report: the frame names the client's
@@ -131,7 +138,7 @@ private:
     bool carryingOut = false;
     // Reports that came in while another was carried out; their own threads report them again afterwards.
     std::vector<PutOff> putOff;
-    // The number of the latest ask to activate the first child that came in while the frame ran a call or walked a
-    // menu, or 0: it is asked again as ActivationReport::KeptFirstChild once the outermost call is over.
-    std::uint32_t keptFirstChild = 0;
+    // The latest ask to activate the first child that came in while the frame ran a call or walked a menu, numbered 0
+    // when there is none: it is asked again as ActivationReport::KeptFirstChild once the outermost call is over.
+    FirstChildAsk keptFirstChild;
 };
