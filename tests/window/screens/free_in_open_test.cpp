@@ -67,24 +67,34 @@ void OpenItself(reportscreen* window)
     WaitForSingleObject(locked, hangBound);
 }
 
+// A window open on this thread, and the description of the one that another thread opens in its open hook
+// (OpenItself), with the events by which the two meet.
+struct OpenInTheHook {
+    OpenInTheHook()
+    {
+        opened = openedEvent.get();
+        locked = lockedEvent.get();
+        inTheWait = inTheWaitEvent.get();
+        own = nullptr;
+        Play({});
+    }
+
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> openedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> lockedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> inTheWaitEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
 // Another thread frees the window while its open runs the program's open hook, which opens the window: the open hands
 // the free to the new window once the hook is done, after a wait for the window list that answers what other threads
 // send. The program's code run in that wait closes the window, as a close that it answers would: the free is then the
 // close's to carry out, and nothing is posted to whatever the window's handle names after the wait, no window at all.
 TEST(FreeInOpen, AFreeHandedOverByTheOpenGoesOnlyToTheWindowAsItWasOpened)
 {
-    const Opened window{Window("Main", At(0, 0, 100, 50))};
-    Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> openedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> lockedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> inTheWaitEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const OpenInTheHook open;
     const Owned<HANDLE> releasedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    opened = openedEvent.get();
-    locked = lockedEvent.get();
-    inTheWait = inTheWaitEvent.get();
     released = releasedEvent.get();
-    own = nullptr;
     const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
                                                                                      SetEvent(inTheWait);
                                                                                      WaitForSingleObject(released,
@@ -101,7 +111,7 @@ TEST(FreeInOpen, AFreeHandedOverByTheOpenGoesOnlyToTheWindowAsItWasOpened)
         const Hooked onOpen{Hook::OpenWindow, &OpenItself};
         Started worker{[&] {
             ownThread = GetCurrentThreadId();
-            own = description.Declare();
+            own = open.description.Declare();
             Mor$OPENwindow(own.load());
             MSG stray;
             strayFree = PeekMessageA(&stray, reinterpret_cast<HWND>(-1), QUERY_CLOSE, QUERY_CLOSE, PM_REMOVE) != FALSE;
@@ -131,16 +141,7 @@ TEST(FreeInOpen, AFreeHandedOverByTheOpenGoesOnlyToTheWindowAsItWasOpened)
 TEST(FreeInOpen, AFreeAskedInAnOpenIsHandedOverWhenTheHandOversWaitIsUnwound)
 {
     constexpr int programFault = 0x0F3C;
-    const Opened window{Window("Main", At(0, 0, 100, 50))};
-    Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> openedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> lockedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> inTheWaitEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    opened = openedEvent.get();
-    locked = lockedEvent.get();
-    inTheWait = inTheWaitEvent.get();
-    own = nullptr;
+    const OpenInTheHook open;
     const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
                                                                                      SetEvent(inTheWait);
                                                                                      RaiseLong(programFault);
@@ -155,7 +156,7 @@ TEST(FreeInOpen, AFreeAskedInAnOpenIsHandedOverWhenTheHandOversWaitIsUnwound)
         const Hooked onOpen{Hook::OpenWindow, &OpenItself};
         Started worker{[&] {
             ownThread = GetCurrentThreadId();
-            own = description.Declare();
+            own = open.description.Declare();
             raised = RaisedLong([&] { Mor$OPENwindow(own.load()); }).value_or(0);
             // Bounded against a hang: a free that nothing hands over leaves the window open, and fails the test.
             closed = Eventually([&] {
