@@ -169,9 +169,6 @@ void WindowState::SetTarget(reportscreen* window, int control, const THREAD* cur
         // Found among the states, which come and go under the lock: a thread that has ended has none.
         const auto found = std::ranges::find(allStates, currentOf, &WindowState::thread);
         window = found != allStates.end() ? (*found)->current : nullptr;
-    } else if (window && !window->state) {
-        // Open on no thread: the window is no one's to work on, and a thread may be opening it meanwhile.
-        return;
     }
     target = window;
     targetControl = control;

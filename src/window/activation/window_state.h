@@ -54,11 +54,13 @@ public:
     void RegisterWindow(screen* window);
     void UnregisterWindow(screen* window);
     // SETTARGET. The window and control become the target; without a window, the current window of the thread, none
-    // for null. A window that is open on no thread changes nothing. What it reads of another thread and what it
-    // stores are one step under WindowListMutex, so that a close of that window either finds the target set and
-    // forgets it, or is over and leaves the window unfound or refused.
+    // for null. A window that is open on no thread becomes the target too, and the statements leave it alone (see
+    // WithTargetWindow). What it reads of another thread and what it stores are one step under WindowListMutex, so
+    // that a close of that window either finds the target set and forgets it, or is over and leaves the window unfound
+    // or refused; the free of the object forgets it under the same lock.
     void SetTarget(reportscreen* window, int control, const THREAD* currentOf);
-    // As the window closes: it is the target of no thread any more, a suspended one's neither, under WindowListMutex.
+    // As the window closes, and as the object is freed: it is the target of no thread any more, a suspended one's
+    // neither, under WindowListMutex.
     static void ForgetTargetEverywhere(const reportscreen* window);
 
     void AddTip(control* tool);

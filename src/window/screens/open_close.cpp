@@ -336,8 +336,11 @@ void WindowPin::Unpin::operator()() const
         return;
     const bool freed = window->freed;
     const bool asked = window->letGo.exchange(reportscreen::LetGo::None) == reportscreen::LetGo::FreeAsked;
-    if ((freed || asked) && !IsClosing())
+    if ((freed || asked) && !IsClosing()) {
+        // A SETTARGET given the window after its close, which it keeps as open on no thread, names no freed object.
+        WindowState::ForgetTargetEverywhere(window);
         delete window;
+    }
 }
 
 void Mor$pwopen(reportscreen** reference, const char* name, const char* key, ...)
@@ -508,6 +511,8 @@ void Mor$freewindow(reportscreen* window)
         return;
     if (window->state)
         window->Close();
+    // Any thread's SETTARGET of the object goes with it, under the window list, where the target is set.
+    WindowState::ForgetTargetEverywhere(window);
     window->freed = true;
 }
 
@@ -547,5 +552,7 @@ void CarryOutPutOffClose(screen* window)
         return;
     if (window->state)
         window->Close();
+    // Any thread's SETTARGET of the object goes with it, under the window list, where the target is set.
+    WindowState::ForgetTargetEverywhere(window);
     window->freed = true;
 }

@@ -1,5 +1,6 @@
 // Statements and accesses that a thread holding the MDI lock aims at another thread's window, as the program's code in
-// EVENT:Maximize does, with what of the window's records no export shows.
+// EVENT:Maximize does, and statements aimed at a window open on no thread, with what of the window's records no export
+// shows.
 #include "window/frame/frame_support.h"
 
 #include "foundation/support/owned.h"
@@ -11,6 +12,8 @@
 
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/open_close.h>
 #include <morvane/program_services.h>
 
 #include <gtest/gtest.h>
@@ -202,6 +205,67 @@ TEST(MdiTargetUnderTheLock, AChangePostedToAWindowThatHasDroppedItsPostedChanges
     EXPECT_TRUE(heldTheLock.load());
     EXPECT_FALSE(IsWindow(handle));
     EXPECT_EQ(changesAlive.load(), 0) << "the change posted after the drop was never freed";
+}
+
+// A window that has closed, or was never opened, is open on no thread, and any thread may open it meanwhile. SETTARGET
+// of it makes it the target all the same, and the statements leave it alone: a read answers as for no target, and a
+// change lands nowhere, neither on that window nor on the thread's own window, where a handler registered for the
+// target would be called with an object that the program frees once it has taken the handler off the target. The free
+// of the window's object forgets it as every thread's target, which then is the thread's own window again.
+TEST(MdiTarget, AWindowOpenOnNoThreadIsTheTargetThatTheStatementsLeaveAlone)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(5), At(5, 5, 30, 10)))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled(); }));
+    const Description description{
+        Window("Elsewhere", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    std::atomic<reportscreen*> closed = nullptr, neverOpened = nullptr;
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const LanguageThread owner{[&] {
+        reportscreen* const opened = description.Declare(Mor$pmopen);
+        reportscreen* const declared = description.Declare(Mor$pmopen);
+        Mor$OPENwindow(opened);
+        Mor$CLOSEwindow(opened);
+        closed = opened;
+        neverOpened = declared;
+        WaitForSingleObject(letGo.get(), hangBound);
+        Mor$freewindow(opened);
+        Mor$freewindow(declared);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return neverOpened.load() != nullptr; }));
+    constexpr int event = 3;
+    constexpr EventCode code = (event + Event::Base) & 0xFFFF;
+
+    for (reportscreen* window : {closed.load(), neverOpened.load()}) {
+        SCOPED_TRACE(window == closed ? "closed" : "never opened");
+        std::atomic<reportscreen*> target = nullptr;
+        std::atomic<int> first = -1;
+        std::atomic<bool> registeredOnOwn = true;
+        ASSERT_TRUE(working.RunAndWait([&, own = working.Window()] {
+            Mor$SETTARGET(window, 1);
+            target = Wsl$GetTargetWindow();
+            first = Mor$FIRSTFIELD();
+            Mor$REGISTEREVENT(event, IgnoreEvent, nullptr, nullptr, 0, 1);
+            Mor$SETTARGET(nullptr, 0);
+            registeredOnOwn = own->handlers->WantsCode(code);
+            Mor$UNREGISTEREVENT(event, IgnoreEvent, nullptr, 1, 0, 1, own);
+        }));
+        EXPECT_EQ(target.load(), window);
+        EXPECT_EQ(first.load(), 0) << "a statement worked on another window than the target";
+        EXPECT_FALSE(registeredOnOwn.load()) << "the target's handler was registered on the thread's own window";
+    }
+
+    // Left the target of the working thread as both objects are freed.
+    ASSERT_TRUE(working.RunAndWait([window = closed.load()] { Mor$SETTARGET(window, 0); }));
+    SetEvent(letGo.get());
+    ASSERT_TRUE(PumpUntil([&] { return owner.ended.load(); }));
+    std::atomic<reportscreen*> targetAfterTheFree = nullptr;
+    ASSERT_TRUE(working.RunAndWait([&] { targetAfterTheFree = Wsl$GetTargetWindow(); }));
+    EXPECT_EQ(targetAfterTheFree.load(), working.Window()) << "the target named a freed object";
+
+    working.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
 }
 
 } // namespace

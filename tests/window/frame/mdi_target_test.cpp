@@ -512,50 +512,6 @@ TEST(MdiTarget, ACallerUnwoundWhileItsStatementRunsLetsTheThreadLockGoUntilTheSt
     EXPECT_TRUE(PumpUntil([&] { return calling.Ended() && called.Ended(); }));
 }
 
-// A window that has closed, or was never opened, is open on no thread, and any thread may open it meanwhile: it is no
-// one's to work on. SETTARGET of it changes nothing, and the statements go on working on the thread's own window.
-TEST(MdiTarget, AWindowOpenOnNoThreadDoesNotBecomeTheTarget)
-{
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread working{Window("Working", At(0, 0, 120, 80), Probe("own", Feq(5), At(5, 5, 30, 10)))};
-    ASSERT_TRUE(PumpUntil([&] { return working.Settled(); }));
-    const Description description{
-        Window("Elsewhere", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
-    std::atomic<reportscreen*> closed = nullptr, neverOpened = nullptr;
-    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const LanguageThread owner{[&] {
-        reportscreen* const opened = description.Declare(Mor$pmopen);
-        reportscreen* const declared = description.Declare(Mor$pmopen);
-        Mor$OPENwindow(opened);
-        Mor$CLOSEwindow(opened);
-        closed = opened;
-        neverOpened = declared;
-        WaitForSingleObject(letGo.get(), hangBound);
-        Mor$freewindow(opened);
-        Mor$freewindow(declared);
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return neverOpened.load() != nullptr; }));
-
-    for (reportscreen* window : {closed.load(), neverOpened.load()}) {
-        SCOPED_TRACE(window == closed ? "closed" : "never opened");
-        std::atomic<reportscreen*> target = nullptr;
-        std::atomic<int> first = -1;
-        ASSERT_TRUE(working.RunAndWait([&] {
-            Mor$SETTARGET(window, 1);
-            target = Wsl$GetTargetWindow();
-            first = Mor$FIRSTFIELD();
-            Mor$SETTARGET(nullptr, 0);
-        }));
-        EXPECT_EQ(target.load(), working.Window());
-        EXPECT_EQ(first.load(), 5);
-    }
-
-    SetEvent(letGo.get());
-    working.Finish();
-    EXPECT_TRUE(PumpUntil([&] { return working.Ended() && owner.ended.load(); }));
-}
-
 std::atomic<DWORD> handingThread = 0;
 std::atomic<HWND> handedTo = nullptr;
 std::atomic<bool> handed = false;
