@@ -46,13 +46,21 @@ void Mor$SETTARGET(reportscreen* window, int equateOrThread)
     WindowState* state = WindowStateOf();
     if (!state)
         return;
-    // Another thread's fields are looked through on their own thread, which changes and frees them meanwhile.
+    // Another thread's fields are looked through on their own thread, which changes and frees them meanwhile. A window
+    // that is opening or closing on another thread has none to look through yet or any more: the field is kept by the
+    // number named, which the window's thread looks up as a statement reaches it there, and a field it does not hold
+    // leaves the statement to the window itself, as a look-up that finds none does.
     int control = 0;
-    if (window && equateOrThread != 0)
+    if (window && equateOrThread != 0) {
+        bool lookedUp = false;
         WithWindowOrTarget(window, TargetUse::Read, [&](reportscreen* holder, int) {
             const property* named = FindFieldByEquate(holder, equateOrThread);
             control = named ? named->feq : 0;
+            lookedUp = true;
         });
+        if (!lookedUp)
+            control = equateOrThread;
+    }
     const THREAD* currentOf = nullptr;
     if (!window)
         currentOf = equateOrThread == 0  ? state->thread

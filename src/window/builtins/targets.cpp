@@ -352,19 +352,21 @@ private:
 };
 
 // What a built-in is to work on, found under the window list: the caller's own window, or another thread's open screen
-// by its handle, or neither.
+// by its handle, or neither; and whether the window is open on no thread.
 struct TargetFound {
     reportscreen* own = nullptr;
     HWND otherThreads = nullptr;
     int control = 0;
+    bool onNoThread = false;
 };
 
 // Under the window list. A window of no thread, which is not open or is letting its thread go as it closes, is no one's
-// to work on, and nor is another thread's screen without a handle that leads to it, which is opening or closing.
+// to work on as a target, and nor is another thread's screen without a handle that leads to it, which is opening or
+// closing.
 TargetFound FoundUnderTheList(reportscreen* window, int control)
 {
     if (!window->state)
-        return {};
+        return {.onNoThread = true};
     if (window->state->IsCallingThread() || !window->IsScreen())
         return {.own = window, .control = control};
     const HWND handle = window->hwnd;
@@ -413,9 +415,19 @@ void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function
 {
     if (!window)
         return WithTargetWindow(use, true, builtIn);
-    if (IsOtherThreadsWindow(window) && window->IsScreen())
-        return HandBuiltIn(static_cast<screen*>(window), use, 0, builtIn);
-    builtIn(window, 0);
+    TargetFound found;
+    {
+        // An open gives the window its thread's state under the list: held over the statement, the window stays open
+        // on no thread until it is done, and no thread's open reads or walks what it changes meanwhile.
+        const std::scoped_lock held{WindowListMutex()};
+        found = FoundUnderTheList(window, 0);
+        if (found.onNoThread)
+            return builtIn(window, 0);
+    }
+    if (found.own)
+        builtIn(found.own, 0);
+    else if (found.otherThreads)
+        HandBuiltIn(found.otherThreads, use, 0, builtIn);
 }
 
 int SelectIncomplete(screen* window)

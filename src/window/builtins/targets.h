@@ -100,9 +100,11 @@ enum class TargetUse { Read, Change, AwaitedChange };
 // frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another
 // thread, which takes no handed access, is used on the calling thread.
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
-// Runs a built-in on the window given to it, or with null on the target window (with `frameWhenNone`). A given window
-// that is another thread's open screen is handed to its thread as the target is; one that is open on no thread is the
-// caller's to prepare for its open (a SETLAYOUT remembered, say), and the built-in runs on the calling thread.
+// Runs a built-in on the window given to it, or with null on the target window (with `frameWhenNone`). Whose window
+// it is is decided under the window list. A given window that is another thread's open screen is handed to its thread
+// as the target is; one that is open on no thread is the caller's to prepare for its open (a SETLAYOUT remembered,
+// say), and the built-in runs on the calling thread under the list, where an open gives the window its state: there
+// it may take no lock ranked below the list and send nothing.
 void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
