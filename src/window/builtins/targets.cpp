@@ -280,17 +280,24 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
             RunInOwnErrorState(window, *copy);
         return;
     }
+    // Sent by the holder of the MDI lock, which waits for the answer: neither the copies made first nor the access
+    // itself may wait for the lock, a registration of a handler no more than a read.
+    const bool forTheLocksHolder = how == HandedUnderTheLock;
+    if (forTheLocksHolder)
+        BeginChangesForTheMdiLocksHolder();
+    const Finally unmarked{[forTheLocksHolder] {
+        if (forTheLocksHolder)
+            EndChangesForTheMdiLocksHolder();
+    }};
     if (how == HandedAfterPosted) {
         // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
         // making one may answer another such access: their messages, still queued, then find nothing.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChange(window->hwnd))
             if (WindowStatus(window) == WindowCondition::Open)
                 RunInOwnErrorState(window, *earlier);
-    } else if (how == HandedUnderTheLock) {
+    } else if (forTheLocksHolder) {
         // A read of the lock's holder sees the changes that the holder posted before it, and so the copies posted
         // ahead of those, up to one that would wait for the lock.
-        BeginChangesForTheMdiLocksHolder();
-        const Finally unmarked{EndChangesForTheMdiLocksHolder};
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChangeAheadOfRead(window->hwnd, number))
             if (WindowStatus(window) == WindowCondition::Open)
                 RunInOwnErrorState(window, *earlier);

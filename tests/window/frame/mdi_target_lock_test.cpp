@@ -94,11 +94,22 @@ private:
     std::function<void(reportscreen*)> made;
 };
 
+// A read of another thread's window, sent by the caller and made on the window's thread.
+class SentRead final : public WindowAccess {
+public:
+    explicit SentRead(std::function<void(reportscreen*)> read) : read{std::move(read)} {}
+    void RunOn(reportscreen* window) override { read(window); }
+    bool IsRead() const override { return true; }
+
+private:
+    std::function<void(reportscreen*)> read;
+};
+
 // Under the MDI lock a thread changes another thread's window in a way that waits for the lock (a maximize, posted),
 // then registers an event handler there and takes it off again, while the window's thread answers only what is sent
-// to it. The handler is off once the window's thread has made all that it was given: a registration that waited
-// behind the maximize would land after its removal, and the window's thread would call the handler with an object
-// that the caller may have freed.
+// to it. The handler is there as the registration returns, and off once the window's thread has made all that it was
+// given: a registration that waited behind the maximize would land after its removal, and the window's thread would
+// call the handler with an object that the caller may have freed.
 TEST(MdiTargetUnderTheLock, AHandlerRegisteredAndTakenOffUnderTheMdiLockBehindAMaximizeStaysOff)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
@@ -109,7 +120,8 @@ TEST(MdiTargetUnderTheLock, AHandlerRegisteredAndTakenOffUnderTheMdiLockBehindAM
     constexpr int event = 3;
     constexpr EventCode code = (event + Event::Base) & 0xFFFF;
 
-    std::atomic<bool> listening = false, done = false, maximized = false, marked = false, wantedAtTheMark = true;
+    std::atomic<bool> listening = false, done = false, maximized = false, marked = false, wantedAtTheMark = true,
+                      wantedAfterTheRegistration = false;
     handling.RunOnThread([&] {
         listening = true;
         WaitServingSentMessages([&] { return done.load(); });
@@ -123,6 +135,9 @@ TEST(MdiTargetUnderTheLock, AHandlerRegisteredAndTakenOffUnderTheMdiLockBehindAM
             PostedStep maximize{true, [&](reportscreen*) { maximized = true; }};
             RunOnWindowsThread(target, maximize);
             Mor$REGISTEREVENT(event, IgnoreEvent, nullptr, nullptr, 0, 1);
+            SentRead registered{
+                [&](reportscreen* window) { wantedAfterTheRegistration = window->handlers->WantsCode(code); }};
+            RunOnWindowsThread(target, registered);
             Mor$UNREGISTEREVENT(event, IgnoreEvent, nullptr, 1, 0, 1, nullptr);
             // Made after all that went before it to the window.
             PostedStep mark{false, [&](reportscreen* window) {
@@ -135,6 +150,7 @@ TEST(MdiTargetUnderTheLock, AHandlerRegisteredAndTakenOffUnderTheMdiLockBehindAM
     }));
     done = true;
     ASSERT_TRUE(PumpUntil([&] { return maximized && marked; }));
+    EXPECT_TRUE(wantedAfterTheRegistration.load()) << "the registration had not landed as it returned";
     EXPECT_FALSE(wantedAtTheMark.load()) << "the registration landed after its removal";
 
     registering.Finish();

@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -564,26 +565,30 @@ TEST(MdiTarget, StatementsGivenAnotherThreadsWindowWaitForThatWindowsThread)
     const LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&NoticedSend)};
     ASSERT_TRUE(diversion.Diverted());
 
+    // What a row's two threads write is theirs to hold, also once a failed wait has left the loop.
+    struct RowState {
+        Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> held = false, over = false, done = false;
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        std::atomic<bool> held = false, over = false, done = false;
-        worked.RunOnThread([&] {
-            held = true;
-            WaitForSingleObject(letGo.get(), hangBound);
-            over = true;
+        const auto state = std::make_shared<RowState>();
+        worked.RunOnThread([state] {
+            state->held = true;
+            WaitForSingleObject(state->letGo.get(), hangBound);
+            state->over = true;
         });
-        ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
+        ASSERT_TRUE(PumpUntil([&] { return state->held.load(); }));
         handed = false;
-        working.RunOnThread([&, window = worked.Window()] {
-            row.statement(window);
-            done = true;
+        working.RunOnThread([state, statement = row.statement, window = worked.Window()] {
+            statement(window);
+            state->done = true;
         });
         // The statement has been handed to the window's thread, or has been made without it.
-        ASSERT_TRUE(PumpUntil([&] { return handed || done; }));
-        EXPECT_FALSE(done.load()) << "made on the calling thread while the window's thread was busy";
-        SetEvent(letGo.get());
-        ASSERT_TRUE(PumpUntil([&] { return done && over; }));
+        ASSERT_TRUE(PumpUntil([&] { return handed || state->done; }));
+        EXPECT_FALSE(state->done.load()) << "made on the calling thread while the window's thread was busy";
+        SetEvent(state->letGo.get());
+        ASSERT_TRUE(PumpUntil([&] { return state->done && state->over; }));
     }
 
     std::array<int, 4> place{};
