@@ -3,6 +3,7 @@
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "support/import_diversion.h"
+#include "own_stop.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
@@ -295,95 +296,6 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     }
 }
 
-// The system's signal-and-wait, for a stand-in that tells when a thread that suspends itself comes to its stop, the
-// one wait without a limit in which it asks to be stopped, and may hold it there, before it asks, until a RESUME has
-// come. It is diverted for the life of a Stop.
-namespace own_stop {
-
-std::atomic<DWORD> target;
-decltype(&SignalObjectAndWait) systemSignalAndWait;
-HANDLE stopping;
-HANDLE resumed; // null: the thread goes on to stop at once
-
-DWORD WINAPI SignalAndWaitStandIn(HANDLE toSignal, HANDLE toWaitFor, DWORD milliseconds, BOOL alertable)
-{
-    if (milliseconds == INFINITE && GetCurrentThreadId() == target) {
-        SetEvent(stopping);
-        if (resumed)
-            WaitForSingleObject(resumed, hangBound);
-    }
-    return systemSignalAndWait(toSignal, toWaitFor, milliseconds, alertable);
-}
-
-class Stop {
-public:
-    explicit Stop(bool heldUntilResumed)
-    {
-        systemSignalAndWait =
-            reinterpret_cast<decltype(&SignalObjectAndWait)>(ImportedFunction(module, "SignalObjectAndWait"));
-        target = 0;
-        stopping = stoppingEvent.get();
-        resumed = heldUntilResumed ? resumedEvent.get() : nullptr;
-        returned = returnedEvent.get();
-        diverted = systemSignalAndWait && DivertImport(module, "kernel32.dll", "SignalObjectAndWait",
-                                                       reinterpret_cast<void*>(&SignalAndWaitStandIn));
-    }
-    ~Stop()
-    {
-        if (diverted)
-            RestoreImport(module, "kernel32.dll", "SignalObjectAndWait",
-                          reinterpret_cast<void*>(&SignalAndWaitStandIn));
-    }
-    Stop(const Stop&) = delete;
-    Stop& operator=(const Stop&) = delete;
-
-    bool Diverted() const { return diverted; }
-    // Starts a thread that suspends itself, after the procedure's own first steps; its answer, once it has run on.
-    int StartSuspendingItself(void (*first)() = [] {})
-    {
-        static void (*firstSteps)();
-        firstSteps = first;
-        answer = -1;
-        const int number = Mor$START(
-            [] {
-                firstSteps();
-                target = GetCurrentThreadId();
-                answer = Mor$SUSPEND(Mor$THREAD(), true);
-                SetEvent(returned);
-            },
-            0);
-        Mor$RESUME(number);
-        return number;
-    }
-    HANDLE Returned() const { return returnedEvent.get(); }
-    void LetGo() { SetEvent(resumedEvent.get()); }
-
-    static inline std::atomic<int> answer;
-
-private:
-    const HMODULE module = GetModuleHandleA(nullptr);
-    const Owned<HANDLE> stoppingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> resumedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> returnedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    static inline HANDLE returned;
-    bool diverted = false;
-};
-
-// Set by a thread once it holds the loader's lock; a thread that suspends itself after waiting for it asks to be
-// stopped while the lock is held.
-HANDLE LoaderLocked()
-{
-    static const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    return locked.get();
-}
-
-void AfterTheLoaderLock()
-{
-    WaitForSingleObject(LoaderLocked(), hangBound);
-}
-
-} // namespace own_stop
-
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
 {
     using namespace own_stop;
@@ -444,44 +356,6 @@ TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedWhileAnotherHoldsThe
     EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
 }
 
-// How often the system has the thread stopped, leaving it so. Nothing comes between the two calls: stopped, the thread
-// may hold the thread table, or any lock.
-DWORD SystemStops(HANDLE thread)
-{
-    const DWORD stops = SuspendThread(thread);
-    ResumeThread(thread);
-    return stops;
-}
-
-// The stop of a thread that suspends itself needs nothing of the loader's: while another thread holds the loader's
-// lock, as one does that begins or ends, the system has the thread stopped before any RESUME comes.
-TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWhileAnotherHoldsTheLoaderLock)
-{
-    using namespace own_stop;
-    const LoaderLock loader;
-    ASSERT_TRUE(loader.Found());
-    ResetEvent(LoaderLocked());
-    const Owned<HANDLE> seenStopped{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    Stop stop{false};
-    ASSERT_TRUE(stop.Diverted());
-    const int number = stop.StartSuspendingItself(AfterTheLoaderLock);
-    const Owned<HANDLE> handle = DuplicateOf(THREAD::Thread(number - 1)->handle);
-    std::atomic<DWORD> holderSaw = WAIT_FAILED;
-    const TestThread holder{[&] { holderSaw = loader.HoldUntil(LoaderLocked(), seenStopped.get()); }};
-    ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
-    // The stopper stops the thread after it has asked, and nothing but the count itself shows when.
-    const bool stopped = Eventually([&] { return SystemStops(handle.get()) == 1; });
-    SetEvent(seenStopped.get());
-    ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
-    EXPECT_TRUE(stopped) << "the thread was not stopped";
-    EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0))
-        << "the thread that suspended itself was stopped only once the loader lock was let go";
-    Mor$RESUME(number);
-    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0) << "the RESUME was lost";
-    EXPECT_EQ(Stop::answer, 1);
-    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
-}
-
 // A started thread that suspends itself once its body has begun, holding the program's thread lock when the program
 // installs the hooks; it answers what SUSPEND answered once it runs on.
 class SuspendingItself {
@@ -506,7 +380,7 @@ public:
     SuspendingItself(const SuspendingItself&) = delete;
 
     bool Marked() const { return THREAD::Thread(number - 1)->state == ThreadState::Suspended; }
-    DWORD Stops() const { return SystemStops(handle.get()); }
+    DWORD Stops() const { return own_stop::SystemStops(handle.get()); }
     // What its SUSPEND answered, once it has run on; -2 when it does not.
     int Answer() const { return WaitForSingleObject(returned, hangBound) == WAIT_OBJECT_0 ? answer.load() : -2; }
     int Resumed() const
