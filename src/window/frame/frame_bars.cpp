@@ -396,6 +396,9 @@ void ApplicationFrame::DestroyLeftMenu(HMENU menu)
 
 void ApplicationFrame::DestroyLeftMenus()
 {
+    // With no window, a look for posted messages would take those of any window of the thread: of a frame opened since.
+    if (!hwnd)
+        return;
     MSG left;
     while (PeekMessageA(&left, hwnd, QUERY_DESTROYMENU, QUERY_DESTROYMENU, PM_REMOVE))
         DestroyLeftMenu(reinterpret_cast<HMENU>(left.wParam));
@@ -403,6 +406,9 @@ void ApplicationFrame::DestroyLeftMenus()
 
 void ApplicationFrame::LetChildMenusGo()
 {
+    // A close run again once the window has gone leaves the menus to the frame that takes them now, if any.
+    if (!hwnd)
+        return;
     const HMENU own = menuBar ? menuBar->winmenu() : nullptr;
     if (const HMENU shown = GetMenu(hwnd); shown && shown != own)
         SetMenu(hwnd, own);

@@ -873,8 +873,10 @@ TEST(MdiUnwinding, AnAskThatAClosedFrameLeftUnreadWaitsInNoLaterFrame)
         << "a child's activation asked the frame for the active child, as if the closed frame's ask still waited";
 }
 
-// Opens a frame, while no other is open, and an MDI window in it.
-void OpensANewFrameForMdiWindows()
+// Opens a frame, while no other is open, and an MDI window in it. The close of the frame whose destroying was unwound,
+// run again to finish it, leaves alone the new frame's window and a menu of a closed MDI window's bar posted to it for
+// its thread to destroy.
+void OpensANewFrameForMdiWindows(screen* unwound)
 {
     EXPECT_EQ(systemSettings.frameWindow, nullptr) << "the process still names a frame";
     EXPECT_EQ(systemSettings.mdiClientWindow, nullptr) << "the process still names an MDI client";
@@ -892,6 +894,17 @@ void OpensANewFrameForMdiWindows()
         EXPECT_EQ(GetParent(child.Hwnd()), systemSettings.mdiClientWindow);
         child.Finish();
         EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+
+        const HMENU left = CreateMenu();
+        ASSERT_TRUE(PostLeftMenu(next->hwnd, left)) << "the new frame takes no menu left to it";
+        unwound->Close();
+        MSG waiting;
+        EXPECT_TRUE(PeekMessageA(&waiting, next->hwnd, QUERY_DESTROYMENU, QUERY_DESTROYMENU, PM_NOREMOVE))
+            << "the old frame's close took the menu posted to the new frame";
+        EXPECT_TRUE(IsMenu(left)) << "the old frame's close destroyed a menu that the new frame may show";
+        EXPECT_TRUE(IsWindow(next->hwnd));
+        EXPECT_EQ(systemSettings.frameWindow, next->hwnd) << "the old frame's close forgot the new frame";
+        EXPECT_TRUE(PumpUntil([&] { return !IsMenu(left); })) << "the new frame did not destroy the menu left to it";
     }
     Mor$freewindow(next);
 }
@@ -948,7 +961,7 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
                 EXPECT_EQ(closed->CloseStatus(), WindowCondition::Closing);
                 EXPECT_EQ(application.frame, nullptr);
                 if (row.inDestroy)
-                    OpensANewFrameForMdiWindows();
+                    OpensANewFrameForMdiWindows(closed);
                 continue;
             }
             EXPECT_TRUE(IsWindow(closed->hwnd));
