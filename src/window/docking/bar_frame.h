@@ -74,9 +74,9 @@ public:
     ControlBar* GetControlBar(UINT id) const;
     void DelayRecalcLayout();
     bool IdleLayout();
-    // Makes a pending layout at once, whether the frame lays out lazily or not, and leaves it lazy or not. Unless the
-    // children are all this thread's own, it lists them only if no other thread holds the turn to destroy windows, and
-    // otherwise leaves the layout for when none does.
+    // Makes a pending layout at once, whether the frame lays out lazily or not, and leaves it lazy or not. It never
+    // waits for the turn to destroy windows (ChildrenForLayout): while another thread holds it, a dock site lays out
+    // its own bars and its client pane, and any other frame leaves the layout for when no thread holds it.
     void SettleLayout();
     // False when the children could not be listed now: nothing is laid out or answered, and the layout is made once no
     // thread destroys a window.

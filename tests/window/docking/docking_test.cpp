@@ -1485,9 +1485,9 @@ struct FrameWithAToolboxOnTheRight {
 // out of its parent's list but not yet freed, and on some window servers a list of siblings that starts at it then
 // never ends and stops every thread of the process. The docked window is a child of a dock bar; the frame's dock site
 // only tries the turn that the destroying thread holds, and then lays out the bars and the client pane of its own
-// thread: a layout asked for meanwhile is made at once, steps from no window of another thread, and comes out as it
-// does once the window has gone.
-TEST(DockingLifetime, TheFrameListsItsOwnChildrenForALayoutWhileAnotherThreadDestroysADockedWindow)
+// thread without listing the frame's children: a layout asked for meanwhile is made at once, while the window is held,
+// and comes out as it does once the window has gone.
+TEST(DockingLifetime, TheFramesDockSiteLaysOutItsOwnBarsAtOnceWhileAnotherThreadDestroysADockedWindow)
 {
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
@@ -1525,7 +1525,7 @@ TEST(DockingLifetime, TheFrameListsItsOwnChildrenForALayoutWhileAnotherThreadDes
     letter.join();
     ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
     EXPECT_TRUE(laidOutWhileHeld) << "the layout waited for the window to go";
-    EXPECT_EQ(FrameWalks::fromOthersWhileHeld.load(), 0) << "a walk stepped from another thread's window";
+    EXPECT_EQ(FrameWalks::whileHeld.load(), 0) << "the layout listed the frame's children while the window was held";
     // The bar had left the frame: the MDI client has the frame's whole width, with the 16 pixels more, at once.
     EXPECT_EQ(widthWhileHeld, fullWidth + 16);
     EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth + 16; }));
