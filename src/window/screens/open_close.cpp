@@ -418,11 +418,12 @@ bool LetGoByEndedThread(const reportscreen& window)
 
 // Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
 // other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
-// takes the request as at any other time.
+// takes the request as at any other time. So does one marked as ending, which runs on into the letting go of its
+// window state and closes there, on itself, every window still in its list: only a signalled handle says that the
+// thread has gone.
 bool HasEnded(const THREAD& thread)
 {
-    return thread.state == ThreadState::Ending ||
-           (thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0);
+    return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
 }
 
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
