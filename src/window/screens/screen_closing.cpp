@@ -367,6 +367,20 @@ void screen::Close()
     MoveNotifyEvents(this);
     WinActivationSync::Instance().WindowGone(this);
     state->UnregisterWindow(this);
+    // Out of its thread's list, whose end no longer clears the window's state: the waits below (for the bars lock, and
+    // those of the bars' destroying) answer sent messages, and the program's code that answers one may unwind the
+    // close. The window is let go all the same as the unwinding passes, and the close's last steps follow it (an owner
+    // that still listed the window among its dependents would wait for it, and read it once it has gone); a letting go
+    // that was begun has let it go already, by its own unwinding too (see reportscreen::Close).
+    bool lettingGo = false;
+    bool done = false;
+    const Finally unwound{[this, &lettingGo, &done] {
+        if (done)
+            return;
+        if (!lettingGo)
+            reportscreen::Close();
+        LeaveClosed();
+    }};
     accept->Finish();
     if (accept->depth == 0)
         accept->ReleaseEvent();
@@ -389,13 +403,7 @@ void screen::Close()
     scroller->FreeDrawing();
     palette.reset();
     wallpaper->Clear();
-    // The rest follows the letting go however it ends, by unwinding too (see reportscreen::Close): an owner that still
-    // listed the window among its dependents would wait for it, and read it once it has gone.
-    bool done = false;
-    const Finally unwound{[this, &done] {
-        if (!done)
-            LeaveClosed();
-    }};
+    lettingGo = true;
     reportscreen::Close();
     LeaveClosed();
     done = true;

@@ -10,16 +10,20 @@
 #include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/reportscreen.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -218,6 +222,62 @@ TEST(WindowListLock, ACloseUnwoundInItsWaitToLetTheWindowGoLetsItGo)
     {
         const TestThread other{[window] { Mor$freewindow(window); }};
     }
+    EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+}
+
+// The window's thread, started by the language, which runs the work and leaves a handle of itself to tell its end.
+struct Ending {
+    static inline std::function<void()> work;
+    static inline HANDLE self = nullptr;
+    static void Run()
+    {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+        work();
+    }
+};
+
+// The program's code unwinds a close in its wait for the bars lock, after the window has left its thread's list: the
+// window is let go all the same, so that its thread's end leaves it naming no state of a thread that has gone.
+TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
+{
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    raiseLetsGo = letGo.get();
+    const Description description{decl::Window(
+        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
+    reportscreen* window = description.Declare();
+    const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                          reinterpret_cast<void*>(&RaisingWait)};
+    ASSERT_TRUE(diverted.Diverted());
+    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> barsHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::optional<int> raised;
+    Ending::work = [&] {
+        Mor$OPENwindow(window);
+        SetEvent(opened.get());
+        WaitForSingleObject(barsHeld.get(), hangBound);
+        raisingThread = GetCurrentThreadId();
+        raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
+    };
+    Mor$RESUME(Mor$START(&Ending::Run, 0));
+    ASSERT_EQ(WaitForSingleObject(opened.get(), hangBound), WAIT_OBJECT_0);
+    ASSERT_TRUE(window->hwnd);
+    {
+        const TestThread barsHolder{[&] {
+            const BarsLock held;
+            SetEvent(barsHeld.get());
+            WaitForSingleObject(raiseLetsGo, hangBound);
+        }};
+    }
+    // A bound against a hang only.
+    ASSERT_TRUE(Eventually([] { return Ending::self && WaitForSingleObject(Ending::self, 0) == WAIT_OBJECT_0; }));
+    const Owned<HANDLE> ended{std::exchange(Ending::self, nullptr)};
+    EXPECT_EQ(raised, programFault);
+    EXPECT_FALSE(window->hwnd);
+    ASSERT_EQ(window->state, nullptr) << "the window names the state of a thread that has ended";
+
+    const FreeWatch watch{window};
+    ASSERT_TRUE(watch.Diverted());
+    Mor$freewindow(window);
     EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
 }
 
