@@ -108,7 +108,8 @@ void reportscreen::Close()
 {
     // The waits for the window list answer sent messages, and the program's code that answers one there may unwind the
     // close: the window is let go all the same as the unwinding passes, or it would stay its thread's with no handle,
-    // and a free from another thread would only mark it.
+    // and a free from another thread would only mark it. The unwinding waits for the list again itself, where an
+    // unwound wait elsewhere posts what is left to a window's loop: this window has no handle left to post to.
     bool done = false;
     const Finally unwound{[this, &done] {
         if (done)

@@ -190,9 +190,10 @@ TEST(WindowListLock, AnUnwoundGivingBackOfATargetLeavesNothingThatNamesItsFrame)
     state->SetTarget(nullptr, 0, nullptr);
 }
 
-// The program's code unwinds a close in its wait for the window list as its thread lets the window go: the window is
-// let go all the same, so that it is not left its thread's with no handle, and a free from another thread frees it.
-TEST(WindowListLock, ACloseUnwoundInItsWaitToLetTheWindowGoLetsItGo)
+// The program's code unwinds a close in its first wait for the window list as its thread lets the window go, the one
+// in which the close forgets the window as every thread's target: the window is let go all the same, so that it is
+// not left its thread's with no handle, and a free from another thread frees it.
+TEST(WindowListLock, ACloseUnwoundInItsWaitToForgetTheWindowAsATargetLetsItGo)
 {
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     raiseLetsGo = letGo.get();
