@@ -2,6 +2,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
+#include "support/language_threads.h"
 #include "support/protected_call.h"
 #include "support/settled_threads.h"
 #include "support/test_thread.h"
@@ -30,40 +31,6 @@ using namespace decl;
 
 constexpr EventCode ping = Event::Base + 0x400;
 constexpr EventCode pong = Event::Base + 0x401;
-
-// A thread of the language.
-class Started {
-public:
-    explicit Started(std::function<void()> procedure) : work{std::move(procedure)}
-    {
-        starting = this;
-        number = Mor$START(Run, 0);
-        Mor$RESUME(number);
-    }
-
-    ~Started()
-    {
-        EXPECT_TRUE(Eventually([this] {
-            MSG sent;
-            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-            return ended.load();
-        }));
-    }
-
-    int number;
-    std::atomic<bool> ended = false;
-
-private:
-    static void Run()
-    {
-        Started& self = *starting;
-        self.work();
-        self.ended = true;
-    }
-
-    static inline Started* starting;
-    std::function<void()> work;
-};
 
 TEST(WindowThreads, PostAndNotifyReachTheOtherThreadsWindow)
 {

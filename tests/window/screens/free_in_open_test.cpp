@@ -2,6 +2,7 @@
 // new window once the open is done.
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
+#include "support/language_threads.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/refused_windows.h"
@@ -23,36 +24,6 @@
 namespace {
 
 using namespace decl;
-
-// A thread of the language, which the destructor waits for, answering what it sends meanwhile.
-class Started {
-public:
-    explicit Started(std::function<void()> procedure) : work{std::move(procedure)}
-    {
-        starting = this;
-        Mor$RESUME(Mor$START(Run, 0));
-    }
-    ~Started()
-    {
-        EXPECT_TRUE(Eventually([this] {
-            MSG sent;
-            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-            return ended.load();
-        }));
-    }
-    Started(const Started&) = delete;
-
-private:
-    static void Run()
-    {
-        Started& self = *starting;
-        self.work();
-        self.ended = true;
-    }
-    static inline Started* starting = nullptr;
-    std::function<void()> work;
-    std::atomic<bool> ended = false;
-};
 
 HANDLE opened, locked, inTheWait, released;
 std::atomic<reportscreen*> own = nullptr;
