@@ -327,6 +327,16 @@ TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds)
     Mor$freewindow(left);
 }
 
+// Takes this thread's messages until the window has gone; false once the bound against a hang has passed.
+bool DispatchedUntilGone(HWND hwnd)
+{
+    return Eventually([&] {
+        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&message);
+        return !IsWindow(hwnd);
+    });
+}
+
 // The thread that a window's WM_DESTROY comes to, seen by a procedure put in front of the window's own.
 struct DestroyWatch {
     static void Watch(HWND window)
@@ -376,11 +386,7 @@ TEST(WindowThreads, AnotherThreadsWindowClosesOnItsOwnThread)
                 opened = own;
                 if (asked.inLoop)
                     Accept([] { return 0; });
-                closed = Eventually([&] {
-                    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                        DispatchMessageA(&message);
-                    return !IsWindow(hwnd);
-                });
+                closed = DispatchedUntilGone(hwnd);
                 // A window closed by the CLOSE stays the program's to free.
                 if (!asked.freed)
                     Mor$freewindow(own);
@@ -420,11 +426,7 @@ TEST(WindowThreads, AnotherThreadsWindowClosedThenFreedIsFreed)
                     return;
                 if (inLoop)
                     Accept([] { return 0; });
-                closed = Eventually([&] {
-                    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                        DispatchMessageA(&message);
-                    return !IsWindow(hwnd);
-                });
+                closed = DispatchedUntilGone(hwnd);
             }};
             ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
             watch.emplace(opened.load());
@@ -438,6 +440,47 @@ TEST(WindowThreads, AnotherThreadsWindowClosedThenFreedIsFreed)
     }
 }
 
+// A window that a thread of the language opens and, once told, closes, taking its messages until the window has gone.
+// The test holds that close in a call of the system's, armed for the window's thread, which sets `inTheGap` and waits
+// for `freeReturned`; this thread frees the object while the close is held.
+struct HeldClose {
+    // Opens the window, arms the hold and has the thread close the window; once the close has come to the hold,
+    // `whileHeld` runs here and the hold is let go. Returns once the thread has ended; `watch` watches the object.
+    template <typename Hold>
+    void Run(const Hold& hold, std::optional<FreeWatch>& watch, const std::function<void()>& whileHeld)
+    {
+        Started worker{[&] {
+            reportscreen* own = description.Declare();
+            Mor$OPENwindow(own);
+            const HWND hwnd = own->hwnd;
+            openedHwnd = hwnd;
+            ownThread = GetCurrentThreadId();
+            opened = own;
+            if (WaitForSingleObject(closeNow.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            Mor$CLOSEwindow(own);
+            closed = DispatchedUntilGone(hwnd);
+        }};
+        ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
+        watch.emplace(opened.load(), FreeWatch::Block::Kept);
+        ASSERT_TRUE(watch->Diverted());
+        hold.Arm(ownThread);
+        SetEvent(closeNow.get());
+        ASSERT_EQ(WaitForSingleObject(inTheGap.get(), hangBound), WAIT_OBJECT_0) << "no close within the bound";
+        whileHeld();
+        SetEvent(freeReturned.get());
+    }
+
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<reportscreen*> opened = nullptr;
+    std::atomic<HWND> openedHwnd = nullptr;
+    std::atomic<DWORD> ownThread = 0;
+    std::atomic<bool> closed = false;
+};
+
 // A free from another thread that lands while the window's thread is in the middle of its own close, its window
 // destroyed but the object not yet let go: the caller neither closes nor frees the object there, and the window's
 // thread frees it as its close ends.
@@ -445,50 +488,22 @@ TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
 {
     const Opened window{Window("Main", At(0, 0, 100, 50))};
     Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<reportscreen*> opened = nullptr;
-    std::atomic<DWORD> ownThread = 0;
+    HeldClose close;
     std::atomic<bool> heldUntilTheFreeReturned = false;
-    std::atomic<bool> closed = false;
     // The window's class goes after its window has been destroyed and before the close lets the object go.
     const CallHold<BOOL WINAPI(LPCSTR, HINSTANCE)> hold{
         "UnregisterClassA", [&] {
-            SetEvent(inTheGap.get());
-            heldUntilTheFreeReturned = WaitForSingleObject(freeReturned.get(), hangBound) == WAIT_OBJECT_0;
+            SetEvent(close.inTheGap.get());
+            heldUntilTheFreeReturned = WaitForSingleObject(close.freeReturned.get(), hangBound) == WAIT_OBJECT_0;
         }};
     ASSERT_TRUE(hold.Diverted());
     std::optional<FreeWatch> watch;
     bool freedInTheGap = true;
-    {
-        Started worker{[&] {
-            reportscreen* own = description.Declare();
-            Mor$OPENwindow(own);
-            const HWND hwnd = own->hwnd;
-            ownThread = GetCurrentThreadId();
-            opened = own;
-            if (WaitForSingleObject(closeNow.get(), hangBound) != WAIT_OBJECT_0)
-                return;
-            Mor$CLOSEwindow(own);
-            closed = Eventually([&] {
-                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                    DispatchMessageA(&message);
-                return !IsWindow(hwnd);
-            });
-        }};
-        ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
-        watch.emplace(opened.load(), FreeWatch::Block::Kept);
-        ASSERT_TRUE(watch->Diverted());
-        hold.Arm(ownThread);
-        SetEvent(closeNow.get());
-        ASSERT_TRUE(Eventually([&] { return WaitForSingleObject(inTheGap.get(), 0) == WAIT_OBJECT_0; }));
-        Mor$freewindow(opened);
+    ASSERT_NO_FATAL_FAILURE(close.Run(hold, watch, [&] {
+        Mor$freewindow(close.opened);
         freedInTheGap = watch->Freed();
-        SetEvent(freeReturned.get());
-    }
-    EXPECT_TRUE(closed.load());
+    }));
+    EXPECT_TRUE(close.closed.load());
     EXPECT_TRUE(heldUntilTheFreeReturned.load()) << "the free waited for the window's thread";
     EXPECT_FALSE(freedInTheGap) << "the object went while its thread was closing it";
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
@@ -688,11 +703,7 @@ TEST_F(FreeInAnOpen, ThatSucceedsClosesTheNewWindow)
         const HWND hwnd = own->hwnd;
         opened = IsWindow(hwnd) != FALSE;
         // Bounded against a hang: a window that stays open fails the test.
-        closed = Eventually([&] {
-            for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                DispatchMessageA(&message);
-            return !IsWindow(hwnd);
-        });
+        closed = DispatchedUntilGone(hwnd);
     }));
     EXPECT_TRUE(opened.load()) << "the open did not succeed";
     EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
@@ -706,56 +717,24 @@ TEST(WindowThreads, AFreeThatLandsAfterTheWindowIsDestroyedReportsNoError)
 {
     const Opened window{Window("Main", At(0, 0, 100, 50))};
     Play({});
-    const Description description{Window("Worker", At(150, 0, 100, 50))};
-    const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> freeReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<reportscreen*> opened = nullptr;
-    std::atomic<HWND> openedHwnd = nullptr;
-    std::atomic<DWORD> ownThread = 0;
-    std::atomic<bool> closed = false;
+    HeldClose close;
     // The close clears what the destroyed window kept of the object, its handle still the object's.
     const CallHold<LONG WINAPI(HWND, int, LONG)> hold{
         "SetWindowLongA",
         [&] {
-            SetEvent(inTheGap.get());
-            WaitForSingleObject(freeReturned.get(), hangBound);
+            SetEvent(close.inTheGap.get());
+            WaitForSingleObject(close.freeReturned.get(), hangBound);
         },
-        [&](HWND hwnd, int, LONG) { return hwnd == openedHwnd.load() && !IsWindow(hwnd); }};
+        [&](HWND hwnd, int, LONG) { return hwnd == close.openedHwnd.load() && !IsWindow(hwnd); }};
     ASSERT_TRUE(hold.Diverted());
     std::optional<FreeWatch> watch;
     std::string log;
-    {
-        Started worker{[&] {
-            reportscreen* own = description.Declare();
-            Mor$OPENwindow(own);
-            const HWND hwnd = own->hwnd;
-            openedHwnd = hwnd;
-            ownThread = GetCurrentThreadId();
-            opened = own;
-            if (WaitForSingleObject(closeNow.get(), hangBound) != WAIT_OBJECT_0)
-                return;
-            Mor$CLOSEwindow(own);
-            closed = Eventually([&] {
-                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
-                    DispatchMessageA(&message);
-                return !IsWindow(hwnd);
-            });
-        }};
-        ASSERT_TRUE(Eventually([&] { return opened.load() != nullptr; }));
-        watch.emplace(opened.load(), FreeWatch::Block::Kept);
-        ASSERT_TRUE(watch->Diverted());
-        hold.Arm(ownThread);
-        SetEvent(closeNow.get());
-        ASSERT_EQ(WaitForSingleObject(inTheGap.get(), hangBound), WAIT_OBJECT_0) << "no close within the bound";
-        {
-            CaughtDiagnostics diagnostics{"destroyed_free.log"};
-            Mor$freewindow(opened);
-            log = diagnostics.Text();
-        }
-        SetEvent(freeReturned.get());
-    }
-    EXPECT_TRUE(closed.load());
+    ASSERT_NO_FATAL_FAILURE(close.Run(hold, watch, [&] {
+        CaughtDiagnostics diagnostics{"destroyed_free.log"};
+        Mor$freewindow(close.opened);
+        log = diagnostics.Text();
+    }));
+    EXPECT_TRUE(close.closed.load());
     EXPECT_EQ(ErrorsBut(log, {}), std::vector<std::string>{}) << log;
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
