@@ -707,19 +707,48 @@ TEST(MdiLock, AKeptFocusMoveThatTheProgramsCodeUnwindsLeavesLaterMovesToBeDroppe
     EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
 }
 
+// The frame, open and past its first events, with two MDI windows on threads of their own: `holding`, whose code takes
+// the MDI lock, and `other`, the window that code reaches. The hang watch, which names what the test waits for,
+// outlives both windows, whose threads would not end either.
+struct HolderAndOther {
+    HolderAndOther(const char* hang, const decl::Node& otherWindow, const decl::Node& holderWindow)
+        : watch{hang}, other{otherWindow}, holding{holderWindow}
+    {
+    }
+
+    // Whether both windows have settled.
+    [[nodiscard]] bool Settled()
+    {
+        return PumpUntil([&] { return other.Settled() && holding.Settled(); });
+    }
+    // Ends both windows' loops; whether both threads then end.
+    [[nodiscard]] bool End()
+    {
+        holding.Finish();
+        other.Finish();
+        return PumpUntil([&] { return other.Ended() && holding.Ended(); });
+    }
+
+    const HangWatch watch;
+    const struct PlayedFrame {
+        PlayedFrame() { Play({}); }
+        const Opened frame{decl::Application("Frame", decl::At(0, 0, 500, 400)), Mor$paopen};
+    } frame;
+    MdiThread other;
+    MdiThread holding;
+};
+
 // The program's code in EVENT:Maximize runs under the lock and may set a property of another thread's window, whose
 // thread may be waiting for the lock meanwhile (PROP:Maximize itself takes it): the write cannot wait for that thread,
 // and is made once the holder lets the lock go.
 TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatThread)
 {
     using namespace decl;
-    // Outlives the windows, whose threads would not end either.
-    const HangWatch watch{"the holder of the MDI lock and the window whose property it sets wait for each other"};
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize, Probe(Feq(1), At(10, 10, 60, 24)))};
-    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    HolderAndOther windows{"the holder of the MDI lock and the window whose property it sets wait for each other",
+                           Window("Other", At(0, 0, 160, 130), Resize, Probe(Feq(1), At(10, 10, 60, 24))),
+                           Window("Holder", At(20, 20, 160, 130), Resize)};
+    MdiThread &other = windows.other, &holding = windows.holding;
+    ASSERT_TRUE(windows.Settled());
     screen* target = other.Window();
     std::atomic<bool> written = false;
     std::atomic<bool> zoomedUnderTheLock = true;
@@ -732,9 +761,7 @@ TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatT
     ASSERT_TRUE(PumpUntil([&] { return written.load(); }, hangBound)) << "the write waited for the other thread";
     EXPECT_FALSE(zoomedUnderTheLock.load()) << "made on the writer's thread, under the lock";
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(other.Hwnd()) != FALSE; })) << "the write was not made after the lock";
-    holding.Finish();
-    other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+    ASSERT_TRUE(windows.End());
 }
 
 // The same code may draw into another thread's window through SETTARGET. The window's thread draws there, and since
@@ -743,12 +770,10 @@ TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatT
 TEST(MdiLock, ItsHolderDrawsIntoAnotherThreadsWindowWithoutWaitingForThatThread)
 {
     using namespace decl;
-    const HangWatch watch{"the holder of the MDI lock and the window that it draws in wait for each other"};
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize)};
-    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    HolderAndOther windows{"the holder of the MDI lock and the window that it draws in wait for each other",
+                           Window("Other", At(0, 0, 160, 130), Resize), Window("Holder", At(20, 20, 160, 130), Resize)};
+    MdiThread &other = windows.other, &holding = windows.holding;
+    ASSERT_TRUE(windows.Settled());
     screen* target = other.Window();
     ASSERT_TRUE(holding.RunAndWait([target] { Mor$SETTARGET(target, 0); }));
     // The other thread is held where it answers nothing while the holder draws.
@@ -777,9 +802,7 @@ TEST(MdiLock, ItsHolderDrawsIntoAnotherThreadsWindowWithoutWaitingForThatThread)
     })) << "the statements were not made after the lock";
     EXPECT_EQ(objects, (std::vector{DrawnObject::Shape, DrawnObject::Text}));
     EXPECT_EQ(pen, RGB(255, 0, 0));
-    holding.Finish();
-    other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+    ASSERT_TRUE(windows.End());
 }
 
 // The holder's statements aimed at another thread's window change it by posted copies, and read it by sends; a read
@@ -788,13 +811,12 @@ TEST(MdiLock, ItsHolderDrawsIntoAnotherThreadsWindowWithoutWaitingForThatThread)
 TEST(MdiLock, ItsHolderReadsAnotherThreadsWindowAfterTheChangesItMadeThere)
 {
     using namespace decl;
-    const HangWatch watch{"the holder of the MDI lock and the window that it reads wait for each other"};
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
     int value = 0;
-    MdiThread other{Window("Other", At(0, 0, 160, 130), Probe("field", Feq(1), At(10, 10, 60, 20), Use(value)))};
-    MdiThread holding{Window("Holder", At(20, 20, 160, 130))};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    HolderAndOther windows{"the holder of the MDI lock and the window that it reads wait for each other",
+                           Window("Other", At(0, 0, 160, 130), Probe("field", Feq(1), At(10, 10, 60, 20), Use(value))),
+                           Window("Holder", At(20, 20, 160, 130))};
+    MdiThread &other = windows.other, &holding = windows.holding;
+    ASSERT_TRUE(windows.Settled());
     ASSERT_TRUE(holding.RunAndWait([target = other.Window()] { Mor$SETTARGET(target, 0); }));
 
     std::atomic<bool> held = false, letGo = false;
@@ -821,9 +843,7 @@ TEST(MdiLock, ItsHolderReadsAnotherThreadsWindowAfterTheChangesItMadeThere)
     EXPECT_EQ(place, (std::array{20, 30, 40, 12}));
     EXPECT_EQ(pen.load(), RGB(255, 0, 0));
 
-    holding.Finish();
-    other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+    ASSERT_TRUE(windows.End());
 }
 
 // The program's code in EVENT:Maximize may dock or float a TOOLBOX that the frame owns. Docking runs on the frame's
@@ -1034,12 +1054,10 @@ TEST(MdiLock, ItsHolderReadsThePositionOfADockedToolboxOfTheFrameWhileTheFramesT
 TEST(MdiLock, AWriteSentAfterTheLockIsMadeAfterTheOnePostedUnderIt)
 {
     using namespace decl;
-    const HangWatch watch{"the holder of the MDI lock and the window whose property it sets wait for each other"};
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize)};
-    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    HolderAndOther windows{"the holder of the MDI lock and the window whose property it sets wait for each other",
+                           Window("Other", At(0, 0, 160, 130), Resize), Window("Holder", At(20, 20, 160, 130), Resize)};
+    MdiThread &other = windows.other, &holding = windows.holding;
+    ASSERT_TRUE(windows.Settled());
     screen* target = other.Window();
     const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> busy = false;
@@ -1068,9 +1086,7 @@ TEST(MdiLock, AWriteSentAfterTheLockIsMadeAfterTheOnePostedUnderIt)
     ASSERT_TRUE(other.RunAndWait([&] { after = Get(target, Prop::Text); }));
     EXPECT_EQ(readAfter, "second") << "a read after the lock did not see the writes made before it";
     EXPECT_EQ(after, "second") << "the write posted under the lock was made after the later one";
-    holding.Finish();
-    other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+    ASSERT_TRUE(windows.End());
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
