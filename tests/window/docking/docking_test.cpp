@@ -1532,6 +1532,21 @@ TEST(DockingLifetime, TheFramesDockSiteLaysOutItsOwnBarsAtOnceWhileAnotherThread
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
 }
 
+// An MDI window of another thread with a toolbar, which that thread makes as a child of the frame's window.
+struct MdiWindowWithAToolbar {
+    // Waits until the window has settled and reads the window of its toolbar on its thread, a child of `frame`.
+    void Settle(HWND frame)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
+        ASSERT_EQ(GetParent(toolbar), frame);
+    }
+
+    MdiThread child{
+        Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
+    std::atomic<HWND> toolbar = nullptr;
+};
+
 // The toolbar of an MDI window of another thread is a child of the frame's window, made by the window's thread. The
 // frame's dock site lays out without changing it or asking it anything, so it lays out while that thread answers
 // nothing (as it does waiting in the program's hook for the thread lock that the frame's thread holds), also before the
@@ -1540,19 +1555,17 @@ TEST(DockingLifetime, TheFramesDockSiteLaysOutWhileTheThreadOfAnMdiWindowsToolba
 {
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
-    MdiThread child{
-        Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    std::atomic<HWND> toolbar = nullptr;
-    ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
-    ASSERT_EQ(GetParent(toolbar), docked.frameHwnd);
+    MdiWindowWithAToolbar own;
+    ASSERT_NO_FATAL_FAILURE(own.Settle(docked.frameHwnd));
+    MdiThread& child = own.child;
+    const HWND toolbar = own.toolbar;
     EXPECT_TRUE(GetWindowLongA(toolbar, GWL_STYLE) & WS_CLIPSIBLINGS) << "the toolbar is not clipped by its siblings";
 
     const HWND rightDock = DockBarOf(docked.frameHwnd, rightBar);
     const RECT before = ScreenRect(rightDock);
     SetWindowPos(rightDock, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(child.StepDoesNotWaitForIt([&] { ScreenOf(docked.frame).Relayout(); },
-                                           [bar = toolbar.load()] {
+                                           [bar = toolbar] {
                                                // As a toolbar that the frame has not laid out yet.
                                                SetWindowLongA(bar, GWL_STYLE,
                                                               GetWindowLongA(bar, GWL_STYLE) & ~WS_CLIPSIBLINGS);
@@ -1570,12 +1583,8 @@ TEST(DockingLifetime, TheFramesDockSiteLaysOutWithoutStepsFromAnMdiWindowsToolba
 {
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
-    MdiThread child{
-        Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    std::atomic<HWND> toolbar = nullptr;
-    ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
-    ASSERT_EQ(GetParent(toolbar), docked.frameHwnd);
+    MdiWindowWithAToolbar own;
+    ASSERT_NO_FATAL_FAILURE(own.Settle(docked.frameHwnd));
     const HWND rightDock = DockBarOf(docked.frameHwnd, rightBar);
     ScreenOf(docked.frame).Relayout();
     const RECT dockBefore = ScreenRect(rightDock);
