@@ -190,16 +190,25 @@ TEST(WindowListLock, AnUnwoundGivingBackOfATargetLeavesNothingThatNamesItsFrame)
     state->SetTarget(nullptr, 0, nullptr);
 }
 
+// A window with a menu bar, declared on this thread, whose close the program's code unwinds in a wait for a lock: the
+// raise lets the holder of that lock go.
+struct UnwoundClose {
+    UnwoundClose() { raiseLetsGo = letGo.get(); }
+    UnwoundClose(const UnwoundClose&) = delete;
+
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Description description{decl::Window(
+        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
+    reportscreen* const window = description.Declare();
+};
+
 // The program's code unwinds a close in its first wait for the window list as its thread lets the window go, the one
 // in which the close forgets the window as every thread's target: the window is let go all the same, so that it is
 // not left its thread's with no handle, and a free from another thread frees it.
 TEST(WindowListLock, ACloseUnwoundInItsWaitToForgetTheWindowAsATargetLetsItGo)
 {
-    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    raiseLetsGo = letGo.get();
-    const Description description{decl::Window(
-        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
-    reportscreen* window = description.Declare();
+    const UnwoundClose closing;
+    reportscreen* const window = closing.window;
     Mor$OPENwindow(window);
     ASSERT_TRUE(window->hwnd);
     const ListHolder holder;
@@ -241,11 +250,8 @@ struct Ending {
 // window is let go all the same, so that its thread's end leaves it naming no state of a thread that has gone.
 TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
 {
-    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    raiseLetsGo = letGo.get();
-    const Description description{decl::Window(
-        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
-    reportscreen* window = description.Declare();
+    const UnwoundClose closing;
+    reportscreen* const window = closing.window;
     const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                           reinterpret_cast<void*>(&RaisingWait)};
     ASSERT_TRUE(diverted.Diverted());
