@@ -2840,6 +2840,36 @@ TEST(MdiThreads, AWindowOfAnotherThreadFollowsItsModalWindowsWhenTheSystemRefuse
     EXPECT_TRUE(PumpUntil([&] { return below.Ended(); }));
 }
 
+// Has two threads hand the frame's thread a call each, which notes its name as it runs: first the earlier call, from a
+// thread that `arm` readies as it begins, and once `earlierHeldUp` has seen that call held up on its way, "the later
+// call", which runs `inLater` too. This thread answers only sent messages until the later call has run, so that a post
+// of the earlier call stays in its queue, and then waits for both threads.
+void HandAnEarlierAndALaterCall(HWND frameWindow, Notes& notes, const char* earlier, const std::function<void()>& arm,
+                                const std::function<bool()>& earlierHeldUp, const std::function<void()>& inLater)
+{
+    std::atomic<bool> firstBack = false;
+    std::atomic<bool> secondBack = false;
+    TestThread first{[&] {
+        arm();
+        HandToFrameThreadUntilRun(frameWindow, [&] {
+            notes.Note(earlier);
+            return LRESULT{0};
+        });
+        firstBack = true;
+    }};
+    ASSERT_TRUE(earlierHeldUp());
+    TestThread second{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            notes.Note("the later call");
+            inLater();
+            return LRESULT{0};
+        });
+        secondBack = true;
+    }};
+    EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("the later call"); }));
+    EXPECT_TRUE(PumpUntil([&] { return firstBack && secondBack; }));
+}
+
 // The system refuses to deliver the call that one thread hands the frame (its queue full, say), and the call goes
 // posted, behind every call sent meanwhile. A call that another thread hands over after it runs only after it, as it
 // would had both been delivered: an MDI window's report of its activation, run after another window's later one, would
@@ -2855,27 +2885,9 @@ TEST(MdiThreads, ACallThatTheSystemRefusedToDeliverRunsBeforeTheCallsHandedAfter
     const SendsRefused refused{
         [&](UINT id) { return id == QUERY_FRAMECALL && GetCurrentThreadId() == refusedThread.load(); }};
     ASSERT_TRUE(refused.Diverted());
-    std::atomic<bool> firstBack = false;
-    std::atomic<bool> secondBack = false;
-    TestThread first{[&] {
-        refusedThread = GetCurrentThreadId();
-        HandToFrameThreadUntilRun(frameWindow, [&] {
-            notes.Note("the refused call");
-            return LRESULT{0};
-        });
-        firstBack = true;
-    }};
-    ASSERT_TRUE(WaitServingSentMessages([&] { return refused.Refusals() >= 1; }));
-    TestThread second{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            notes.Note("the later call");
-            return LRESULT{0};
-        });
-        secondBack = true;
-    }};
-    // Only sent messages are answered until the later call has run: the refused call's post stays in the queue.
-    EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("the later call"); }));
-    EXPECT_TRUE(PumpUntil([&] { return firstBack && secondBack; }));
+    ASSERT_NO_FATAL_FAILURE(HandAnEarlierAndALaterCall(
+        frameWindow, notes, "the refused call", [&] { refusedThread = GetCurrentThreadId(); },
+        [&] { return WaitServingSentMessages([&] { return refused.Refusals() >= 1; }); }, [] {}));
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the refused call", "the later call"}));
     EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
 }
@@ -2922,28 +2934,10 @@ TEST(MdiThreads, ACallWhoseDeliveryIsStillUndecidedRunsBeforeTheCallsHandedAfter
         CallSendHeldThenRefused::thread = 0;
         CallSendHeldThenRefused::letGo = true;
     }};
-    std::atomic<bool> firstBack = false;
-    std::atomic<bool> secondBack = false;
-    TestThread first{[&] {
-        CallSendHeldThenRefused::thread = GetCurrentThreadId();
-        HandToFrameThreadUntilRun(frameWindow, [&] {
-            notes.Note("the earlier call");
-            return LRESULT{0};
-        });
-        firstBack = true;
-    }};
-    ASSERT_TRUE(Eventually([] { return CallSendHeldThenRefused::holding.load(); }));
-    TestThread second{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            notes.Note("the later call");
-            CallSendHeldThenRefused::letGo = true;
-            return LRESULT{0};
-        });
-        secondBack = true;
-    }};
-    // Only sent messages are answered until the later call has run: the earlier call's post stays in the queue.
-    EXPECT_TRUE(WaitServingSentMessages([&] { return notes.Noted("the later call"); }));
-    EXPECT_TRUE(PumpUntil([&] { return firstBack && secondBack; }));
+    ASSERT_NO_FATAL_FAILURE(HandAnEarlierAndALaterCall(
+        frameWindow, notes, "the earlier call", [] { CallSendHeldThenRefused::thread = GetCurrentThreadId(); },
+        [] { return Eventually([] { return CallSendHeldThenRefused::holding.load(); }); },
+        [] { CallSendHeldThenRefused::letGo = true; }));
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the earlier call", "the later call"}));
 }
 
