@@ -371,38 +371,48 @@ void screen::Close()
     // those of the bars' destroying) answer sent messages, and the program's code that answers one may unwind the
     // close. The window is let go all the same as the unwinding passes, and the close's last steps follow it (an owner
     // that still listed the window among its dependents would wait for it, and read it once it has gone); a letting go
-    // that was begun has let it go already, by its own unwinding too (see reportscreen::Close).
+    // that was begun has let it go already, by its own unwinding too (see reportscreen::Close). The bars and the
+    // drawing go first, in the same order as below, the bars lock waited for again where the unwinding came out of
+    // that wait: nothing else frees them once the window has gone. A bar whose own destroying was unwound is left as
+    // it stands, since destroying it again could free what it freed already.
+    WindowMenuBar* ownMenuBar = nullptr;
+    WindowToolbar* ownToolbar = nullptr;
+    WindowStatusBar* ownStatusBar = nullptr;
+    bool barsTaken = false;
+    const auto releaseBars = [this, &ownMenuBar, &ownToolbar, &ownStatusBar, &barsTaken] {
+        if (!barsTaken) {
+            // The frame has forgotten them, but may still compare them with those it shows; and a dependent of another
+            // thread that outlived the wait for it may still show a field's message in this window's status bar.
+            const BarsLock held;
+            ownMenuBar = std::exchange(menuBar, nullptr);
+            ownToolbar = std::exchange(toolbar, nullptr);
+            ownStatusBar = std::exchange(statusBar, nullptr);
+            barsTaken = true;
+        }
+        if (WindowMenuBar* bar = std::exchange(ownMenuBar, nullptr))
+            bar->Release();
+        delete std::exchange(ownToolbar, nullptr);
+        delete std::exchange(ownStatusBar, nullptr);
+        scroller->FreeDrawing();
+        palette.reset();
+        wallpaper->Clear();
+    };
     bool lettingGo = false;
     bool done = false;
-    const Finally unwound{[this, &lettingGo, &done] {
+    const Finally unwound{[this, &releaseBars, &lettingGo, &done] {
         if (done)
             return;
-        if (!lettingGo)
+        if (!lettingGo) {
+            releaseBars();
             reportscreen::Close();
+        }
         LeaveClosed();
     }};
     accept->Finish();
     if (accept->depth == 0)
         accept->ReleaseEvent();
 
-    WindowMenuBar* ownMenuBar = nullptr;
-    WindowToolbar* ownToolbar = nullptr;
-    WindowStatusBar* ownStatusBar = nullptr;
-    {
-        // The frame has forgotten them, but may still compare them with those it shows; and a dependent of another
-        // thread that outlived the wait for it may still show a field's message in this window's status bar.
-        const BarsLock held;
-        ownMenuBar = std::exchange(menuBar, nullptr);
-        ownToolbar = std::exchange(toolbar, nullptr);
-        ownStatusBar = std::exchange(statusBar, nullptr);
-    }
-    if (ownMenuBar)
-        ownMenuBar->Release();
-    delete ownToolbar;
-    delete ownStatusBar;
-    scroller->FreeDrawing();
-    palette.reset();
-    wallpaper->Clear();
+    releaseBars();
     lettingGo = true;
     reportscreen::Close();
     LeaveClosed();

@@ -11,9 +11,13 @@
 #include "support/window/window_script.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/reportscreen.h>
+#include <morvane/screen.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -193,12 +198,17 @@ TEST(WindowListLock, AnUnwoundGivingBackOfATargetLeavesNothingThatNamesItsFrame)
 // A window with a menu bar, declared on this thread, whose close the program's code unwinds in a wait for a lock: the
 // raise lets the holder of that lock go.
 struct UnwoundClose {
-    UnwoundClose() { raiseLetsGo = letGo.get(); }
+    explicit UnwoundClose(const decl::Node& declared =
+                              decl::Window("Closed", decl::At(0, 0, 100, 60),
+                                           decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21))))))
+        : description{declared}
+    {
+        raiseLetsGo = letGo.get();
+    }
     UnwoundClose(const UnwoundClose&) = delete;
 
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Description description{decl::Window(
-        "Closed", decl::At(0, 0, 100, 60), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))))};
+    const Description description;
     reportscreen* const window = description.Declare();
 };
 
@@ -246,39 +256,61 @@ struct Ending {
     }
 };
 
-// The program's code unwinds a close in its wait for the bars lock, after the window has left its thread's list: the
-// window is let go all the same, so that its thread's end leaves it naming no state of a thread that has gone.
-TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
+// Opens the window on a thread of the language and closes it there, the program's code unwinding the close in its wait
+// for the bars lock, after the window has left its thread's list. Another thread takes the lock as the window's thread
+// unregisters the window's class, once its handle has gone: a wait for the lock before that (a window laying out its
+// bars as it is hidden) would answer the raise itself, in the window's procedure. `opened` runs on the window's thread
+// once the window is open. Answers what the close raised, once the thread has ended.
+std::optional<int> CloseUnwoundInItsWaitForTheBarsLock(reportscreen* window, const std::function<void()>& opened)
 {
-    const UnwoundClose closing;
-    reportscreen* const window = closing.window;
     const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                           reinterpret_cast<void*>(&RaisingWait)};
-    ASSERT_TRUE(diverted.Diverted());
-    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> takeBars{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> barsHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallHold<BOOL WINAPI(LPCSTR, HINSTANCE)> unregistering{"UnregisterClassA", [&] {
+                                                                     SetEvent(takeBars.get());
+                                                                     WaitForSingleObject(barsHeld.get(), hangBound);
+                                                                     raisingThread = GetCurrentThreadId();
+                                                                 }};
+    if (!diverted.Diverted() || !unregistering.Diverted()) {
+        ADD_FAILURE() << "the system's wait or the unregistering of a class could not be diverted";
+        return std::nullopt;
+    }
+    unregistering.Arm(0);
     std::optional<int> raised;
     Ending::work = [&] {
         Mor$OPENwindow(window);
-        SetEvent(opened.get());
-        WaitForSingleObject(barsHeld.get(), hangBound);
-        raisingThread = GetCurrentThreadId();
+        opened();
+        unregistering.Arm(GetCurrentThreadId());
         raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
     };
     Mor$RESUME(Mor$START(&Ending::Run, 0));
-    ASSERT_EQ(WaitForSingleObject(opened.get(), hangBound), WAIT_OBJECT_0);
-    ASSERT_TRUE(window->hwnd);
     {
         const TestThread barsHolder{[&] {
+            WaitForSingleObject(takeBars.get(), hangBound);
             const BarsLock held;
             SetEvent(barsHeld.get());
             WaitForSingleObject(raiseLetsGo, hangBound);
         }};
     }
     // A bound against a hang only.
-    ASSERT_TRUE(Eventually([] { return Ending::self && WaitForSingleObject(Ending::self, 0) == WAIT_OBJECT_0; }));
+    if (!Eventually([] { return Ending::self && WaitForSingleObject(Ending::self, 0) == WAIT_OBJECT_0; })) {
+        ADD_FAILURE() << "the window's thread did not end";
+        return std::nullopt;
+    }
     const Owned<HANDLE> ended{std::exchange(Ending::self, nullptr)};
-    EXPECT_EQ(raised, programFault);
+    return raised;
+}
+
+// The program's code unwinds a close in its wait for the bars lock, after the window has left its thread's list: the
+// window is let go all the same, so that its thread's end leaves it naming no state of a thread that has gone.
+TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
+{
+    const UnwoundClose closing;
+    reportscreen* const window = closing.window;
+    bool opened = false;
+    EXPECT_EQ(CloseUnwoundInItsWaitForTheBarsLock(window, [&] { opened = window->hwnd != nullptr; }), programFault);
+    EXPECT_TRUE(opened);
     EXPECT_FALSE(window->hwnd);
     ASSERT_EQ(window->state, nullptr) << "the window names the state of a thread that has ended";
 
@@ -287,6 +319,52 @@ TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
     Mor$freewindow(window);
     EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
 }
+
+// Which of the window's bars a test watches, and where the open window keeps it.
+struct BarRow {
+    const char* name;
+    const void* (*object)(const screen& window);
+};
+
+class ClosedBars : public testing::TestWithParam<BarRow> {};
+
+// The same close, of a window with every kind of bar: the bars go with it, on its thread, as the unwinding passes,
+// since nothing frees them once the window has gone.
+TEST_P(ClosedBars, ACloseUnwoundInItsWaitForTheBarsLockFreesTheBar)
+{
+    const BarRow& row = GetParam();
+    const UnwoundClose closing{decl::Window(
+        "Closed", decl::At(0, 0, 200, 120), decl::MenuBar(decl::SubMenu("&Edit", decl::Item("&Copy", decl::Feq(21)))),
+        decl::ToolBar(decl::At(0, 0, 100, 20), decl::Button("Print", decl::Feq(20), decl::At(60, 2, 40, 14))),
+        decl::Status(40))};
+    reportscreen* const window = closing.window;
+    const void* bar = nullptr;
+    std::optional<FreeWatch> watch;
+    EXPECT_EQ(CloseUnwoundInItsWaitForTheBarsLock(window,
+                                                  [&] {
+                                                      bar = row.object(*static_cast<screen*>(window));
+                                                      if (bar)
+                                                          watch.emplace(bar);
+                                                  }),
+              programFault);
+    ASSERT_TRUE(bar) << "the window has no " << row.name;
+    ASSERT_TRUE(watch->Diverted());
+    EXPECT_TRUE(watch->Freed()) << "the window's " << row.name << " was never freed";
+    watch.reset();
+    ASSERT_EQ(window->state, nullptr);
+    Mor$freewindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowListLock, ClosedBars,
+    testing::Values(
+        BarRow{"MenuBar",
+               [](const screen& window) -> const void* { return dynamic_cast<const void*>(window.menuBar); }},
+        BarRow{"Toolbar",
+               [](const screen& window) -> const void* { return dynamic_cast<const void*>(window.toolbar); }},
+        BarRow{"StatusBar",
+               [](const screen& window) -> const void* { return dynamic_cast<const void*>(window.statusBar); }}),
+    [](const testing::TestParamInfo<BarRow>& info) { return std::string{info.param.name}; });
 
 TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
 {
