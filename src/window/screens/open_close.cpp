@@ -1,5 +1,6 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_calls.h"
@@ -416,6 +417,95 @@ bool LetGoByEndedThread(const reportscreen& window)
     return window.lettingGoThread && WaitForSingleObject(window.lettingGoThread, 0) == WAIT_OBJECT_0;
 }
 
+// A free marked on a window let go by a thread that still pins the object (LetGo::FreeAsked), watched for that
+// thread's end: one that ends before its last unpin never frees the object, and the program asks no second time. The
+// watch is listed before the mark is set, so that the object going by that pin, which may come as soon as the mark
+// is there, finds it and takes the window off it (ForgetWatchedFrees). Once the thread has ended, the system's wait
+// takes the object over as a second free would (see HandToOwnThread) and frees it; the watch then goes with it. The
+// wait's callback alone deletes the watch, so it never reads one that has gone.
+struct WatchedFree {
+    reportscreen* window; // null once the object has gone, or the mark was not set after all
+    HANDLE thread;
+    HANDLE wait = nullptr;
+};
+
+// The lock is held over the list and each watch's window alone; taken under WindowListMutex, never the other way round.
+// Never destroyed: objects still go as the library ends, after the static objects.
+struct WatchedFrees {
+    std::mutex lock;
+    std::vector<WatchedFree*> list;
+};
+
+WatchedFrees& Watched()
+{
+    static WatchedFrees& watched = *new WatchedFrees;
+    return watched;
+}
+
+void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
+{
+    auto* const watch = static_cast<WatchedFree*>(context);
+    reportscreen* taken = nullptr;
+    {
+        const std::scoped_lock list{WindowListMutex()};
+        const std::scoped_lock held{Watched().lock};
+        if (reportscreen* window = std::exchange(watch->window, nullptr)) {
+            std::erase(Watched().list, watch);
+            // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
+            // some other way already turned back to None is freed by that way.
+            auto asked = reportscreen::LetGo::FreeAsked;
+            if (!window->state && LetGoByEndedThread(*window) &&
+                window->letGo.compare_exchange_strong(asked, reportscreen::LetGo::None)) {
+                window->pins = 0;
+                taken = window;
+            }
+        }
+    }
+    // The wait was stored under WindowListMutex before this could take the lock.
+    UnregisterWait(watch->wait);
+    Discard(watch->thread);
+    delete watch;
+    if (taken && !IsClosing()) {
+        WindowState::ForgetTargetEverywhere(taken);
+        delete taken;
+    }
+}
+
+// Under WindowListMutex, before the mark: null when the thread cannot be watched, and the free then only marks.
+WatchedFree* WatchForThreadEnd(reportscreen* window)
+{
+    HANDLE thread = nullptr;
+    if (!window->lettingGoThread || !DuplicateHandle(GetCurrentProcess(), window->lettingGoThread, GetCurrentProcess(),
+                                                     &thread, SYNCHRONIZE, FALSE, 0))
+        return nullptr;
+    auto* const watch = new WatchedFree{window, thread};
+    {
+        const std::scoped_lock held{Watched().lock};
+        Watched().list.push_back(watch);
+    }
+    HANDLE wait = nullptr;
+    if (!RegisterWaitForSingleObject(&wait, thread, &FreeOnThreadEnd, watch, INFINITE, WT_EXECUTEONLYONCE)) {
+        {
+            const std::scoped_lock held{Watched().lock};
+            std::erase(Watched().list, watch);
+        }
+        Discard(thread);
+        delete watch;
+        WslDebug$Diagnostic("Error: the end of a thread that holds a freed window could not be watched\r\n");
+        return nullptr;
+    }
+    watch->wait = wait;
+    return watch;
+}
+
+// Under WindowListMutex, where the mark was not set: the watch goes as its callback runs.
+void DropWatch(WatchedFree* watch)
+{
+    const std::scoped_lock held{Watched().lock};
+    if (std::exchange(watch->window, nullptr))
+        std::erase(Watched().list, watch);
+}
+
 // Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
 // other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
 // takes the request as at any other time. So does one marked as ending, which runs on into the letting go of its
@@ -463,8 +553,12 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             // Once the mark is set, the object is no longer read here: that pin may free it at once.
             if (request == CloseRequest::Close)
                 return window->letGo.load() != LetGo::None;
+            WatchedFree* const watch = window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
             LetGo seen = LetGo::LettingGo;
-            return window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked) || seen != LetGo::None;
+            const bool marked = window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked);
+            if (!marked && watch)
+                DropWatch(watch);
+            return marked || seen != LetGo::None;
         }
         if (state->IsCallingThread() || (IsClosing() && HasEnded(*state->thread)))
             return false;
@@ -486,6 +580,17 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
 }
 
 } // namespace
+
+void ForgetWatchedFrees(const reportscreen* window)
+{
+    const std::scoped_lock held{Watched().lock};
+    std::erase_if(Watched().list, [window](WatchedFree* watch) {
+        if (watch->window != window)
+            return false;
+        watch->window = nullptr;
+        return true;
+    });
+}
 
 void Mor$CLOSEwindow(reportscreen* window)
 {

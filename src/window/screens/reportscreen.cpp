@@ -6,6 +6,7 @@
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
 #include "window/screens/system_look.h"
+#include "window/screens/window_lifetime.h"
 
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
@@ -36,6 +37,7 @@ reportscreen::reportscreen(ObjectType objectType) : property{objectType}, handle
 
 reportscreen::~reportscreen()
 {
+    ForgetWatchedFrees(this);
     if (lettingGoThread)
         Discard(lettingGoThread);
 }

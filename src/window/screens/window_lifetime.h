@@ -24,6 +24,10 @@ void CarryOutPutOffClose(screen* window);
 enum class CloseRequest : WPARAM { PutOff, Close, Free, FreeIfAsked };
 void CarryOutCloseRequest(screen* window, WPARAM request);
 
+// As the object goes: a free that another thread marked on it while its thread still pinned it, and that waits for
+// that thread's end should the thread never let its last pin go, has nothing left to free.
+void ForgetWatchedFrees(const reportscreen* window);
+
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.
 class WindowPin {
 public:

@@ -509,63 +509,103 @@ TEST(WindowThreads, AFreeThatLandsInTheMiddleOfItsThreadsCloseIsCarriedOutThere)
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
+// A window's thread of the language that closes its window and is held where its CLOSE paints what the window
+// uncovered, which the close's last pin on the object spans: there `inTheGap` runs on this thread, and then the
+// window's thread ends, killed or ended by its own code, without letting that pin go. `afterTheEnd` runs once it has
+// ended.
+void EndTheThreadInTheLastStepsOfItsClose(bool killed, const std::function<void(reportscreen*)>& inTheGap,
+                                          const std::function<void(reportscreen*)>& afterTheEnd)
+{
+    const Description description{Window("Worker", At(150, 0, 100, 50))};
+    const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> toEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static std::atomic<HANDLE> thread = nullptr;
+    static std::atomic<reportscreen*> opened = nullptr;
+    static const Description* declared = nullptr;
+    thread = nullptr;
+    opened = nullptr;
+    declared = &description;
+    const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)> hold{
+        "PeekMessageA",
+        [&] {
+            HANDLE self = nullptr;
+            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                            SYNCHRONIZE | THREAD_TERMINATE, FALSE, 0);
+            thread = self;
+            SetEvent(reached.get());
+            WaitForSingleObject(toEnd.get(), hangBound);
+            if (!killed)
+                ExitThread(0);
+            // Killed here; the bound only keeps a test that failed from hanging.
+            WaitForSingleObject(never.get(), hangBound);
+        },
+        [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(0);
+    static const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)>* holding = nullptr;
+    holding = &hold;
+    Mor$RESUME(Mor$START(
+        [] {
+            reportscreen* own = declared->Declare();
+            Mor$OPENwindow(own);
+            opened = own;
+            holding->Arm(GetCurrentThreadId());
+            Mor$CLOSEwindow(own);
+        },
+        0));
+    ASSERT_EQ(WaitForSingleObject(reached.get(), hangBound), WAIT_OBJECT_0);
+    const Owned<HANDLE> ended{thread.load()};
+    ASSERT_TRUE(ended);
+    ASSERT_NE(opened.load(), nullptr);
+    inTheGap(opened);
+    SetEvent(toEnd.get());
+    if (killed) {
+        ASSERT_TRUE(TerminateThread(ended.get(), 1));
+        ThreadKilled();
+    }
+    ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+    afterTheEnd(opened);
+}
+
 // A window's thread that ends between letting the window go and letting its last pin on the object go, killed or
 // ended by the program's code, never lets that pin go: the free that another thread makes afterwards frees the object
-// all the same. The thread is held where its CLOSE paints what the window uncovered, which its pin spans.
+// all the same.
 TEST(WindowThreads, AFreeAfterTheWindowsThreadEndedInTheLastStepsOfItsCloseFreesTheObject)
 {
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed" : "ended by its own code");
-        const Description description{Window("Worker", At(150, 0, 100, 50))};
-        const Owned<HANDLE> inTheGap{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        static std::atomic<HANDLE> thread = nullptr;
-        static std::atomic<reportscreen*> opened = nullptr;
-        static const Description* declared = nullptr;
-        thread = nullptr;
-        opened = nullptr;
-        declared = &description;
-        const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)> hold{
-            "PeekMessageA",
-            [&] {
-                HANDLE self = nullptr;
-                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
-                                SYNCHRONIZE | THREAD_TERMINATE, FALSE, 0);
-                thread = self;
-                SetEvent(inTheGap.get());
-                if (!killed)
-                    ExitThread(0);
-                // Killed here; the bound only keeps a test that failed from hanging.
-                WaitForSingleObject(never.get(), hangBound);
+        EndTheThreadInTheLastStepsOfItsClose(
+            killed, [](reportscreen*) {},
+            [](reportscreen* opened) {
+                EXPECT_FALSE(opened->hwnd);
+                const FreeWatch watch{opened};
+                ASSERT_TRUE(watch.Diverted());
+                Mor$freewindow(opened);
+                EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+            });
+    }
+}
+
+// The same end, with the free made before it, while the thread still pins the object: the free only marks it, and the
+// program asks no second time. Once the thread has gone without letting the pin go, the object is freed all the same.
+TEST(WindowThreads, AFreeMadeInTheLastStepsOfTheCloseFreesTheObjectOnceTheWindowsThreadHasEndedThere)
+{
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "ended by its own code");
+        std::optional<FreeWatch> watch;
+        EndTheThreadInTheLastStepsOfItsClose(
+            killed,
+            [&](reportscreen* opened) {
+                watch.emplace(opened);
+                ASSERT_TRUE(watch->Diverted());
+                Mor$freewindow(opened);
+                EXPECT_FALSE(watch->Freed()) << "the object went while its thread still used it";
             },
-            [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
-        ASSERT_TRUE(hold.Diverted());
-        hold.Arm(0);
-        static const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)>* holding = nullptr;
-        holding = &hold;
-        Mor$RESUME(Mor$START(
-            [] {
-                reportscreen* own = declared->Declare();
-                Mor$OPENwindow(own);
-                opened = own;
-                holding->Arm(GetCurrentThreadId());
-                Mor$CLOSEwindow(own);
-            },
-            0));
-        ASSERT_EQ(WaitForSingleObject(inTheGap.get(), hangBound), WAIT_OBJECT_0);
-        const Owned<HANDLE> ended{thread.load()};
-        ASSERT_TRUE(ended);
-        if (killed) {
-            ASSERT_TRUE(TerminateThread(ended.get(), 1));
-            ThreadKilled();
-        }
-        ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
-        ASSERT_NE(opened.load(), nullptr);
-        EXPECT_FALSE(opened.load()->hwnd);
-        const FreeWatch watch{opened.load()};
-        ASSERT_TRUE(watch.Diverted());
-        Mor$freewindow(opened);
-        EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+            [&](reportscreen*) {
+                // A bound against a hang only: the object goes once the system has seen the thread end.
+                EXPECT_TRUE(Eventually([&] { return watch->Freed(); })) << "the object of the window was never freed";
+            });
     }
 }
 
