@@ -1,6 +1,6 @@
 // A test program ends only once every thread that it started has got past its start: a process that Wine ends while
 // it is still setting one of its threads up can be killed on its way out, after all its tests passed. And an exit
-// jump's close-down leaves the windows of threads that run on to those threads.
+// jump's close-down leaves the windows of threads that run on, or are still ending, to those threads.
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ constexpr char resumedTrace[] = "the thread was let go\n";
 constexpr char givenUpTrace[] = "was still starting or ending after 30 s; it ends regardless";
 constexpr char exitJumpFree[] = "exit jump free";
 constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
+constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
+constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -110,6 +113,17 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
 }
 
+// The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
+// window state go, which closes the windows still in its list on that thread: the free is that thread's to carry out,
+// not the exit procedure's.
+TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpFreeOfEnding);
+    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    EXPECT_TRUE(Wrote(ended, handedToItsThread)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
+}
+
 DWORD WINAPI WaitForTheEnd(void*)
 {
     Sleep(INFINITE);
@@ -141,8 +155,9 @@ LRESULT CALLBACK Watching(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     return CallWindowProcA(served.previous, window, id, wParam, lParam);
 }
 
-// Opens the window and takes its messages until it has gone.
-void OpenAndServe()
+// Opens the window on this thread and watches whose WM_DESTROY comes to it; `before` runs once it is open, before its
+// handle is made known.
+HWND OpenWatched(const std::function<void()>& before = [] {})
 {
     reportscreen* own = served.description->Declare();
     Mor$OPENwindow(own);
@@ -151,19 +166,33 @@ void OpenAndServe()
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watching)));
     served.thread = GetCurrentThreadId();
     served.object = own;
+    before();
     served.hwnd = hwnd;
+    return hwnd;
+}
+
+// Opens the window and takes its messages until it has gone.
+void OpenAndServe()
+{
+    const HWND hwnd = OpenWatched();
     MSG message;
     while (IsWindow(hwnd) && GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);
+}
+
+// Once the window has gone, whether on its own thread.
+void TraceWhereTheWindowWent()
+{
+    const bool gone = Eventually([] { return !IsWindow(served.hwnd); });
+    if (gone && served.destroyedOn == served.thread)
+        Trace(closedOnItsOwnThread);
 }
 
 // Run in the close-down, on the thread that made the exit jump.
 void FreeTheServedWindow()
 {
     Mor$freewindow(served.object);
-    const bool gone = Eventually([] { return !IsWindow(served.hwnd); });
-    if (gone && served.destroyedOn == served.thread)
-        Trace(closedOnItsOwnThread);
+    TraceWhereTheWindowWent();
 }
 
 int ExitJumpWithAWindowOfAnotherThread()
@@ -178,6 +207,50 @@ int ExitJumpWithAWindowOfAnotherThread()
     return 1;
 }
 
+// The ending thread, held where every thread that ends is told so, after it is marked as ending and before it lets its
+// window state go, until the exit procedure has freed its window.
+struct EndingHold {
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE freed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} endingHold;
+
+void OpenAndEnd()
+{
+    OpenWatched([] {
+        Wsl$OleTermHook = [] {
+            if (GetCurrentThreadId() != served.thread)
+                return;
+            SetEvent(endingHold.reached);
+            // A bound against a hang only.
+            WaitForSingleObject(endingHold.freed, hangBound);
+        };
+    });
+}
+
+// Run in the close-down, on the thread that made the exit jump. The object is not deleted while the process closes
+// down, so its state tells, after the free, whether the free closed it here.
+void FreeTheEndingThreadsWindow()
+{
+    reportscreen* const object = served.object;
+    Mor$freewindow(object);
+    if (object->state)
+        Trace(handedToItsThread);
+    SetEvent(endingHold.freed);
+    TraceWhereTheWindowWent();
+}
+
+int ExitJumpWithAWindowOfAnEndingThread()
+{
+    const Description description{decl::Window("Ending", decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    Mor$RESUME(Mor$START(OpenAndEnd, 0));
+    if (WaitForSingleObject(endingHold.reached, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    StdAtExit(FreeTheEndingThreadsWindow);
+    RTLExitJump(secondProgramResult);
+    return 1;
+}
+
 } // namespace
 
 // Leaves a thread made suspended: let go by another thread once this has returned, or never.
@@ -187,6 +260,8 @@ int RunSecondProgram()
     GetEnvironmentVariableA(endCaseVariable, endCase, sizeof endCase);
     if (std::string_view{endCase} == exitJumpFree)
         return ExitJumpWithAWindowOfAnotherThread();
+    if (std::string_view{endCase} == exitJumpFreeOfEnding)
+        return ExitJumpWithAWindowOfAnEndingThread();
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
     if (std::string_view{endCase} == resumedLate)
         CloseHandle(CreateThread(nullptr, 0, LetGoLate, late, 0, nullptr));
