@@ -1,4 +1,5 @@
 #include "images/gif/frame_timer.h"
+#include "foundation/process/library_init.h"
 
 #include <morvane/system.h>
 
@@ -20,7 +21,12 @@ public:
         description.lpszClassName = name;
         RegisterClassA(&description);
     }
-    ~TimerWindowClass() { UnregisterClassA(name, instance); }
+    // Not at the process's end, whose killed threads may hold the system's window code (see classbase).
+    ~TimerWindowClass()
+    {
+        if (!ProcessIsEnding())
+            UnregisterClassA(name, instance);
+    }
 
     HWND NewWindow() const
     {

@@ -1,4 +1,5 @@
 #include "window/input/input_state.h"
+#include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/screens/system_look.h"
@@ -90,9 +91,13 @@ HCURSOR LoadClassCursor(const char* name)
     return named ? named : LoadCursorA(nullptr, IDC_ARROW);
 }
 
+// The library's classes are let go with it, as it is freed, except at the process's end: the other threads have then
+// been killed wherever they were, one of them perhaps inside the system's window code holding its lock, which any call
+// there would wait for with no end. The process's classes go with it.
 classbase::~classbase()
 {
-    Unregister();
+    if (!ProcessIsEnding())
+        Unregister();
 }
 
 HINSTANCE classbase::Instance()

@@ -1,6 +1,7 @@
 // A test program ends only once every thread that it started has got past its start: a process that Wine ends while
 // it is still setting one of its threads up can be killed on its way out, after all its tests passed. And an exit
-// jump's close-down leaves the windows of threads that run on, or are still ending, to those threads.
+// jump's close-down leaves the windows of threads that run on, or are still ending, to those threads, and the
+// process then ends, however its end kills them.
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
@@ -38,6 +39,7 @@ constexpr char exitJumpFree[] = "exit jump free";
 constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
 constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
+constexpr char exitJumpMidCall[] = "exit jump mid call";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -122,6 +124,14 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
     EXPECT_EQ(ended.exitCode, secondProgramResult);
     EXPECT_TRUE(Wrote(ended, handedToItsThread)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
+}
+
+// An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
+// lock: the library, whose window classes are still registered, ends without waiting for that lock.
+TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpMidCall);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
 }
 
 DWORD WINAPI WaitForTheEnd(void*)
@@ -251,6 +261,42 @@ int ExitJumpWithAWindowOfAnEndingThread()
     return 1;
 }
 
+// Threads that look for a class that is not there, among so many that the system's search, made under its lock, takes
+// most of their time: as the process ends, one of them is almost always killed holding the lock. The window, with a
+// control, has the library register classes of its own.
+constexpr int windowCallers = 4;
+constexpr int crowdingClasses = 3000;
+std::atomic<int> inWindowCalls = 0;
+
+DWORD WINAPI LookForAMissingClassForEver(void*)
+{
+    WNDCLASSEXA description{};
+    description.cbSize = sizeof description;
+    ++inWindowCalls;
+    for (;;)
+        GetClassInfoExA(GetModuleHandleA(nullptr), "NoSuchClass", &description);
+}
+
+int ExitJumpWhileOtherThreadsAreInWindowCalls()
+{
+    const Description description{decl::Window("Kept", decl::At(0, 0, 100, 50), decl::Button("OK", decl::Feq(1)))};
+    Mor$OPENwindow(description.Declare());
+    WNDCLASSA crowding{};
+    crowding.lpfnWndProc = DefWindowProcA;
+    crowding.hInstance = GetModuleHandleA(nullptr);
+    for (int index = 0; index < crowdingClasses; ++index) {
+        const std::string name = "Crowding" + std::to_string(index);
+        crowding.lpszClassName = name.c_str();
+        RegisterClassA(&crowding);
+    }
+    for (int caller = 0; caller < windowCallers; ++caller)
+        CloseHandle(CreateThread(nullptr, 0, LookForAMissingClassForEver, nullptr, 0, nullptr));
+    if (!Eventually([] { return inWindowCalls == windowCallers; }))
+        return 1;
+    RTLExitJump(secondProgramResult);
+    return 1;
+}
+
 } // namespace
 
 // Leaves a thread made suspended: let go by another thread once this has returned, or never.
@@ -262,6 +308,8 @@ int RunSecondProgram()
         return ExitJumpWithAWindowOfAnotherThread();
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
+    if (std::string_view{endCase} == exitJumpMidCall)
+        return ExitJumpWhileOtherThreadsAreInWindowCalls();
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
     if (std::string_view{endCase} == resumedLate)
         CloseHandle(CreateThread(nullptr, 0, LetGoLate, late, 0, nullptr));
