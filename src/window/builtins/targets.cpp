@@ -79,6 +79,9 @@ struct PostedChanges {
     std::vector<HWND> dropped;
     std::vector<Sent> sent;
     WakeSignal sentEnded;
+
+    // The sent access listed under this number, or the end of the list; under the mutex.
+    std::vector<Sent>::iterator FindSent(LPARAM number) { return std::ranges::find(sent, number, &Sent::number); }
 };
 
 PostedChanges& Posted()
@@ -127,8 +130,7 @@ std::unique_ptr<WindowAccess> TakePostedChangeAheadOfRead(HWND window, LPARAM re
 {
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
-    const auto sent =
-        std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& entry) { return entry.number == read; });
+    const auto sent = posted.FindSent(read);
     if (sent == posted.sent.end())
         return nullptr;
     LPARAM last = 0;
@@ -161,13 +163,9 @@ void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
 void SettleSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
-    const auto found = [&] {
-        return std::ranges::find_if(posted.sent,
-                                    [&](const PostedChanges::Sent& sent) { return sent.number == number; });
-    };
     const auto runningEnded = [&] {
         const std::scoped_lock held{posted.mutex};
-        const auto entry = found();
+        const auto entry = posted.FindSent(number);
         if (entry != posted.sent.end() && entry->running)
             return false;
         if (entry != posted.sent.end())
@@ -185,8 +183,7 @@ WindowAccess* BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
-    const auto found =
-        std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& sent) { return sent.number == number; });
+    const auto found = posted.FindSent(number);
     if (found == posted.sent.end())
         return nullptr;
     found->running = true;
@@ -198,8 +195,7 @@ void EndSent(LPARAM number)
     PostedChanges& posted = Posted();
     {
         const std::scoped_lock held{posted.mutex};
-        const auto found =
-            std::ranges::find_if(posted.sent, [&](const PostedChanges::Sent& sent) { return sent.number == number; });
+        const auto found = posted.FindSent(number);
         if (found != posted.sent.end())
             found->running = false;
     }
