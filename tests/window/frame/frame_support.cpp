@@ -158,6 +158,11 @@ LRESULT CALLBACK SentWork::Answer(HWND window, UINT id, WPARAM wParam, LPARAM lP
     return 0;
 }
 
+std::uint8_t IgnoreEvent(void*)
+{
+    return 0;
+}
+
 std::vector<COLORREF> CaptionStart(HWND window)
 {
     const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);

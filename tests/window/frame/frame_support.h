@@ -10,6 +10,7 @@
 #include <morvane/threads.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -62,6 +63,9 @@ private:
     static inline std::function<void()> pending;
     HWND hwnd = nullptr;
 };
+
+// An event handler that passes every event on.
+std::uint8_t IgnoreEvent(void* object);
 
 // The caption's left end, where its small icon is: what the window DC shows there.
 std::vector<COLORREF> CaptionStart(HWND window);

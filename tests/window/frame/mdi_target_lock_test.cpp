@@ -27,11 +27,6 @@ namespace {
 
 using namespace decl;
 
-std::uint8_t IgnoreEvent(void*)
-{
-    return 0;
-}
-
 // An event handler taken off another thread's window under the MDI lock, as in EVENT:Maximize, is off as the call
 // returns: the caller may free the handler's object next, and the window's thread must not call it afterwards. Here the
 // window's thread answers only what is sent to it, and looks at its handlers once the call has returned.

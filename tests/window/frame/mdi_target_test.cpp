@@ -43,11 +43,6 @@ int MarkerCount(reportscreen* window)
     return count;
 }
 
-std::uint8_t IgnoreEvent(void*)
-{
-    return 0;
-}
-
 // What the statements draw and set lands in the target's drawing, and what they read comes from it, not from the
 // drawing thread's own window.
 TEST(MdiTarget, DrawingStatementsAimedAtAnotherThreadsWindowDrawInThatWindow)
