@@ -1,5 +1,5 @@
 #include "window/frame/frame_support.h"
-#include "window/frame/turn_held.h"
+#include "window/frame/held_elsewhere.h"
 
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"

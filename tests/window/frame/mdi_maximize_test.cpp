@@ -1,6 +1,6 @@
 // The frame's record of maximized children, which no export reads, kept by every way that a program maximizes a window.
 #include "window/frame/frame_support.h"
-#include "window/frame/turn_held.h"
+#include "window/frame/held_elsewhere.h"
 
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"

@@ -1,6 +1,7 @@
 // The tab bar's waits for the list of windows, in which the frame's thread answers what other threads send it: a switch
 // of the bar answered there, and the program's code that unwinds out of one.
 #include "window/frame/frame_support.h"
+#include "window/frame/held_elsewhere.h"
 
 #include "support/call_hold.h"
 #include "support/protected_call.h"
@@ -26,31 +27,6 @@
 namespace {
 
 using namespace decl;
-
-// Holds a lock on a thread of its own, which waits for nothing but to be told to let it go, so that the frame's
-// thread, wanting the lock, has to wait for it.
-template <typename Held>
-class HeldElsewhere {
-public:
-    HeldElsewhere()
-        : holder{[this] {
-              const Held held;
-              SetEvent(holding.get());
-              WaitForSingleObject(letGo.get(), hangBound);
-          }}
-    {
-        WaitForSingleObject(holding.get(), hangBound);
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    ~HeldElsewhere() { LetGo(); }
-
-    void LetGo() const { SetEvent(letGo.get()); }
-
-private:
-    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    TestThread holder;
-};
 
 // The list of every thread's windows.
 struct WindowListHeld {
