@@ -609,33 +609,6 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsRaisedWhenTheCloseIsUnwoundAfterItPa
     }
 }
 
-// A frame whose hide of the armed window raises in the program's code, and three windows that are no MDI windows, each
-// opened on a thread of its own once the one before has settled: one that takes the activation later, the one that
-// closes, and its successor, which has the activation.
-class ClosedBeforeItsSuccessor {
-public:
-    struct Windows {
-        MdiThread &taking, &window, &successor;
-    };
-
-    void Open()
-    {
-        ASSERT_TRUE(frame.diversion.Diverted());
-        taking.emplace(Window("Taking", At(0, 0, 160, 100)), std::function<void()>{}, Mor$pwopen);
-        ASSERT_TRUE(PumpUntil([&] { return taking->Settled(); }));
-        window.emplace(Window("Closed", At(40, 40, 160, 100)), std::function<void()>{}, Mor$pwopen);
-        ASSERT_TRUE(PumpUntil([&] { return window->Settled(); }));
-        successor.emplace(Window("Successor", At(80, 80, 160, 100)), std::function<void()>{}, Mor$pwopen);
-        ASSERT_TRUE(PumpUntil([&] { return successor->Settled(); }));
-    }
-    // The windows, once Open has opened them all.
-    Windows Opened() { return {*taking, *window, *successor}; }
-
-private:
-    const DivertedFrame frame{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
-    std::optional<MdiThread> taking, window, successor;
-};
-
 // A close of the window, on its thread, that the program's code unwinds as the window is hidden: the thread then
 // answers what is sent to it, and finishes the close from its loop once it is let go, at the latest as this ends.
 class UnwoundClose {
@@ -673,6 +646,53 @@ private:
     std::shared_ptr<State> state;
 };
 
+// A frame whose hide of the armed window raises in the program's code, and three windows that are no MDI windows, each
+// opened on a thread of its own once the one before has settled: one that takes the activation later, the one that
+// closes, and its successor, which has the activation. Unwind then closes the window, with the successor watched.
+class ClosedBeforeItsSuccessor {
+public:
+    struct Windows {
+        MdiThread &taking, &window, &successor;
+    };
+    struct Unwinding {
+        RaisesOrActivates& raises;
+        const UnwoundClose& close;
+    };
+
+    void Open()
+    {
+        ASSERT_TRUE(frame.diversion.Diverted());
+        taking.emplace(Window("Taking", At(0, 0, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return taking->Settled(); }));
+        window.emplace(Window("Closed", At(40, 40, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return window->Settled(); }));
+        successor.emplace(Window("Successor", At(80, 80, 160, 100)), std::function<void()>{}, Mor$pwopen);
+        ASSERT_TRUE(PumpUntil([&] { return successor->Settled(); }));
+    }
+    // The windows, once Open has opened them all.
+    Windows Opened() { return {*taking, *window, *successor}; }
+    // Watches the successor, which still has the activation, for a raise or an activation, not armed yet, and closes
+    // the window on its thread, where the program's code unwinds the close once it has passed the activation on.
+    void Unwind()
+    {
+        ASSERT_EQ(GetForegroundWindow(), successor->Hwnd());
+        raises.emplace(*successor);
+        ASSERT_TRUE(raises->Hooked());
+        close.emplace(*window);
+        ASSERT_TRUE(close->Unwound());
+        ASSERT_EQ(close->Raised(), programFault) << "the program's code did not run inside the window's close";
+    }
+    // The watch and the close, once Unwind has unwound it.
+    Unwinding Unwound() { return {*raises, *close}; }
+
+private:
+    const DivertedFrame frame{"ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
+    std::optional<MdiThread> taking, window, successor;
+    // Ended before the windows are.
+    std::optional<RaisesOrActivates> raises;
+    std::optional<UnwoundClose> close;
+};
+
 // A window that is no MDI window closes, and the program's code unwinds the close as the window is hidden, after the
 // close passed the activation on: the window's thread finishes the close once it takes its messages again. Before it
 // does, another window takes the activation: the close that finishes neither raises the window that it had passed the
@@ -684,15 +704,11 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateOverAWindowThatTookTheA
     const auto [taking, window, successor] = opened.Opened();
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(SetWindowPos(window.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
-    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
-    RaisesOrActivates raises{successor};
-    ASSERT_TRUE(raises.Hooked());
 
     // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the other
     // window has taken the activation.
-    const UnwoundClose close{window};
-    ASSERT_TRUE(close.Unwound());
-    ASSERT_EQ(close.Raised(), programFault) << "the program's code did not run inside the window's close";
+    ASSERT_NO_FATAL_FAILURE(opened.Unwind());
+    const auto [raises, close] = opened.Unwound();
     ASSERT_TRUE(taking.RunAndWait([&] { SetForegroundWindow(taking.Hwnd()); }));
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == taking.Hwnd(); }))
         << "the other window did not take the activation";
@@ -724,15 +740,11 @@ TEST(MdiUnwinding, AClosedWindowsSuccessorIsNotRaisedLateWhileAnotherWindowsThre
     const auto [taking, window, successor] = opened.Opened();
     ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
     ASSERT_TRUE(RaisedOver(taking, window, successor));
-    ASSERT_EQ(GetForegroundWindow(), successor.Hwnd());
-    RaisesOrActivates raises{successor};
-    ASSERT_TRUE(raises.Hooked());
 
     // The close is unwound after it passed the activation on, and its thread finishes it from its loop once the
     // foreground has gone on.
-    const UnwoundClose close{window};
-    ASSERT_TRUE(close.Unwound());
-    ASSERT_EQ(close.Raised(), programFault) << "the program's code did not run inside the window's close";
+    ASSERT_NO_FATAL_FAILURE(opened.Unwind());
+    const auto [raises, close] = opened.Unwound();
     // The other window's thread has taken its news of losing the activation as the others opened: it has no active
     // window, which it would give the foreground to at once.
     ASSERT_TRUE(PumpUntil([&] {
