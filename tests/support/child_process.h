@@ -1,6 +1,8 @@
 // Running code that ends the process. Only tests include this.
 #pragma once
 
+#include "support/test_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +18,20 @@ inline void Trace(std::string_view text)
 {
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size(), &written, nullptr);
+}
+
+// In a child process: ends the process with its own code (99, and "hung" in the trace) if it has not ended within
+// twice the bound against a hang.
+inline DWORD WINAPI EndAfterTheBound(void*)
+{
+    Sleep(2 * hangBound);
+    Trace("hung");
+    ExitProcess(99);
+}
+
+inline void EndIfHung()
+{
+    CloseHandle(CreateThread(nullptr, 0, EndAfterTheBound, nullptr, 0, nullptr));
 }
 
 // Runs the statement in a fresh copy of the test program, which must end with this exit code and this trace.

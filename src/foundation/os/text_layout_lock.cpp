@@ -2,6 +2,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/system_function.h"
+#include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
@@ -81,17 +82,6 @@ private:
 };
 
 constinit LayoutLock layoutLock;
-
-// The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
-// lock, which a turn may not wait for (see TurnFor).
-BOOLEAN(WINAPI* shutdownInProgress)() = nullptr;
-
-// Once the process ends, its other threads have been killed wherever they were, one of them perhaps holding the lock.
-// Not before: an exit jump or a halt begins while the other threads and their windows still lay out text.
-bool OtherThreadsKilled()
-{
-    return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());
-}
 
 // The thread that started the library.
 DWORD startingThread = 0;
@@ -476,7 +466,6 @@ void DivertLoadedWindowModules()
 void Start()
 {
     startingThread = GetCurrentThreadId();
-    FindFunction(shutdownInProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
     FindGdiFunctions();
     FindScriptFunctions();
     DivertImports(OwnModule());

@@ -1,5 +1,7 @@
 #include "foundation/process/close_down.h"
 
+#include "foundation/os/system_function.h"
+#include "foundation/process/library_init.h"
 #include "foundation/process/module_registry.h"
 #include "foundation/process/shared_block.h"
 #include "foundation/stdlib/exit_list.h"
@@ -36,6 +38,17 @@ StageGuard closeDownGuard;
 StageGuard exitJumpGuard;
 std::atomic<int> storedExitCode = 0;
 std::atomic<bool> closing = false;
+
+// The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
+// lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
+BOOLEAN(WINAPI* shutdownInProgress)() = nullptr;
+
+void FindShutdownWord()
+{
+    FindFunction(shutdownInProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
+}
+
+const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processInit = FindShutdownWord}};
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other.
 Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
@@ -119,6 +132,11 @@ void FinishExitJump(MainThread* recordToClose)
 bool IsClosing()
 {
     return closing;
+}
+
+bool OtherThreadsKilled()
+{
+    return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());
 }
 
 int StoredExitCode()

@@ -29,15 +29,16 @@ void MOR_CDECL ProtectedHashTable::DeleteThis()
     ::operator delete(this);
 }
 
+// Passed by once the process's end has killed the other threads, one of which may have died holding it.
 void ProtectedHashTable::Lock() const
 {
-    if (lock_ && !IsClosing())
+    if (lock_ && !OtherThreadsKilled())
         lock_->Wait();
 }
 
 void ProtectedHashTable::Release() const
 {
-    if (lock_ && !IsClosing())
+    if (lock_ && !OtherThreadsKilled())
         lock_->Release();
 }
 

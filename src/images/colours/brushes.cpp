@@ -45,10 +45,10 @@ struct Brushes {
 // Other static objects hold brushes, so this one is made before them and destroyed after them.
 [[gnu::init_priority(200)]] Brushes brushes;
 
-// A thread that the close-down has stopped may still hold the lock.
+// Passed by once the process's end has killed the other threads, one of which may have died holding it.
 ISynchro* CacheLock()
 {
-    return IsClosing() ? nullptr : &brushes.lock;
+    return OtherThreadsKilled() ? nullptr : &brushes.lock;
 }
 
 HBRUSH NullBrush()

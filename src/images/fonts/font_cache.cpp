@@ -60,8 +60,8 @@ public:
     }
 
 private:
-    // A thread that the close-down has stopped may still hold the lock.
-    ISynchro* Lock() { return IsClosing() ? nullptr : &lock; }
+    // Passed by once the process's end has killed the other threads, one of which may have died holding it.
+    ISynchro* Lock() { return OtherThreadsKilled() ? nullptr : &lock; }
 
     void AddStockFont(HFONT font)
     {

@@ -108,8 +108,8 @@ public:
     template <typename Matches>
     void Forget(Matches matches)
     {
-        // Nothing is measured after the close-down, and a thread that it stopped may hold the word.
-        if (IsClosing())
+        // Nothing is measured once the process's end has killed the other threads, one of which may hold the word.
+        if (OtherThreadsKilled())
             return;
         const SpinGuard guard{word};
         for (Runs& entry : runs) {

@@ -146,7 +146,8 @@ public:
     std::atomic_flag driven;
 
 private:
-    ISynchro* Lock() { return IsClosing() ? nullptr : &lock; }
+    // Passed by once the process's end has killed the other threads, one of which may have died holding it.
+    ISynchro* Lock() { return OtherThreadsKilled() ? nullptr : &lock; }
 
     void Start()
     {

@@ -106,19 +106,6 @@ struct ProgramLock {
     }
 };
 
-// Ends the process with its own code if it has not ended within the bound against a hang.
-DWORD WINAPI EndAfterTheBound(void*)
-{
-    Sleep(2 * hangBound);
-    Trace("hung");
-    ExitProcess(99);
-}
-
-void EndIfHung()
-{
-    CloseHandle(CreateThread(nullptr, 0, EndAfterTheBound, nullptr, 0, nullptr));
-}
-
 // A started thread that holds the thread lock ends the program while the main thread waits for that lock in the hook.
 template <Procedure end>
 void EndHoldingTheLockWhileTheMainThreadWaitsForIt()

@@ -1,7 +1,12 @@
+#include "support/child_process.h"
 #include "support/in_parallel.h"
 #include "support/slots.h"
+#include "support/test_thread.h"
 
+#include <morvane/close_down.h>
 #include <morvane/hash_table.h>
+#include <morvane/standard_library.h>
+#include <morvane/sync.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +193,27 @@ TEST(ProtectedHashTable, StaysConsistentUnderManyThreads)
     });
     EXPECT_EQ(table.Count(), 50U);
     EXPECT_EQ(table.HFind("42")->usage, 8U);
+}
+
+// An exit jump runs the program's exit procedures while its other threads run on, so a table is still locked there:
+// another thread that tries the table's lock while an exit procedure holds it finds it held.
+TEST(ProtectedHashTable, IsLockedWhileAnExitJumpsProceduresRun)
+{
+    static IWaitableSyncObject* lock = nullptr;
+    static ProtectedAtomTable* table = nullptr;
+    const auto exitJump = [] {
+        lock = NewMutex();
+        table = new ProtectedAtomTable{lock};
+        StdAtExit([] {
+            table->Lock();
+            TestThread{[] { Trace(lock->TryWait(0) == WaitResult::TimedOut ? "held " : "free "); }};
+            table->HAdd("closing");
+            table->Release();
+            Trace("ran ");
+        });
+        RTLExitJump(6);
+    };
+    EXPECT_CHILD(exitJump(), 6, "held ran ");
 }
 
 // Program code derives its own tables and elements and reads their fields at fixed offsets after the table pointer.

@@ -1,7 +1,12 @@
 // The process's font records, shared by every thread that asks for a font.
 #include "foundation/errors/unwinding.h"
 #include "images/fonts/font_cache.h"
+#include "support/child_process.h"
 #include "support/held_layout.h"
+#include "support/test_thread.h"
+
+#include <morvane/close_down.h>
+#include <morvane/standard_library.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,35 @@ TEST(FontCache, MakesFontsWhileARecordThatGoesWaitsForTheLayoutLock)
     held.LetGo();
     EXPECT_TRUE(freeing.EndsWithin(hangBound));
     EXPECT_TRUE(held.Ends());
+}
+
+// An exit jump runs the program's exit procedures while its other threads run on: both make and drop fonts, which
+// changes the cache's map, and each does so under the cache's lock, so neither finds the other's change half made.
+TEST(FontCache, IsSharedWithTheOtherThreadsWhileAnExitJumpsProceduresRun)
+{
+    static std::atomic<bool> stop = false;
+    static std::atomic<bool> running = false;
+    static TestThread* other = nullptr;
+    const auto exitJump = [] {
+        EndIfHung();
+        other = new TestThread{[] {
+            for (int round = 0; !stop; ++round) {
+                const SharedFont made{Tahoma(-1 - round % 64)};
+                running = true;
+            }
+        }};
+        while (!running)
+            Sleep(0);
+        StdAtExit([] {
+            for (int round = 0; round < 100000; ++round)
+                const SharedFont made{Tahoma(-100 - round % 64)};
+            stop = true;
+            delete other;
+            Trace("shared ");
+        });
+        RTLExitJump(6);
+    };
+    EXPECT_CHILD(exitJump(), 6, "shared ");
 }
 
 } // namespace
