@@ -201,7 +201,8 @@ public:
     // thread has ended: one that ends before its last unpin (killed, or ended by the program's code in the middle of
     // the close) never lets its pins go, and the object is then the next one's who closes or frees it, or, marked
     // freed already, the one's who watched that thread's end as it marked it. Set by that thread and read by others
-    // under WindowListMutex; closed as the object goes or is let go again.
+    // under WindowListMutex; closed as the object goes, is let go again or has those pins taken over
+    // (TakeOverPinsOfEndedThread).
     HANDLE lettingGoThread = nullptr;
 
 protected:

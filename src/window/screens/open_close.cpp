@@ -110,8 +110,15 @@ void Open(reportscreen* window, reportscreen* owner)
     // A failed open closes the object again, and the program's hook below is handed it: one that another thread freed
     // meanwhile goes once the hook is done with it. A window open already is left alone, its pins its thread's.
     std::optional<WindowPin> pin;
-    if (!window->state)
+    if (!window->state) {
+        // Pins left by a thread that let the window go and has ended since are taken over first, as a free takes
+        // them, or the new window's close would count them and its last unpin would never come.
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            TakeOverPinsOfEndedThread(*window);
+        }
         pin.emplace(window);
+    }
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
     if (guard.failure == Error::None) {
@@ -324,6 +331,16 @@ void DeclareStructure(reportscreen* object, reportscreen** reference, const char
     *reference = object;
 }
 
+bool TakeOverPinsOfEndedThread(reportscreen& window)
+{
+    if (window.letGo.load() == reportscreen::LetGo::None || !window.lettingGoThread ||
+        WaitForSingleObject(window.lettingGoThread, 0) != WAIT_OBJECT_0)
+        return false;
+    window.pins = 0;
+    Discard(std::exchange(window.lettingGoThread, nullptr));
+    return true;
+}
+
 // The thread's last pin on a window that it let go ends its use of the object: a free asked for meanwhile is carried
 // out here, and from here on the object is the one's who frees it, on whichever thread (see HandToOwnThread).
 //
@@ -410,13 +427,6 @@ void Mor$OPENowned(reportscreen* window, reportscreen* owner)
 
 namespace {
 
-// Whether the thread that let the window go while it pinned the object has ended since (reportscreen::lettingGoThread).
-// Asked under WindowListMutex.
-bool LetGoByEndedThread(const reportscreen& window)
-{
-    return window.lettingGoThread && WaitForSingleObject(window.lettingGoThread, 0) == WAIT_OBJECT_0;
-}
-
 // A free marked on a window let go by a thread that still pins the object (LetGo::FreeAsked), watched for that
 // thread's end: one that ends before its last unpin never frees the object, and the program asks no second time. The
 // watch is listed before the mark is set, so that the object going by that pin, which may come as soon as the mark
@@ -453,10 +463,9 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
             std::erase(Watched().list, watch);
             // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
             // some other way already turned back to None is freed by that way.
-            auto asked = reportscreen::LetGo::FreeAsked;
-            if (!window->state && LetGoByEndedThread(*window) &&
-                window->letGo.compare_exchange_strong(asked, reportscreen::LetGo::None)) {
-                window->pins = 0;
+            if (!window->state && window->letGo.load() == reportscreen::LetGo::FreeAsked &&
+                TakeOverPinsOfEndedThread(*window)) {
+                window->letGo = reportscreen::LetGo::None;
                 taken = window;
             }
         }
@@ -542,10 +551,9 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
         if (!state) {
-            if (window->letGo.load() != LetGo::None && LetGoByEndedThread(*window)) {
-                // Its thread ended before its last unpin, and its pins will never go: the object is the caller's
-                // now, pinned by none, as that of a window whose thread is done with it.
-                window->pins = 0;
+            if (TakeOverPinsOfEndedThread(*window)) {
+                // Its thread ended before its last unpin: the object is the caller's now, as that of a window whose
+                // thread is done with it.
                 window->letGo = LetGo::None;
                 return false;
             }

@@ -609,6 +609,38 @@ TEST(WindowThreads, AFreeMadeInTheLastStepsOfTheCloseFreesTheObjectOnceTheWindow
     }
 }
 
+// Such a window opened again by another thread: the open takes over the pins that the ended thread left, so that the
+// new thread's close counts only its own, and its free of the window then frees the object there, at once.
+TEST(WindowThreads, AWindowOpenedAgainAfterItsThreadEndedInTheLastStepsOfItsCloseIsFreedByTheNewThread)
+{
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "ended by its own code");
+        EndTheThreadInTheLastStepsOfItsClose(
+            killed, [](reportscreen*) {},
+            [](reportscreen* left) {
+                const FreeWatch watch{left};
+                ASSERT_TRUE(watch.Diverted());
+                std::atomic<bool> openedAgain = false;
+                std::atomic<bool> closed = false;
+                std::atomic<bool> freedThere = false;
+                {
+                    const Started again{[&] {
+                        Mor$OPENwindow(left);
+                        openedAgain = left->hwnd != nullptr;
+                        Mor$CLOSEwindow(left);
+                        closed = !left->hwnd;
+                        Mor$freewindow(left);
+                        freedThere = watch.Freed();
+                    }};
+                }
+                EXPECT_TRUE(openedAgain.load());
+                EXPECT_TRUE(closed.load());
+                EXPECT_TRUE(freedThere.load())
+                    << "the new thread's free of the window it closed only marked the object";
+            });
+    }
+}
+
 // The main thread's window, open and past its first events.
 struct MainWindow {
     MainWindow() { Play({}); }
