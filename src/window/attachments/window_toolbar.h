@@ -37,6 +37,10 @@ public:
     // Set by the frame's thread while another window's toolbar stands in this one's place on the frame: its window
     // then stays hidden and paints nothing, whatever the program hides or unhides meanwhile.
     virtual void SetHiddenByFrame(bool hidden) = 0;
+    // Called on the toolbar's thread as its MDI window closes, once the frame has forgotten it: the toolbar is hidden
+    // at once, without waiting for the frame's thread to erase what it uncovers, and stays hidden whatever the frame
+    // shows late, until it is destroyed or, the close undone, given back (false).
+    virtual void KeepHiddenForClose(bool hidden) = 0;
 };
 
 class ToolbarBuilder {

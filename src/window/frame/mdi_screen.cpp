@@ -361,7 +361,12 @@ void mdiscreen::Close()
     // The frame stops using the window as it closes. The program's code that answers what this thread is sent while it
     // waits for the frame's bars, for the frame or for the turn to destroy windows may unwind the close before the
     // window is destroyed: the window is open again then.
-    const Finally unwound{[this, closingBefore = closing.load()] { ReopenIfCloseUnwound(closingBefore); }};
+    const Finally unwound{[this, closingBefore = closing.load()] {
+        ReopenIfCloseUnwound(closingBefore);
+        // Open again, the window's toolbar is the frame's to show once more.
+        if (!closing && toolbar)
+            toolbar->KeepHiddenForClose(false);
+    }};
     {
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
@@ -370,6 +375,10 @@ void mdiscreen::Close()
         NoticeWithoutWaiting(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(TabBarChange::Closed),
                              reinterpret_cast<LPARAM>(hwnd));
         frame->ForgetBars(this);
+        // The frame gives the client the room of the window's own toolbar, which no longer stands there: it goes out of
+        // sight now rather than after the waits for the turn to destroy windows and for the frame.
+        if (toolbar)
+            toolbar->KeepHiddenForClose(true);
         if (menuBar)
             menuBar->LeaveMenuTo(frame->hwnd);
     }

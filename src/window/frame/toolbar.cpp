@@ -26,6 +26,8 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int objectOffset = DLGWINDOWEXTRA;
@@ -127,20 +129,30 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
 
 ToolbarObject::~ToolbarObject()
 {
-    children.DestroyChildren();
-    if (!hwnd)
-        return;
-    SetWindowLongA(hwnd, objectOffset, 0);
-    if (!ChildOfAnotherThreadsWindow(hwnd)) {
-        DestroyWindow(hwnd);
-        return;
+    // An MDI window's toolbar, a child of the frame's window, has gone with the window's other windows under the turn
+    // to destroy windows (DestroyHwnd), its controls with it, whose objects then find their windows gone. One that is
+    // still there goes the same way, before its controls: the frame's thread lists the frame's descendants under the
+    // turn, and must find none of them half destroyed.
+    if (hwnd && ChildOfAnotherThreadsWindow(hwnd)) {
+        KeepHiddenForClose(true);
+        const DestroyTurn turn;
+        SetWindowLongA(hwnd, objectOffset, 0);
+        DestroyWindow(std::exchange(hwnd, nullptr));
     }
-    // An MDI window's toolbar is a child of the frame's window, whose thread lists the frame's children as it lays out
-    // its dock site: it is destroyed under the turn to destroy windows, as the thread's other windows are, hidden first
-    // without the frame's erase, which the frame does as it paints.
-    WindowSetPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const DestroyTurn turn;
-    DestroyWindow(hwnd);
+    children.DestroyChildren();
+    if (hwnd) {
+        SetWindowLongA(hwnd, objectOffset, 0);
+        DestroyWindow(hwnd);
+    }
+}
+
+void ToolbarObject::KeepHiddenForClose(bool hidden)
+{
+    hiddenForClose = hidden;
+    // Without the frame's erase, which the frame does as it paints (see WindowSetPos).
+    if (hidden && hwnd)
+        WindowSetPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ToolbarObject::AddRecordContent(const Dtoolbar& record, FieldCreator& creator)
@@ -563,9 +575,10 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
     case WM_WINDOWPOSCHANGING:
         // The frame shows an MDI window's toolbar without waiting for its thread, from the flags as they stood a moment
         // before: a show that reaches this thread after its program hid the toolbar, or after another toolbar took its
-        // place, leaves it out of sight, as the frame's layout, which goes by the flags, has it.
+        // place, or after its window began to close, leaves it out of sight, as the frame's layout, which goes by the
+        // flags, has it.
         if (auto* const position = reinterpret_cast<WINDOWPOS*>(lParam);
-            (position->flags & SWP_SHOWWINDOW) && (!IsShown() || hiddenByFrame))
+            (position->flags & SWP_SHOWWINDOW) && (!IsShown() || hiddenByFrame || hiddenForClose))
             position->flags &= ~SWP_SHOWWINDOW;
         break;
     case WM_SIZE:

@@ -26,6 +26,7 @@ public:
     HWND ToolbarHwnd() const override { return hwnd; }
     bool IsShown() const override { return !HasFlag(Attr::Hide); }
     void SetHiddenByFrame(bool hidden) override { hiddenByFrame = hidden; }
+    void KeepHiddenForClose(bool hidden) override;
     int Height() const override { return height; }
     const Wallpaper& Background() const override { return wallpaper; }
     bool Merges() const override { return !noMerge; }
@@ -131,6 +132,7 @@ private:
     AlertKeyList keys{AlertKeyList::Routing};
     AlertKeyList letters{AlertKeyList::Routing};
     bool coloursInherited = false;
+    bool hiddenForClose = false; // its MDI window closes: no show reaches it
     bool ownFill = false;
     COLORREF fill = CLR_INVALID;
     COLORREF gradient = CLR_INVALID;

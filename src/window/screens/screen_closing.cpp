@@ -118,9 +118,23 @@ void DestroyOwnWindow(HWND window)
                             static_cast<void*>(window), static_cast<unsigned long>(answer));
 }
 
+// An MDI window's toolbar is a child of the frame's window, not of the MDI window's, and goes on its own, with its
+// controls: under the turn to destroy windows, since the frame's thread lists the frame's descendants under it. The
+// frame has forgotten it by then (mdiscreen::Close), and it is hidden without the frame's erase, which a destroying
+// of a shown window would wait for. Its object finds its window gone as it is freed.
+void DestroyMdiToolbar(const screen* window)
+{
+    // Never the frame's toolbar, which a window shares until the frame forgets its bars.
+    if (!window->IsMDIChild() || !window->toolbar || window->toolbar->Object().window != window)
+        return;
+    window->toolbar->KeepHiddenForClose(true);
+    DestroyOwnWindow(window->toolbar->ToolbarHwnd());
+}
+
 // The window's own windows go; those of another thread survive, and must not lead to the object any more.
 void DestroyOwnWindows(const screen* window)
 {
+    DestroyMdiToolbar(window);
     DestroyOwnWindow(window->hwnd);
     DestroyOwnWindow(window->clientHwnd);
     ClearOwnClassObject(window->hwnd);
@@ -341,6 +355,8 @@ void screen::DestroyHwnd()
     WinActivationSync::Instance().WindowGone(this);
     if (exists)
         DestroyWindows(this);
+    else
+        DestroyMdiToolbar(this);
     hwnd = clientHwnd = nullptr;
     windowClass.Unregister();
     largeIcon = smallIcon = givenSmallIcon = nullptr;

@@ -1,0 +1,118 @@
+// An MDI window's toolbar as the window closes: a child of the frame's window that the window's own thread destroys,
+// while the frame's thread lists the frame's descendants under the turn to destroy windows.
+#include "window/frame/frame_support.h"
+#include "window/frame/held_elsewhere.h"
+
+#include "support/test_thread.h"
+
+#include "window/attachments/frame_calls_shared.h"
+#include "window/attachments/window_toolbar.h"
+
+#include <morvane/screen.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+using namespace decl;
+
+// Counts the WM_DESTROY of the watched windows on the thread that watches them, as the thread holds the turn to
+// destroy windows and as it does not.
+class DestroyedUnderTheTurn {
+public:
+    // On the thread whose windows are watched; the hook goes as the thread ends.
+    static void HookThisThread()
+    {
+        underTurn = 0;
+        outsideTurn = 0;
+        count = 0;
+        SetWindowsHookExA(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
+    }
+    static void Watch(const std::vector<HWND>& windows)
+    {
+        for (HWND window : windows)
+            watched[count++] = window;
+    }
+    static inline std::atomic<int> underTurn = 0;
+    static inline std::atomic<int> outsideTurn = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_DESTROY) {
+            for (int slot = 0; slot < count; ++slot) {
+                if (watched[slot].load() == message->hwnd)
+                    ++(frame_calls::HoldsDestroyTurn() ? underTurn : outsideTurn);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline std::atomic<HWND> watched[8] = {};
+    static inline std::atomic<int> count = 0;
+};
+
+// The frame's dock site lists the frame's children under the turn, and a walk from a window that its thread is
+// destroying at that moment may never end: the toolbar and its controls go together, and only under the turn. The
+// frame gives the client the room of the toolbar as the window begins to close, so the toolbar goes out of sight
+// then, before the close waits for the turn, and without waiting for the frame's thread, which may answer nothing
+// meanwhile (waiting in the program's hook for the thread lock that the closing thread holds).
+TEST(MdiToolbarClose, TheToolbarIsHiddenAtOnceAndDestroyedWithItsControlsOnlyUnderTheTurn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Own", At(10, 10, 150, 80),
+                           ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14)),
+                                   Button("Stop", Feq(31), At(44, 2, 40, 14)))),
+                    [] { DestroyedUnderTheTurn::HookThisThread(); }};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    std::atomic<HWND> toolbar = nullptr;
+    std::vector<HWND> buttons;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        WindowToolbar* const own = child.Window()->toolbar;
+        toolbar = own->ToolbarHwnd();
+        for (HWND button = GetWindow(toolbar, GW_CHILD); button; button = GetWindow(button, GW_HWNDNEXT))
+            buttons.push_back(button);
+    }));
+    ASSERT_EQ(GetParent(toolbar), frame->hwnd);
+    ASSERT_EQ(buttons.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(toolbar.load()) != FALSE; })) << "the toolbar is not shown";
+    std::vector<HWND> watched = buttons;
+    watched.push_back(toolbar);
+    DestroyedUnderTheTurn::Watch(watched);
+
+    {
+        const TurnHeldElsewhere turn;
+        ASSERT_TRUE(turn.Taken());
+        child.Finish();
+        // This thread, the frame's, answers nothing here.
+        bool hidden = false;
+        for (const DWORD start = GetTickCount(); !hidden && GetTickCount() - start < hangBound;) {
+            hidden = !IsWindowVisible(toolbar.load());
+            if (!hidden)
+                WaitForSingleObject(GetCurrentThread(), 1); // gives the processor up; the thread never ends
+        }
+        EXPECT_TRUE(hidden)
+            << "the toolbar stayed in sight, or was hidden only after the turn or by the frame's thread";
+        EXPECT_TRUE(IsWindow(toolbar.load())) << "the toolbar was destroyed while another thread held the turn";
+        for (HWND button : buttons)
+            EXPECT_TRUE(IsWindow(button))
+                << "a control of the toolbar was destroyed while another thread held the turn";
+        // The close waits for the turn, answering what is sent to it: a late show from the frame leaves the toolbar
+        // out of sight.
+        ShowWindowAsync(toolbar, SW_SHOWNORMAL);
+        EXPECT_TRUE(PumpUntil([&] { return SendMessageA(toolbar.load(), WM_NULL, 0, 0) == 0; }));
+        EXPECT_FALSE(IsWindowVisible(toolbar.load())) << "a late show brought the closing window's toolbar back";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_FALSE(IsWindow(toolbar.load())) << "the toolbar stays after its window has closed";
+    for (HWND button : buttons)
+        EXPECT_FALSE(IsWindow(button));
+    EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
+    EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
+}
+
+} // namespace
