@@ -77,10 +77,14 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
     else if (children.layout == ReadingOrder::LeftToRight)
         extendedStyle &= ~WS_EX_LAYOUTRTL;
     // A toolbar that an MDI window puts in the frame is made clipped by its siblings, the style that the frame's dock
-    // site gives the children of its own thread as it lays out: the site changes no window of another thread.
+    // site gives the children of its own thread as it lays out: the site changes no window of another thread. Nor does
+    // its making or its destroying tell the frame (WM_PARENTNOTIFY, which the system sends to the parent's thread and
+    // waits for, and which the frame's window does nothing with): the frame's thread may answer nothing meanwhile.
     DWORD style = WS_CHILD;
-    if (creator.parentHwnd && GetWindowThreadProcessId(creator.parentHwnd, nullptr) != GetCurrentThreadId())
+    if (creator.parentHwnd && GetWindowThreadProcessId(creator.parentHwnd, nullptr) != GetCurrentThreadId()) {
         style |= WS_CLIPSIBLINGS;
+        extendedStyle |= WS_EX_NOPARENTNOTIFY;
+    }
     hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, style, 0, 0, 0, 0, creator.parentHwnd,
                            nullptr, classbase::Instance(), this);
 

@@ -1,9 +1,13 @@
-// An MDI window's toolbar as the window closes: a child of the frame's window that the window's own thread destroys,
-// while the frame's thread lists the frame's descendants under the turn to destroy windows.
+// An MDI window's toolbar, a child of the frame's window that the window's own thread makes as the window opens and
+// destroys as it closes, while the frame's thread lists the frame's descendants under the turn to destroy windows, or
+// answers nothing.
 #include "window/frame/frame_support.h"
 #include "window/frame/held_elsewhere.h"
 
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
+
+#include "foundation/support/owned.h"
 
 #include "window/attachments/frame_calls_shared.h"
 #include "window/attachments/window_toolbar.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,6 +58,92 @@ private:
     }
     static inline std::atomic<HWND> watched[8] = {};
     static inline std::atomic<int> count = 0;
+};
+
+// Holds the frame's thread in a wait that answers nothing while another thread makes or destroys a child of the
+// frame's window (an MDI window's toolbar): from the moment that thread calls the system for it until the call returns.
+// A call that sends to the frame's thread and waits for its answer never returns while the frame is held.
+class FrameHeldAcrossChildCall {
+public:
+    // Watches the making of a child of the frame's window by another thread.
+    explicit FrameHeldAcrossChildCall(HWND frame)
+    {
+        Reset(frame, nullptr);
+        make = reinterpret_cast<decltype(make)>(reinterpret_cast<void*>(System("CreateWindowExA")));
+        diversion.emplace("user32.dll", "CreateWindowExA", reinterpret_cast<void*>(&Making));
+    }
+    // Watches the destroying of that window by another thread.
+    FrameHeldAcrossChildCall(HWND frame, HWND child)
+    {
+        Reset(frame, child);
+        destroy = reinterpret_cast<decltype(destroy)>(reinterpret_cast<void*>(System("DestroyWindow")));
+        diversion.emplace("user32.dll", "DestroyWindow", reinterpret_cast<void*>(&Destroying));
+    }
+    ~FrameHeldAcrossChildCall() { diversion.reset(); }
+    FrameHeldAcrossChildCall(const FrameHeldAcrossChildCall&) = delete;
+
+    bool Diverted() const { return diversion->Diverted(); }
+    // On the frame's thread: lets what is sent to it through until the other thread comes to the call, then holds the
+    // thread, answering nothing, until the call has returned. False when the call was not made, or did not return
+    // within the bound against a hang, while the frame was held.
+    bool CallReturnedWhileHeld() const
+    {
+        if (!PumpUntil([] { return WaitForSingleObject(arrived.get(), 0) == WAIT_OBJECT_0; }))
+            return false;
+        SetEvent(held.get());
+        return WaitForSingleObject(returned.get(), hangBound) == WAIT_OBJECT_0;
+    }
+
+private:
+    // Called by address: where the library is linked into the program, the program's own import is the diverted one.
+    static FARPROC System(const char* function) { return GetProcAddress(GetModuleHandleA("user32.dll"), function); }
+    static void Reset(HWND frame, HWND child)
+    {
+        parent = frame;
+        watched = child;
+        frameThread = GetWindowThreadProcessId(frame, nullptr);
+        for (const Owned<HANDLE>* event : {&arrived, &held, &returned})
+            ResetEvent(event->get());
+    }
+    // Says that the call is made, waits until the frame's thread is held, and says when it has returned.
+    template <typename Call>
+    static auto Across(Call call)
+    {
+        SetEvent(arrived.get());
+        WaitForSingleObject(held.get(), hangBound);
+        const auto result = call();
+        SetEvent(returned.get());
+        return result;
+    }
+    static HWND WINAPI Making(DWORD extendedStyle, LPCSTR className, LPCSTR name, DWORD style, int x, int y, int width,
+                              int height, HWND owner, HMENU menu, HINSTANCE instance, LPVOID parameter)
+    {
+        const auto call = [&] {
+            return make(extendedStyle, className, name, style, x, y, width, height, owner, menu, instance, parameter);
+        };
+        // The first child of the frame's window that another thread makes.
+        if (!owner || owner != parent.load() || !(style & WS_CHILD) || GetCurrentThreadId() == frameThread.load())
+            return call();
+        parent = nullptr;
+        return Across(call);
+    }
+    static BOOL WINAPI Destroying(HWND window)
+    {
+        if (!window || window != watched.load() || GetCurrentThreadId() == frameThread.load())
+            return destroy(window);
+        watched = nullptr;
+        return Across([window] { return destroy(window); });
+    }
+
+    static inline decltype(&CreateWindowExA) make = nullptr;
+    static inline decltype(&DestroyWindow) destroy = nullptr;
+    static inline std::atomic<HWND> parent = nullptr;
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<DWORD> frameThread = 0;
+    static inline const Owned<HANDLE> arrived{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline const Owned<HANDLE> returned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::optional<LibraryImportDiversion> diversion;
 };
 
 // The frame's dock site lists the frame's children under the turn, and a walk from a window that its thread is
@@ -113,6 +204,37 @@ TEST(MdiToolbarClose, TheToolbarIsHiddenAtOnceAndDestroyedWithItsControlsOnlyUnd
         EXPECT_FALSE(IsWindow(button));
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
     EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
+}
+
+// An MDI window's toolbar is a child of the frame's window, which the window's thread makes as the window opens and
+// destroys as it closes, the destroying under the turn to destroy windows. Neither waits for the frame's thread, which
+// may answer nothing meanwhile (waiting in the program's hook for the thread lock that the window's thread holds, or
+// for the turn). The stand-in holds the frame's thread, answering nothing, across each call.
+TEST(MdiToolbarClose, TheToolbarIsMadeAndDestroyedWithoutWaitingForTheFramesThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    std::optional<MdiThread> child;
+    {
+        const FrameHeldAcrossChildCall making{frame->hwnd};
+        ASSERT_TRUE(making.Diverted());
+        child.emplace(
+            Window("Own", At(10, 10, 150, 80), ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14)))));
+        EXPECT_TRUE(making.CallReturnedWhileHeld()) << "the making of the toolbar waited for the frame's thread";
+    }
+    ASSERT_TRUE(MadeActive(frame->hwnd, *child));
+    std::atomic<HWND> toolbar = nullptr;
+    ASSERT_TRUE(child->RunAndWait([&] { toolbar = child->Window()->toolbar->ToolbarHwnd(); }));
+    ASSERT_EQ(GetParent(toolbar), frame->hwnd);
+    {
+        const FrameHeldAcrossChildCall destroying{frame->hwnd, toolbar};
+        ASSERT_TRUE(destroying.Diverted());
+        child->Finish();
+        EXPECT_TRUE(destroying.CallReturnedWhileHeld())
+            << "the destroying of the toolbar waited for the frame's thread";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return child->Ended(); }));
+    EXPECT_FALSE(IsWindow(toolbar.load()));
 }
 
 } // namespace
