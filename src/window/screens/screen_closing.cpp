@@ -317,7 +317,11 @@ void screen::DestroyHwnd()
         if (!hwnd)
             return;
         if (destroyBegun || !IsWindow(hwnd)) {
-            // The system may have left them half destroyed: what is left goes as in a close that ends.
+            // The system may have left them half destroyed: what is left goes as in a close that ends, under the turn
+            // again, which the unwinding has let go (an MDI window's toolbar is among them, a child of the frame's
+            // window, whose thread lists the frame's descendants under the turn). The wait is made in the unwinding
+            // itself: the windows have no loop left to post the rest to.
+            const DestroyTurn again;
             DestroyOwnWindows(this);
             hwnd = clientHwnd = nullptr;
             RaiseSuccessor(this, !passedOnHere);

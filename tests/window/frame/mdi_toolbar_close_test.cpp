@@ -5,6 +5,7 @@
 #include "window/frame/held_elsewhere.h"
 
 #include "support/import_diversion.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 
 #include "foundation/support/owned.h"
@@ -12,6 +13,7 @@
 #include "window/attachments/frame_calls_shared.h"
 #include "window/attachments/window_toolbar.h"
 
+#include <morvane/exceptions.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,58 @@ private:
     std::optional<LibraryImportDiversion> diversion;
 };
 
+constexpr int programFault = 0x0F3B;
+std::atomic<DWORD> raisingThread = 0;
+std::atomic<const screen*> raisingFor = nullptr;
+
+// The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
+// raises, once, on the armed thread, in the first wait once the armed window has begun to destroy its windows.
+DWORD WINAPI RaisingOnceDestroying(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
+{
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    // The window's own thread alone reads its close's progress.
+    if (DWORD self = GetCurrentThreadId(); raisingThread.load() == self) {
+        if (const screen* armed = raisingFor.load();
+            armed && armed->destroyBegun && raisingThread.compare_exchange_strong(self, 0))
+            RaiseLong(programFault);
+    }
+    return wait(count, handles, limit, wakeMask, flags);
+}
+
+// An APPLICATION and an MDI window of another thread with a toolbar of two buttons, a child of the frame's window,
+// whose destroying the window's thread counts.
+struct FrameWithAWatchedToolbar {
+    FrameWithAWatchedToolbar()
+    {
+        Play({});
+        child.emplace(Window("Own", At(10, 10, 150, 80),
+                             ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14)),
+                                     Button("Stop", Feq(31), At(44, 2, 40, 14)))),
+                      [] { DestroyedUnderTheTurn::HookThisThread(); });
+    }
+    // Waits until the window is the active one, and reads its toolbar and the toolbar's buttons on its thread.
+    void Settle()
+    {
+        ASSERT_TRUE(MadeActive(frame->hwnd, *child));
+        ASSERT_TRUE(child->RunAndWait([&] {
+            toolbar = child->Window()->toolbar->ToolbarHwnd();
+            for (HWND button = GetWindow(toolbar, GW_CHILD); button; button = GetWindow(button, GW_HWNDNEXT))
+                buttons.push_back(button);
+        }));
+        ASSERT_EQ(GetParent(toolbar), frame->hwnd);
+        ASSERT_EQ(buttons.size(), 2u);
+        std::vector<HWND> watched = buttons;
+        watched.push_back(toolbar);
+        DestroyedUnderTheTurn::Watch(watched);
+    }
+
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    std::optional<MdiThread> child;
+    std::atomic<HWND> toolbar = nullptr;
+    std::vector<HWND> buttons;
+};
+
 // The frame's dock site lists the frame's children under the turn, and a walk from a window that its thread is
 // destroying at that moment may never end: the toolbar and its controls go together, and only under the turn. The
 // frame gives the client the room of the toolbar as the window begins to close, so the toolbar goes out of sight
@@ -153,27 +207,12 @@ private:
 // meanwhile (waiting in the program's hook for the thread lock that the closing thread holds).
 TEST(MdiToolbarClose, TheToolbarIsHiddenAtOnceAndDestroyedWithItsControlsOnlyUnderTheTurn)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    MdiThread child{Window("Own", At(10, 10, 150, 80),
-                           ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14)),
-                                   Button("Stop", Feq(31), At(44, 2, 40, 14)))),
-                    [] { DestroyedUnderTheTurn::HookThisThread(); }};
-    ASSERT_TRUE(MadeActive(frame->hwnd, child));
-    std::atomic<HWND> toolbar = nullptr;
-    std::vector<HWND> buttons;
-    ASSERT_TRUE(child.RunAndWait([&] {
-        WindowToolbar* const own = child.Window()->toolbar;
-        toolbar = own->ToolbarHwnd();
-        for (HWND button = GetWindow(toolbar, GW_CHILD); button; button = GetWindow(button, GW_HWNDNEXT))
-            buttons.push_back(button);
-    }));
-    ASSERT_EQ(GetParent(toolbar), frame->hwnd);
-    ASSERT_EQ(buttons.size(), 2u);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(toolbar.load()) != FALSE; })) << "the toolbar is not shown";
-    std::vector<HWND> watched = buttons;
-    watched.push_back(toolbar);
-    DestroyedUnderTheTurn::Watch(watched);
+    FrameWithAWatchedToolbar watched;
+    ASSERT_NO_FATAL_FAILURE(watched.Settle());
+    MdiThread& child = *watched.child;
+    const HWND toolbar = watched.toolbar;
+    const std::vector<HWND>& buttons = watched.buttons;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(toolbar) != FALSE; })) << "the toolbar is not shown";
 
     {
         const TurnHeldElsewhere turn;
@@ -182,24 +221,24 @@ TEST(MdiToolbarClose, TheToolbarIsHiddenAtOnceAndDestroyedWithItsControlsOnlyUnd
         // This thread, the frame's, answers nothing here.
         bool hidden = false;
         for (const DWORD start = GetTickCount(); !hidden && GetTickCount() - start < hangBound;) {
-            hidden = !IsWindowVisible(toolbar.load());
+            hidden = !IsWindowVisible(toolbar);
             if (!hidden)
                 WaitForSingleObject(GetCurrentThread(), 1); // gives the processor up; the thread never ends
         }
         EXPECT_TRUE(hidden)
             << "the toolbar stayed in sight, or was hidden only after the turn or by the frame's thread";
-        EXPECT_TRUE(IsWindow(toolbar.load())) << "the toolbar was destroyed while another thread held the turn";
+        EXPECT_TRUE(IsWindow(toolbar)) << "the toolbar was destroyed while another thread held the turn";
         for (HWND button : buttons)
             EXPECT_TRUE(IsWindow(button))
                 << "a control of the toolbar was destroyed while another thread held the turn";
         // The close waits for the turn, answering what is sent to it: a late show from the frame leaves the toolbar
         // out of sight.
         ShowWindowAsync(toolbar, SW_SHOWNORMAL);
-        EXPECT_TRUE(PumpUntil([&] { return SendMessageA(toolbar.load(), WM_NULL, 0, 0) == 0; }));
-        EXPECT_FALSE(IsWindowVisible(toolbar.load())) << "a late show brought the closing window's toolbar back";
+        EXPECT_TRUE(PumpUntil([&] { return SendMessageA(toolbar, WM_NULL, 0, 0) == 0; }));
+        EXPECT_FALSE(IsWindowVisible(toolbar)) << "a late show brought the closing window's toolbar back";
     }
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
-    EXPECT_FALSE(IsWindow(toolbar.load())) << "the toolbar stays after its window has closed";
+    EXPECT_FALSE(IsWindow(toolbar)) << "the toolbar stays after its window has closed";
     for (HWND button : buttons)
         EXPECT_FALSE(IsWindow(button));
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
@@ -235,6 +274,39 @@ TEST(MdiToolbarClose, TheToolbarIsMadeAndDestroyedWithoutWaitingForTheFramesThre
     }
     ASSERT_TRUE(PumpUntil([&] { return child->Ended(); }));
     EXPECT_FALSE(IsWindow(toolbar.load()));
+}
+
+// The program's code that answers what the closing window's thread is sent as the window's windows go (while it waits
+// for the frame to take the window out of the client) may unwind the close: the windows that are left then go as the
+// unwinding passes, the toolbar and its controls among them, and they too only under the turn.
+TEST(MdiToolbarClose, AToolbarLeftByACloseUnwoundAsTheWindowsGoIsDestroyedUnderTheTurnToo)
+{
+    FrameWithAWatchedToolbar watched;
+    ASSERT_NO_FATAL_FAILURE(watched.Settle());
+    MdiThread& child = *watched.child;
+    const HWND toolbar = watched.toolbar;
+
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingOnceDestroying)};
+    ASSERT_TRUE(raising.Diverted());
+    std::atomic<bool> closed = false;
+    std::optional<int> raised;
+    child.RunOnThread([&] {
+        screen* const window = child.Window();
+        raisingFor = window;
+        raisingThread = GetCurrentThreadId();
+        raised = RaisedLong([&] { window->Close(); });
+        raisingThread = 0;
+        raisingFor = nullptr;
+        closed = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+    ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(toolbar); })) << "the toolbar stays after its window has gone";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
+    EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
 }
 
 } // namespace
