@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 LanguageThread::LanguageThread(std::function<void()> procedure) : work{std::move(procedure)}
@@ -244,21 +245,27 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
                   return Delivery::NotTaken;
               };
               const auto runActions = [this] {
+                  ++looks;
                   std::vector<std::function<void()>> now;
                   {
                       const std::scoped_lock held{actionsLock};
                       now.swap(actions);
                   }
+                  running = !now.empty();
                   for (auto& action : now)
                       action();
+                  running = false;
                   return finish.load() || !IsWindow(hwnd.load());
               };
+              stage = "in its loop";
               Play({UntilTold(runActions)}, hear);
           } else {
               opened = true;
           }
           window = nullptr;
+          stage = "closing its window";
           Mor$freewindow(object);
+          stage = "past the close of its window";
       }}
 {
 }
@@ -354,6 +361,17 @@ bool MdiThread::StepDoesNotWaitForIt(const std::function<void()>& step, std::fun
     step();
     SetEvent(hold->letGo.get());
     return PumpUntil([&] { return hold->over.load(); }) && hold->letGoInTime;
+}
+
+std::string MdiThread::Whereabouts() const
+{
+    if (Ended())
+        return "ended";
+    std::string where = stage.load();
+    if (where == "in its loop")
+        where += " (it has looked for what it is handed " + std::to_string(looks.load()) + " times" +
+                 (running ? ", and runs some of it now)" : ")");
+    return where;
 }
 
 Events MdiThread::Heard() const

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,10 @@ public:
     int OpenError() const { return openError.load(); }
     // The events that the window's loop has had so far, in their order.
     Events Heard() const;
+    // Where the thread is, for a test that says why its wait for the thread passed its bound: opening its window, in
+    // its loop (how often the loop has looked for what it is handed, and whether it runs some of it now), closing the
+    // window, past that, or ended.
+    std::string Whereabouts() const;
 
     // Runs on the window's thread, between its events.
     void RunOnThread(std::function<void()> action);
@@ -132,6 +137,9 @@ private:
     std::atomic<int> openError = 0;
     std::atomic<HWND> hwnd = nullptr;
     std::atomic<screen*> window = nullptr;
+    std::atomic<const char*> stage = "opening its window";
+    std::atomic<int> looks = 0;
+    std::atomic<bool> running = false;
     std::mutex actionsLock;
     std::vector<std::function<void()>> actions;
     mutable std::mutex heardLock;

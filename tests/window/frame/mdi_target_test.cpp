@@ -281,12 +281,15 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
         });
 
         std::atomic<int> rounds = 0;
+        std::atomic<bool> inStatement = false;
         std::atomic<bool> over = false;
         std::atomic<reportscreen*> targetAfter = nullptr;
         working.RunOnThread([&, target = worked.Window()] {
             Mor$SETTARGET(target, 0);
             for (int n = 0; !worked.Ended(); ++n) {
+                inStatement = true;
                 row.statements(n);
+                inStatement = false;
                 ++rounds;
                 // Answers what is sent to this thread, as a window's thread must while it waits for another: once the
                 // target has lost its window the statements send nothing, and the frame, which takes the target out of
@@ -299,9 +302,17 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
         });
 
         ASSERT_TRUE(PumpUntil([&] { return rounds >= 300 && paints >= 100; }));
+        const int roundsBefore = rounds;
+        const HWND workedWindow = worked.Hwnd();
         mayClose = true;
         worked.Finish();
-        ASSERT_TRUE(PumpUntil([&] { return over.load(); }));
+        ASSERT_TRUE(PumpUntil([&] { return over.load(); }))
+            << "the working thread has made " << rounds - roundsBefore << " rounds since the worked window was let "
+            << "close, and is " << (inStatement ? "inside" : "between") << " its statements; the worked thread is "
+            << worked.Whereabouts() << ", and its window is "
+            << (!IsWindow(workedWindow)         ? "gone"
+                : IsWindowVisible(workedWindow) ? "shown"
+                                                : "hidden");
         EXPECT_EQ(targetAfter.load(), working.Window());
 
         working.Finish();
