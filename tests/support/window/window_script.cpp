@@ -50,7 +50,13 @@ private:
         switch (steps[step].attempt()) {
         case ScriptStep::Outcome::NotYet: next = step; break;
         case ScriptStep::Outcome::Failed: next = steps.size(); break;
-        case ScriptStep::Outcome::Done: break;
+        case ScriptStep::Outcome::Done:
+            // Posted now, the end is taken as this look returns to the loop.
+            if (next == steps.size() && steps[step].endsAtOnce) {
+                next = steps.size() + 1;
+                PostEvent(scriptEnds);
+            }
+            break;
         }
     }
 
@@ -95,6 +101,7 @@ ScriptStep UntilTold(std::function<bool()> condition)
 {
     ScriptStep step{[] {}};
     step.attempt = [condition] { return condition() ? ScriptStep::Outcome::Done : ScriptStep::Outcome::NotYet; };
+    step.endsAtOnce = true;
     return step;
 }
 

@@ -41,6 +41,8 @@ struct ScriptStep {
     }
 
     std::function<Outcome()> attempt;
+    // The script ends in the look that finds this step done, when it is the last, rather than at the loop's next look.
+    bool endsAtOnce = false;
 };
 
 // A step that lets the loop run until the condition holds. A condition that has not held within the bound against a
@@ -48,7 +50,9 @@ struct ScriptStep {
 // what did not happen.
 ScriptStep Until(std::function<bool()> condition, std::source_location where = std::source_location::current());
 // A step that lets the loop run until the condition holds, however long that takes: for a loop that serves a window
-// for as long as its test wants, where the test bounds the wait for its end.
+// for as long as its test wants, where the test bounds the wait for its end. Last, it ends the script in the look
+// that finds the condition holding: the next look comes only once the thread's queue rests, which another thread that
+// keeps the thread answering what it sends may hold off for as long as it goes on.
 ScriptStep UntilTold(std::function<bool()> condition);
 
 // Runs an ACCEPT loop for the thread's current window until the steps are done or the loop ends by itself, and answers

@@ -304,8 +304,10 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
         ASSERT_TRUE(PumpUntil([&] { return rounds >= 300 && paints >= 100; }));
         const int roundsBefore = rounds;
         const HWND workedWindow = worked.Hwnd();
-        mayClose = true;
+        // Told to finish before its repainting ends, the worked thread's loop ends in the same look: the working
+        // thread's statements keep it answering them, and its next look might never come.
         worked.Finish();
+        mayClose = true;
         ASSERT_TRUE(PumpUntil([&] { return over.load(); }))
             << "the working thread has made " << rounds - roundsBefore << " rounds since the worked window was let "
             << "close, and is " << (inStatement ? "inside" : "between") << " its statements; the worked thread is "
