@@ -47,9 +47,12 @@ void DockFrame::Init()
     RegisterClasses();
 }
 
+// The classes stay registered at the process's end, as the library's others do (see classbase::Unregister).
 void DockFrame::Term()
 {
     ReleaseSmallCaption();
+    if (ProcessIsEnding())
+        return;
     UnregisterClassA(MiniFrameClass, Instance());
     UnregisterClassA(DockBarClass, Instance());
 }

@@ -138,7 +138,9 @@ void OfferMenuOwner()
 }
 
 // When the library goes, the window must go with it, or a message for it would call code that is no longer there.
-// Its thread alone can destroy it; from another thread it is left to the system's own procedure.
+// Its thread alone can destroy it; from another thread it is left to the system's own procedure. At the process's end
+// the window and its class go with the process, and are left alone: a thread killed inside the system's window code
+// may hold its lock for good (see classbase::Unregister).
 void ReleaseMenuOwner()
 {
     MenuOwnerWindow& record = Owner();
@@ -148,6 +150,8 @@ void ReleaseMenuOwner()
     const Locked held{record.lock};
     ThemeClose(std::exchange(record.menuTheme, nullptr));
     ThemeClose(std::exchange(record.windowTheme, nullptr));
+    if (ProcessIsEnding())
+        return;
     if (const HWND window = std::exchange(record.window, nullptr); window && IsWindow(window) && !DestroyWindow(window))
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
     record.windowClass.Unregister();

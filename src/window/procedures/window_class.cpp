@@ -91,13 +91,9 @@ HCURSOR LoadClassCursor(const char* name)
     return named ? named : LoadCursorA(nullptr, IDC_ARROW);
 }
 
-// The library's classes are let go with it, as it is freed, except at the process's end: the other threads have then
-// been killed wherever they were, one of them perhaps inside the system's window code holding its lock, which any call
-// there would wait for with no end. The process's classes go with it.
 classbase::~classbase()
 {
-    if (!ProcessIsEnding())
-        Unregister();
+    Unregister();
 }
 
 HINSTANCE classbase::Instance()
@@ -150,9 +146,12 @@ bool classbase::GetInfo(WNDCLASSEXA& description) const
     return atom && GetClassInfoExA(instance, ClassName(), &description);
 }
 
+// The library's classes are let go with it, as it is freed, except at the process's end: the other threads have then
+// been killed wherever they were, one of them perhaps inside the system's window code holding its lock, which any call
+// there would wait for with no end. The process's classes go with it.
 void classbase::Unregister()
 {
-    if (state != State::Registered)
+    if (state != State::Registered || ProcessIsEnding())
         return;
     ForgetControlClass(atom);
     if (WNDCLASSEXA description; GetInfo(description) && UnregisterClassA(ClassName(), instance)) {

@@ -40,6 +40,7 @@ constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
 constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
+constexpr char returnMidCall[] = "return mid call";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -131,6 +132,15 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 {
     const Ended ended = RunSecondProgramFor(exitJumpMidCall);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+}
+
+// The program's code returns while threads that the library did not start are inside the system's window code under
+// its lock: the process kills them as it ends, and the library's end, which then runs on the ending thread, leaves the
+// window code alone, whose lock one of them may hold for good.
+TEST(ProgramEnd, AProcessThatReturnsEndsWhileOtherThreadsAreInTheSystemsWindowCode)
+{
+    const Ended ended = RunSecondProgramFor(returnMidCall);
     EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
 }
 
@@ -262,25 +272,22 @@ int ExitJumpWithAWindowOfAnEndingThread()
 }
 
 // Threads that look for a class that is not there, among so many that the system's search, made under its lock, takes
-// most of their time: as the process ends, one of them is almost always killed holding the lock. The window, with a
-// control, has the library register classes of its own.
-constexpr int windowCallers = 4;
+// most of their time: as the process ends, one of them is almost always killed holding the lock.
+constexpr int systemCallers = 4;
 constexpr int crowdingClasses = 3000;
-std::atomic<int> inWindowCalls = 0;
+std::atomic<int> inSystemCalls = 0;
 
 DWORD WINAPI LookForAMissingClassForEver(void*)
 {
     WNDCLASSEXA description{};
     description.cbSize = sizeof description;
-    ++inWindowCalls;
+    ++inSystemCalls;
     for (;;)
         GetClassInfoExA(GetModuleHandleA(nullptr), "NoSuchClass", &description);
 }
 
-int ExitJumpWhileOtherThreadsAreInWindowCalls()
+void CrowdTheClasses()
 {
-    const Description description{decl::Window("Kept", decl::At(0, 0, 100, 50), decl::Button("OK", decl::Feq(1)))};
-    Mor$OPENwindow(description.Declare());
     WNDCLASSA crowding{};
     crowding.lpfnWndProc = DefWindowProcA;
     crowding.hInstance = GetModuleHandleA(nullptr);
@@ -289,9 +296,25 @@ int ExitJumpWhileOtherThreadsAreInWindowCalls()
         crowding.lpszClassName = name.c_str();
         RegisterClassA(&crowding);
     }
-    for (int caller = 0; caller < windowCallers; ++caller)
-        CloseHandle(CreateThread(nullptr, 0, LookForAMissingClassForEver, nullptr, 0, nullptr));
-    if (!Eventually([] { return inWindowCalls == windowCallers; }))
+}
+
+// Opens a window whose controls have the library make classes, fonts and other drawing objects of its own, and starts
+// the threads that call the system without end; answers whether they all have begun.
+bool OpenWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)())
+{
+    const Description description{decl::Window("Kept", decl::At(0, 0, 160, 80), decl::Prompt("Name:", decl::Feq(1)),
+                                               decl::Button("OK", decl::Feq(2)))};
+    Mor$OPENwindow(description.Declare());
+    prepare();
+    for (int index = 0; index < systemCallers; ++index)
+        CloseHandle(CreateThread(nullptr, 0, caller, nullptr, 0, nullptr));
+    return Eventually([] { return inSystemCalls == systemCallers; });
+}
+
+// The same, and then an exit jump once they all have begun.
+int ExitJumpWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)())
+{
+    if (!OpenWhileOtherThreadsCall(caller, prepare))
         return 1;
     RTLExitJump(secondProgramResult);
     return 1;
@@ -309,7 +332,9 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpMidCall)
-        return ExitJumpWhileOtherThreadsAreInWindowCalls();
+        return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
+    if (std::string_view{endCase} == returnMidCall)
+        return OpenWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses) ? secondProgramResult : 1;
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
     if (std::string_view{endCase} == resumedLate)
         CloseHandle(CreateThread(nullptr, 0, LetGoLate, late, 0, nullptr));
