@@ -5,6 +5,7 @@
 
 #include "foundation/os/uniscribe_api.h"
 #include "foundation/process/close_down.h"
+#include "foundation/process/library_init.h"
 
 #include <morvane/synchro.h>
 
@@ -158,12 +159,16 @@ LOGFONTA LogFontOf(const FontDescription& description)
     return font;
 }
 
+// The font goes with the record, except at the process's end (the cache is a static object): the other threads have
+// then been killed wherever they were, one of them perhaps inside the system's drawing code holding its lock of the
+// objects, which the delete would wait for with no end. The process's fonts go with it.
 FontRecord::~FontRecord()
 {
     DropSample(heldLayout.exchange(nullptr));
     if (handle && !isStock) {
         FontDevice::ForgetFont(handle);
-        Discard(handle.load());
+        if (!ProcessIsEnding())
+            Discard(handle.load());
     }
     DropAssociated();
 }

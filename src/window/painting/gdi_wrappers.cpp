@@ -1,5 +1,6 @@
 #include "window/painting/gdi_wrappers.h"
 
+#include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 
@@ -53,10 +54,19 @@ void DWordArray::RemoveAt(int index, int count)
     values.erase(values.begin() + index, values.begin() + index + count);
 }
 
+// Freed with the library, but left to the process at its end, whose killed threads may hold the system's drawing code
+// (see FontRecord).
 HBRUSH HalftoneBrush()
 {
-    static const Owned<HBRUSH> brush{CreateHalftoneBrush()};
-    return brush.get();
+    static struct Kept {
+        Owned<HBRUSH> brush{CreateHalftoneBrush()};
+        ~Kept()
+        {
+            if (ProcessIsEnding())
+                brush.release();
+        }
+    } kept;
+    return kept.brush.get();
 }
 
 void DrawDragRect(HDC dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush, HBRUSH brush,

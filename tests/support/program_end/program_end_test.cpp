@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -40,6 +41,7 @@ constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
 constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
+constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char returnMidCall[] = "return mid call";
 
 struct Ended {
@@ -132,6 +134,14 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 {
     const Ended ended = RunSecondProgramFor(exitJumpMidCall);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+}
+
+// The same, with the other threads inside the system's drawing code under its lock of the objects: the library, whose
+// fonts are still there, ends without waiting for that lock.
+TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsDrawingCode)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpMidDrawing);
     EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
 }
 
@@ -298,21 +308,49 @@ void CrowdTheClasses()
     }
 }
 
+// Threads that make and free drawing objects, brushes and fonts, and measure text in the fonts, so that they are
+// often inside the system's drawing code under its lock of the objects: as the process ends, one of them is now and
+// then killed holding it.
+constexpr int objectsAtATime = 64;
+
+DWORD WINAPI DrawForEver(void*)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    constexpr char text[] = "The quick brown fox";
+    std::array<HGDIOBJ, objectsAtATime> made{};
+    ++inSystemCalls;
+    for (int round = 0;; ++round) {
+        for (HGDIOBJ& object : made)
+            object = CreateSolidBrush(RGB(round % 256, 0, 0));
+        for (const HGDIOBJ object : made)
+            DeleteObject(object);
+        const HFONT font =
+            CreateFontA(-(8 + round % 40), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+        const HGDIOBJ previous = SelectObject(dc, font);
+        SIZE extent;
+        GetTextExtentPoint32A(dc, text, sizeof text - 1, &extent);
+        SelectObject(dc, previous);
+        DeleteObject(font);
+    }
+}
+
 // Opens a window whose controls have the library make classes, fonts and other drawing objects of its own, and starts
 // the threads that call the system without end; answers whether they all have begun.
-bool OpenWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)())
+bool OpenWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)() = nullptr)
 {
     const Description description{decl::Window("Kept", decl::At(0, 0, 160, 80), decl::Prompt("Name:", decl::Feq(1)),
                                                decl::Button("OK", decl::Feq(2)))};
     Mor$OPENwindow(description.Declare());
-    prepare();
+    if (prepare)
+        prepare();
     for (int index = 0; index < systemCallers; ++index)
         CloseHandle(CreateThread(nullptr, 0, caller, nullptr, 0, nullptr));
     return Eventually([] { return inSystemCalls == systemCallers; });
 }
 
 // The same, and then an exit jump once they all have begun.
-int ExitJumpWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)())
+int ExitJumpWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)() = nullptr)
 {
     if (!OpenWhileOtherThreadsCall(caller, prepare))
         return 1;
@@ -333,6 +371,8 @@ int RunSecondProgram()
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
+    if (std::string_view{endCase} == exitJumpMidDrawing)
+        return ExitJumpWhileOtherThreadsCall(DrawForEver);
     if (std::string_view{endCase} == returnMidCall)
         return OpenWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses) ? secondProgramResult : 1;
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
