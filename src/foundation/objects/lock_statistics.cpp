@@ -16,8 +16,13 @@ struct LockRecord : SLinkBase {
 
 class LockStatistics {
 public:
+    // Says nothing when no lock was measured: the debugger's channel is a call into the system, which at the process's
+    // end can wait for good for a lock that a killed thread held (the C library's heap, as the system makes the
+    // channel's mutex).
     ~LockStatistics()
     {
+        if (!records_.Head())
+            return;
         DynStr report;
         for (const IWxSLink* link = records_.Head(); link; link = link->Next()) {
             const auto& record = static_cast<const LockRecord&>(*link);
