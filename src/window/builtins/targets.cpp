@@ -383,9 +383,8 @@ void HandBuiltIn(Window window, TargetUse use, int control, const std::function<
     RunOnWindowsThread(window, handed);
 }
 
-} // namespace
-
-void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
+void WithTarget(TargetUse use, bool frameWhenNone, TargetOnNoThread onNoThread,
+                const std::function<void(reportscreen*, int)>& builtIn)
 {
     const WindowState* state = WindowStateOf();
     TargetFound found;
@@ -398,7 +397,11 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
     } else if (state) {
         const std::scoped_lock held{WindowListMutex()};
         if (reportscreen* window = TargetWindowOfThread()) {
-            found = FoundUnderTheList(window, state->targetControl.load(std::memory_order_relaxed));
+            const int control = state->targetControl.load(std::memory_order_relaxed);
+            found = FoundUnderTheList(window, control);
+            // Held over the statement, as for a window given to it (see WithWindowOrTarget).
+            if (found.onNoThread && onNoThread == TargetOnNoThread::Prepared)
+                return builtIn(window, control);
             noWindow = false;
         }
     }
@@ -414,10 +417,18 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
         HandBuiltIn(found.otherThreads, use, found.control, builtIn);
 }
 
-void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn)
+} // namespace
+
+void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    WithTarget(use, frameWhenNone, TargetOnNoThread::LeftAlone, builtIn);
+}
+
+void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn,
+                        TargetOnNoThread onNoThread)
 {
     if (!window)
-        return WithTargetWindow(use, true, builtIn);
+        return WithTarget(use, true, onNoThread, builtIn);
     TargetFound found;
     {
         // An open gives the window its thread's state under the list: held over the statement, the window stays open

@@ -104,8 +104,12 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
 // it is is decided under the window list. A given window that is another thread's open screen is handed to its thread
 // as the target is; one that is open on no thread is the caller's to prepare for its open (a SETLAYOUT remembered,
 // say), and the built-in runs on the calling thread under the list, where an open gives the window its state: there
-// it may take no lock ranked below the list and send nothing.
-void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
+// it may take no lock ranked below the list and send nothing. A target open on no thread is left alone as above, or,
+// with TargetOnNoThread::Prepared, prepared in the same way as a given one: for a statement that works on the window's
+// own lists, which must reach the same window whether it is given or set as the target.
+enum class TargetOnNoThread { LeftAlone, Prepared };
+void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn,
+                        TargetOnNoThread onNoThread = TargetOnNoThread::LeftAlone);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
 int SelectIncomplete(screen* window);

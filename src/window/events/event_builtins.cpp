@@ -43,8 +43,10 @@ void RegisterEvent(reportscreen* window, std::int32_t event, EventHandlerProc ha
     };
     // A window's list of handlers is changed on the window's own thread, which calls them and frees them, and is
     // changed before the call returns, also under the MDI lock: the caller may free a removed handler's object next,
-    // and a registration posted behind a change that waits for the lock would land after a removal sent later.
-    WithWindowOrTarget(window, TargetUse::AwaitedChange, enter);
+    // and a registration posted behind a change that waits for the lock would land after a removal sent later. A window
+    // open on no thread has its list changed here, be it given or the target, so that a removal reaches the list that
+    // the registration went to either way.
+    WithWindowOrTarget(window, TargetUse::AwaitedChange, enter, TargetOnNoThread::Prepared);
 }
 
 } // namespace

@@ -220,9 +220,10 @@ TEST(MdiTargetUnderTheLock, AChangePostedToAWindowThatHasDroppedItsPostedChanges
 
 // A window that has closed, or was never opened, is open on no thread, and any thread may open it meanwhile. SETTARGET
 // of it makes it the target all the same, and the statements leave it alone: a read answers as for no target, and a
-// change lands nowhere, neither on that window nor on the thread's own window, where a handler registered for the
-// target would be called with an object that the program frees once it has taken the handler off the target. The free
-// of the window's object forgets it as every thread's target, which then is the thread's own window again.
+// change of its fields or its drawing lands nowhere, neither on that window nor on the thread's own window. A handler
+// registered for the target goes on the target's own list (see below), never on the thread's own window, where it
+// would be called with an object that the program frees once it has taken the handler off the target. The free of the
+// window's object forgets it as every thread's target, which then is the thread's own window again.
 TEST(MdiTarget, AWindowOpenOnNoThreadIsTheTargetThatTheStatementsLeaveAlone)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
@@ -274,6 +275,65 @@ TEST(MdiTarget, AWindowOpenOnNoThreadIsTheTargetThatTheStatementsLeaveAlone)
     std::atomic<reportscreen*> targetAfterTheFree = nullptr;
     ASSERT_TRUE(working.RunAndWait([&] { targetAfterTheFree = Wsl$GetTargetWindow(); }));
     EXPECT_EQ(targetAfterTheFree.load(), working.Window()) << "the target named a freed object";
+
+    working.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
+}
+
+// A window open on no thread has its event handlers registered and taken off on its own list, whether the statement is
+// given the window or has it as the target: a handler registered one way and taken off the other is gone as the window
+// opens on a thread, which would otherwise call it with an object that the program has freed.
+TEST(MdiTarget, AHandlerOfAWindowOpenOnNoThreadIsTakenOffAsTheTargetAsWhenTheWindowIsGiven)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled(); }));
+    const Description description{
+        Window("Elsewhere", At(40, 40, 200, 150), Probe("other", Feq(1), At(10, 10, 60, 20)))};
+    constexpr int event = 3;
+    constexpr EventCode code = (event + Event::Base) & 0xFFFF;
+    struct Row {
+        const char* what;
+        bool registeredWithTheWindow;
+    };
+    const Row rows[] = {
+        {"registered with the window given, taken off through the target", true},
+        {"registered through the target, taken off with the window given", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<reportscreen*> declared = nullptr;
+        std::atomic<bool> wantedOnceOpen = true;
+        const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const LanguageThread owner{[&] {
+            reportscreen* const window = description.Declare(Mor$pmopen);
+            declared = window;
+            if (WaitForSingleObject(open.get(), hangBound) == WAIT_OBJECT_0) {
+                Mor$OPENwindow(window);
+                wantedOnceOpen = window->handlers->WantsCode(code);
+                Mor$CLOSEwindow(window);
+            }
+            Mor$freewindow(window);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return declared.load() != nullptr; }));
+        std::atomic<bool> registered = false, wantedAfter = true;
+        ASSERT_TRUE(working.RunAndWait([&, window = declared.load(), given = row.registeredWithTheWindow] {
+            if (!given)
+                Mor$SETTARGET(window, 0);
+            Mor$REGISTEREVENT(event, IgnoreEvent, nullptr, given ? window : nullptr, 0, 1);
+            Mor$SETTARGET(given ? window : nullptr, 0);
+            registered = window->handlers->WantsCode(code);
+            Mor$UNREGISTEREVENT(event, IgnoreEvent, nullptr, 1, 0, 1, given ? nullptr : window);
+            Mor$SETTARGET(nullptr, 0);
+            wantedAfter = window->handlers->WantsCode(code);
+        }));
+        SetEvent(open.get());
+        ASSERT_TRUE(PumpUntil([&] { return owner.ended.load(); }));
+        EXPECT_TRUE(registered.load()) << "the handler was not registered on the window's list";
+        EXPECT_FALSE(wantedAfter.load()) << "the handler was not taken off the window's list";
+        EXPECT_FALSE(wantedOnceOpen.load()) << "the window opened with the handler taken off still on its list";
+    }
 
     working.Finish();
     EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
