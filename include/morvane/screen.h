@@ -240,8 +240,8 @@ public:
     void DestroyHwnd();
     // Run as a close that marks the window as closing before DestroyHwnd is left: when the program's code has unwound
     // it before the window's destroying began, the window is open again (see DestroyHwnd). `closingBefore` is the mark
-    // as the close began.
-    void ReopenIfCloseUnwound(bool closingBefore);
+    // as the close began. Tells whether the window stays open.
+    bool ReopenIfCloseUnwound(bool closingBefore);
     WindowCondition CloseStatus() const;
 
     // ---- Events and focus ----

@@ -171,9 +171,13 @@ void ApplicationFrame::Close()
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
     // The children's close marks the frame as closing, and the program's code that answers what this thread is sent as
-    // it waits for them may unwind the close: the frame is then open still, as when its own destroying is unwound
-    // before it begins (see DestroyHwnd).
-    const Finally unwound{[this, closingBefore = closing.load()] { ReopenIfCloseUnwound(closingBefore); }};
+    // it waits for them, for the bars lock or for the turn to destroy windows may unwind the close: the frame is then
+    // open still, as when its own destroying is unwound before it begins (see DestroyHwnd), and takes back what the
+    // close let go on the way.
+    const Finally unwound{[this, closingBefore = closing.load(), tabsWanted = tabBarWanted] {
+        if (ReopenIfCloseUnwound(closingBefore))
+            TakeBackWhatTheCloseLetGo(tabsWanted);
+    }};
     CloseChildren();
     LetChildMenusGo();
     TabBar::Held tabs;

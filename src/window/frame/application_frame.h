@@ -97,6 +97,9 @@ public:
     // The frame closes: it shows only its own menu from here on, so that an MDI window still open, whose thread
     // destroys its bar's menu itself when it goes, leaves nothing that the frame shows; and takes those posted.
     void LetChildMenusGo();
+    // The frame's close was unwound and the frame stays open: it takes the closing MDI windows' menus again, and has
+    // its bars chosen again and its tab bar made again, as `tabsWanted` says, in its loop.
+    void TakeBackWhatTheCloseLetGo(bool tabsWanted);
     // The frame's window has gone: the activation, the process and the application forget the frame and its client.
     void ForgetFrame();
     void RefreshMenuIfChanged(bool force);

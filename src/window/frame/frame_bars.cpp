@@ -416,6 +416,16 @@ void ApplicationFrame::LetChildMenusGo()
     DestroyLeftMenus();
 }
 
+void ApplicationFrame::TakeBackWhatTheCloseLetGo(bool tabsWanted)
+{
+    // Open again, the frame may show a closing MDI window's menu once more: it takes those menus again, or the window's
+    // thread would destroy one that the frame shows. Its bars and its tab bar come back in its loop, not here in the
+    // unwinding, where the program's code that answers what making them sends could unwind once more.
+    StartTakingLeftMenus(hwnd);
+    tabBarWanted = tabsWanted;
+    PostMessageA(hwnd, QUERY_SETBARS, 0, 0);
+}
+
 void ApplicationFrame::RefreshMenuIfChanged(bool force)
 {
     // A bar frozen meanwhile leaves the rebuild due, for when it is let go.

@@ -336,6 +336,9 @@ void ApplicationFrame::OnSetBarsMessage(WINMSG& msg)
     MSG queued;
     while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
     }
+    // A tab bar wanted and not there was taken away by a close that was unwound, or its making was: it is made again.
+    if (tabBarWanted && !tabBar && !tabBarSwitching)
+        SetTabBar(true);
     msg.Answer(SetBars(nullptr));
 }
 

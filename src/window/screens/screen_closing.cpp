@@ -368,12 +368,13 @@ void screen::DestroyHwnd()
     RaiseSuccessor(this, !passedOnHere);
 }
 
-void screen::ReopenIfCloseUnwound(bool closingBefore)
+bool screen::ReopenIfCloseUnwound(bool closingBefore)
 {
     if (closingBefore || !hwnd || destroyBegun || goneForOthers || !IsWindow(hwnd))
-        return;
+        return false;
     const std::scoped_lock held{WindowListMutex()};
     closing = false;
+    return true;
 }
 
 void screen::Close()

@@ -4,6 +4,7 @@
 // run-time error reported there or an exit jump, and all of it is let go then too; so are the reports that the frame
 // put off while it carried another one out.
 #include "window/frame/frame_support.h"
+#include "window/frame/held_elsewhere.h"
 
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
@@ -20,6 +21,7 @@
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
+#include <morvane/properties.h>
 #include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
@@ -986,6 +988,71 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
         EXPECT_TRUE(IsWindow(later.Hwnd())) << "the frame open again admits no new MDI window";
         EXPECT_EQ(GetParent(later.Hwnd()), systemSettings.mdiClientWindow);
     }
+}
+
+std::atomic<HWND> takingTurnFor = nullptr;
+std::optional<TurnHeldElsewhere> turnElsewhere;
+
+// The closing frame's look for the menus posted to it, once it has stopped taking them: another thread takes the turn
+// to destroy windows there, and the program's code that answers what the frame's thread is sent as it waits for the
+// turn raises, once (RaisingMsgWait).
+BOOL WINAPI TurnTakingPeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove)
+{
+    static const auto peek = reinterpret_cast<decltype(&PeekMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PeekMessageA")));
+    HWND armed = window;
+    if (first == QUERY_DESTROYMENU && window && takingTurnFor.compare_exchange_strong(armed, nullptr)) {
+        turnElsewhere.emplace();
+        if (turnElsewhere->Taken())
+            raisingWaiter = GetCurrentThreadId();
+    }
+    return peek(message, window, first, last, remove);
+}
+
+// The frame's close, unwound in its wait for the turn to destroy windows after it let its MDI windows' menus go: the
+// frame is open again, and shows the menu of an MDI window opened in it. As that window closes, its thread leaves the
+// menu to the frame, which may still be showing it, for the frame's thread to destroy, and destroys none of it itself.
+TEST(MdiUnwinding, AFramesCloseUnwoundInTheWaitForTheTurnTakesTheMenusOfMdiWindowsAgain)
+{
+    const DivertedFrame diverted{"PeekMessageA", reinterpret_cast<void*>(&TurnTakingPeekMessage)};
+    ASSERT_TRUE(diverted.diversion.Diverted());
+    const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(waits.Diverted());
+    auto* const frame = static_cast<screen*>(diverted.frame.get());
+    const HMENU own = GetMenu(frame->hwnd);
+    ASSERT_NE(own, nullptr);
+    ScreenOf(diverted.frame).SetProperty(Prop::TabBarVisible, "1");
+    ASSERT_NE(TabBarOf(frame->hwnd), nullptr);
+    waiterRaised = false;
+    takingTurnFor = frame->hwnd;
+    const std::optional<int> raised = RaisedLong([&] { frame->Close(); });
+    takingTurnFor = nullptr;
+    raisingWaiter = 0;
+    const bool turnTaken = turnElsewhere.has_value();
+    turnElsewhere.reset();
+    ASSERT_TRUE(turnTaken) << "the frame's close did not look for the menus left to it";
+    ASSERT_EQ(raised, programFault) << "the program's code did not run in the frame's wait for the turn";
+    ASSERT_TRUE(waiterRaised.load());
+    ASSERT_TRUE(IsWindow(frame->hwnd));
+    EXPECT_EQ(frame->CloseStatus(), WindowCondition::Open);
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; })) << "the frame open again lost its own menu";
+    EXPECT_TRUE(PumpUntil([&] { return TabBarOf(frame->hwnd) != nullptr; })) << "the frame open again lost its tab bar";
+
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; })) << "the frame never showed the window's bar";
+    child.Finish();
+    // Only what is sent is answered, so a menu posted to the frame waits there as the window's thread ends.
+    ASSERT_TRUE(WaitServingSentMessages([&] { return child.Ended(); }));
+    EXPECT_TRUE(IsMenu(shown)) << "the closed window's thread destroyed a menu that the frame may show";
+    MSG left;
+    EXPECT_TRUE(PeekMessageA(&left, frame->hwnd, QUERY_DESTROYMENU, QUERY_DESTROYMENU, PM_NOREMOVE))
+        << "the window's menu was not left to the frame";
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own && !IsMenu(shown); }))
+        << "the frame did not show its own menu again and destroy the one left to it";
 }
 
 // The frame carries out one window's activation report, and the program's code unwinds out of the carrying-out before
