@@ -204,6 +204,9 @@ public:
     // under WindowListMutex; closed as the object goes, is let go again or has those pins taken over
     // (TakeOverPinsOfEndedThread).
     HANDLE lettingGoThread = nullptr;
+    // How many times a thread has let the window go, as it closed or as it ended with the window open: another thread
+    // that handed it a CLOSE or free tells by it that the close is over. Changed and read under WindowListMutex.
+    unsigned lettings = 0;
 
 protected:
     std::uint16_t autoEquate = 0;

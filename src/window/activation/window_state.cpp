@@ -76,11 +76,14 @@ WindowState::~WindowState()
         CloseWindows();
     toolTips.reset();
 
+    bool letGo = false;
     {
         const std::scoped_lock held{WindowListMutex()};
         for (screen* window = current; window; window = window->below) {
             WinActivationSync::Instance().WindowGone(window);
             window->state = nullptr;
+            ++window->lettings;
+            letGo = true;
         }
         WinActivationSync::Instance().Forget(this);
         std::erase(allStates, this);
@@ -88,7 +91,7 @@ WindowState::~WindowState()
         for (const std::shared_ptr<HandedRequest>& handed : handedRequests)
             handed->settled = true;
     }
-    if (!handedRequests.empty())
+    if (letGo || !handedRequests.empty())
         WindowsMayHaveGone().Notify();
 }
 

@@ -133,6 +133,11 @@ DestroyTurn::DestroyTurn(Wait wait) : ExceptionFrame{OnException}
         NoteDestroyTurnHeld(true);
 }
 
+bool DestroyTurn::HeldHere()
+{
+    return heldHere > 0;
+}
+
 void DestroyTurn::LetGo()
 {
     if (!std::exchange(held, false) || --heldHere != 0)

@@ -27,6 +27,8 @@ public:
     DestroyTurn(const DestroyTurn&) = delete;
 
     bool Held() const { return held; }
+    // Whether the calling thread holds the turn, through any of its DestroyTurns.
+    static bool HeldHere();
 
 private:
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
@@ -65,8 +67,9 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
 // Told whenever a window of another thread may have gone, or what a thread waits for before it may see that: a
 // thread let the turn go after it waited for it (as every destroying does) or after another thread found it taken, an
-// MDI window's opening ended, a window left its owner's dependents, a plain child answered the request to close, or a
-// thread applied the copies of a change of the frame's fields handed to it, or has no MDI window left to apply them to.
+// MDI window's opening ended, a window left its owner's dependents, a plain child answered the request to close, a
+// thread let a window go (reportscreen::lettings), or a thread applied the copies of a change of the frame's fields
+// handed to it, or has no MDI window left to apply them to.
 WakeSignal& WindowsMayHaveGone();
 
 // Waits, answering sent messages and letting the program's thread lock go, until `gone` answers true; `gone` is asked

@@ -2,13 +2,16 @@
 #include "foundation/process/close_down.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
 #include "window/events/accept_state.h"
+#include "window/frame/mdi_lock.h"
 #include "window/procedures/sdiscreen.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/window_lifetime.h"
 
 #include <morvane/diagnostics.h>
@@ -525,12 +528,69 @@ bool HasEnded(const THREAD& thread)
     return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
 }
 
+constexpr const char* handedCloseName = "the thread of a window closed in a close-down to let it go";
+
+void CALLBACK TellThreadEnded(void*, BOOLEAN)
+{
+    WindowsMayHaveGone().Notify();
+}
+
+// Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
+// wherever they are: a CLOSE or free handed to a window's thread then would be lost with it, and with it the window's
+// close and the program's code that runs there. So the caller waits, answering sent messages and with the program's
+// thread lock let go, until the thread has let the window go (`lettings` has moved on from what it was as the request
+// was handed over) or has ended. The object is freed by no one while the process closes down, so it is read here still.
+// The wait is bounded against a thread that never comes to the request (busy in its own code, suspended, or with a
+// close hook that leaves the window open): past otherThreadHangBound it writes an error to the diagnostic log and the
+// caller goes on as before. A caller that holds a lock which the window's close may wait for (the window list, the turn
+// to destroy windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller while the
+// caller waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the
+// thread table (see docs/threads.md).
+void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread)
+{
+    if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
+        WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
+                            "close needs, does not wait for it\r\n");
+        return;
+    }
+    // The thread's end tells the wait too: one killed with the window open never lets it go.
+    HANDLE endWatch = nullptr;
+    if (thread && !RegisterWaitForSingleObject(&endWatch, thread, &TellThreadEnded, nullptr, INFINITE,
+                                               WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+        endWatch = nullptr;
+    const Finally unwatch{[endWatch] {
+        if (endWatch)
+            UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
+    }};
+    const auto over = [&] {
+        if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+            return true;
+        const std::scoped_lock held{WindowListMutex()};
+        return window.lettings != lettings;
+    };
+    ThreadLockLetGo letOthersIn;
+    FailedWaitFallback fallback{handedCloseName};
+    const DWORD began = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - began;
+        if (spent >= otherThreadHangBound) {
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it goes on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, handedCloseName);
+            return;
+        }
+        const WaitOptions options{
+            .limit = otherThreadHangBound - spent, .waitingFor = handedCloseName, .threadLockLetGo = &letOthersIn};
+        if (!fallback.YieldedAfter(WaitAnsweringSentMessages(WindowsMayHaveGone(), over, options)))
+            return;
+    }
+}
+
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
-// on at once without touching the object again, which the window's thread may free from then on. Not so, while the
-// process closes down, for a window whose thread has ended, which may have died holding it. True when it is handed
-// over.
+// on at once without touching the object again, which the window's thread may free from then on; in a close-down it
+// waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
+// a window whose thread has ended, which may have died holding it. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -547,6 +607,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         return false;
     using LetGo = reportscreen::LetGo;
     HWND hwnd = nullptr;
+    unsigned lettings = 0;
+    Owned<HANDLE> thread;
     {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
@@ -571,19 +633,24 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         if (state->IsCallingThread() || (IsClosing() && HasEnded(*state->thread)))
             return false;
         hwnd = window->hwnd;
+        lettings = window->lettings;
+        if (IsClosing() && state->thread->handle)
+            thread = DuplicateOf(state->thread->handle);
         if (request == CloseRequest::Free)
             window->letGo = LetGo::FreeAsked;
     }
     // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,
     // whose thread clears it only after the destroy, is one in the middle of its close.
-    if (!hwnd || !IsWindow(hwnd))
-        return true;
     const auto asked = static_cast<WPARAM>(request);
     // A queue that is full takes the request among the messages sent to the thread instead.
-    if (!PostMessageA(hwnd, QUERY_CLOSE, asked, 0) && !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0) &&
-        IsWindow(hwnd))
+    if (hwnd && IsWindow(hwnd) && !PostMessageA(hwnd, QUERY_CLOSE, asked, 0) &&
+        !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0) && IsWindow(hwnd)) {
         WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
+        return true;
+    }
+    if (IsClosing())
+        AwaitHandedClose(*window, lettings, thread.get());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/system/system_settings.h"
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_lifetime.h"
 
@@ -151,6 +152,7 @@ void reportscreen::LetWindowGo()
             self = nullptr;
         replaced = std::exchange(lettingGoThread, self);
         state = nullptr;
+        ++lettings;
         if (pins == 0) {
             freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
         } else {
@@ -160,6 +162,7 @@ void reportscreen::LetWindowGo()
     }
     if (replaced)
         Discard(replaced);
+    WindowsMayHaveGone().Notify();
 }
 
 ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const

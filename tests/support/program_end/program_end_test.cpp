@@ -43,6 +43,11 @@ constexpr char handedToItsThread[] = "the free was handed to the window's thread
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char returnMidCall[] = "return mid call";
+constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
+constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
+constexpr char destroyedOnItsOwnThread[] = "the window was destroyed on its own thread\n";
+// What the library writes should its wait for that destroy reach its bound.
+constexpr char handedCloseWaitBound[] = "the thread of a window closed in a close-down";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -118,6 +123,20 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
 }
 
+// An exit procedure's CLOSE or free of a window of a thread that runs still, which returns at once: the process ends
+// as soon as the exit procedures are over, killing that thread, so the window's close must have run on its thread by
+// the time the CLOSE or free returns. The window's thread writes the trace itself as its window is destroyed.
+TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedBeforeTheProcessEnds)
+{
+    for (const char* endCase : {exitJumpCloseAtOnce, exitJumpFreeAtOnce}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, handedCloseWaitBound)) << ended.errors;
+    }
+}
+
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
 // window state go, which closes the windows still in its list on that thread: the free is that thread's to carry out,
 // not the exit procedure's.
@@ -180,8 +199,11 @@ struct Served {
 
 LRESULT CALLBACK Watching(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == WM_DESTROY)
+    if (id == WM_DESTROY) {
         served.destroyedOn = GetCurrentThreadId();
+        if (served.destroyedOn == served.thread)
+            Trace(destroyedOnItsOwnThread);
+    }
     return CallWindowProcA(served.previous, window, id, wParam, lParam);
 }
 
@@ -225,23 +247,34 @@ void FreeTheServedWindow()
     TraceWhereTheWindowWent();
 }
 
-int ExitJumpWithAWindowOfAnotherThread()
+// Run in the close-down, on the thread that made the exit jump, each returning at once.
+void CloseTheServedWindowAtOnce()
+{
+    Mor$CLOSEwindow(served.object);
+}
+
+void FreeTheServedWindowAtOnce()
+{
+    Mor$freewindow(served.object);
+}
+
+int ExitJumpWithAWindowOfAnotherThread(void (*exitProcedure)())
 {
     const Description description{decl::Window("Served", decl::At(0, 0, 100, 50))};
     served.description = &description;
     Mor$RESUME(Mor$START(OpenAndServe, 0));
     if (!Eventually([] { return served.hwnd.load() != nullptr; }))
         return 1;
-    StdAtExit(FreeTheServedWindow);
+    StdAtExit(exitProcedure);
     RTLExitJump(secondProgramResult);
     return 1;
 }
 
 // The ending thread, held where every thread that ends is told so, after it is marked as ending and before it lets its
-// window state go, until the exit procedure has freed its window.
+// window state go, until the exit procedure's free has been marked on its window, which hands the free to it. The
+// object is not deleted while the process closes down.
 struct EndingHold {
     HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE freed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } endingHold;
 
 void OpenAndEnd()
@@ -251,21 +284,16 @@ void OpenAndEnd()
             if (GetCurrentThreadId() != served.thread)
                 return;
             SetEvent(endingHold.reached);
-            // A bound against a hang only.
-            WaitForSingleObject(endingHold.freed, hangBound);
+            if (Eventually([] { return served.object.load()->letGo.load() == reportscreen::LetGo::FreeAsked; }))
+                Trace(handedToItsThread);
         };
     });
 }
 
-// Run in the close-down, on the thread that made the exit jump. The object is not deleted while the process closes
-// down, so its state tells, after the free, whether the free closed it here.
+// Run in the close-down, on the thread that made the exit jump.
 void FreeTheEndingThreadsWindow()
 {
-    reportscreen* const object = served.object;
-    Mor$freewindow(object);
-    if (object->state)
-        Trace(handedToItsThread);
-    SetEvent(endingHold.freed);
+    Mor$freewindow(served.object);
     TraceWhereTheWindowWent();
 }
 
@@ -366,7 +394,11 @@ int RunSecondProgram()
     char endCase[32] = "";
     GetEnvironmentVariableA(endCaseVariable, endCase, sizeof endCase);
     if (std::string_view{endCase} == exitJumpFree)
-        return ExitJumpWithAWindowOfAnotherThread();
+        return ExitJumpWithAWindowOfAnotherThread(FreeTheServedWindow);
+    if (std::string_view{endCase} == exitJumpCloseAtOnce)
+        return ExitJumpWithAWindowOfAnotherThread(CloseTheServedWindowAtOnce);
+    if (std::string_view{endCase} == exitJumpFreeAtOnce)
+        return ExitJumpWithAWindowOfAnotherThread(FreeTheServedWindowAtOnce);
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpMidCall)
