@@ -38,6 +38,8 @@ StageGuard closeDownGuard;
 StageGuard exitJumpGuard;
 std::atomic<int> storedExitCode = 0;
 std::atomic<bool> closing = false;
+// The thread that runs an exit jump's exit procedures, once it runs them.
+std::atomic<DWORD> exitProceduresThread = 0;
 
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
@@ -123,6 +125,7 @@ void FinishExitJump(MainThread* recordToClose)
     Wsl$CloseDown();
     if (recordToClose)
         CloseMainRecord(*recordToClose);
+    exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
     ExitProcess(storedExitCode);
 }
@@ -132,6 +135,11 @@ void FinishExitJump(MainThread* recordToClose)
 bool IsClosing()
 {
     return closing;
+}
+
+bool RunsExitJumpsExitProcedures()
+{
+    return exitProceduresThread == GetCurrentThreadId();
 }
 
 bool OtherThreadsKilled()

@@ -7,6 +7,10 @@
 // then (see OtherThreadsKilled).
 bool IsClosing();
 
+// True on the thread that runs an exit jump's exit procedures, once it runs them: the process ends, killing its other
+// threads, as soon as they are over.
+bool RunsExitJumpsExitProcedures();
+
 // True once the process ends, which has killed its other threads wherever they were, one of them perhaps holding a
 // lock of the library's: only from then on may a lock over the library's shared data be passed by. Never before, not
 // even once a close-down has begun (IsClosing): an exit jump's exit procedures and a halt's last steps run while the

@@ -536,16 +536,18 @@ void CALLBACK TellThreadEnded(void*, BOOLEAN)
 }
 
 // Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
-// wherever they are: a CLOSE or free handed to a window's thread then would be lost with it, and with it the window's
-// close and the program's code that runs there. So the caller waits, answering sent messages and with the program's
-// thread lock let go, until the thread has let the window go (`lettings` has moved on from what it was as the request
-// was handed over) or has ended. The object is freed by no one while the process closes down, so it is read here still.
-// The wait is bounded against a thread that never comes to the request (busy in its own code, suspended, or with a
-// close hook that leaves the window open): past otherThreadHangBound it writes an error to the diagnostic log and the
-// caller goes on as before. A caller that holds a lock which the window's close may wait for (the window list, the turn
-// to destroy windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller while the
-// caller waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the
-// thread table (see docs/threads.md).
+// wherever they are: a CLOSE or free that an exit procedure hands to a window's thread would be lost with it, and with
+// it the window's close and the program's code that runs there. So the caller waits, answering sent messages and with
+// the program's thread lock let go, until the thread has let the window go (`lettings` has moved on from what it was as
+// the request was handed over) or has ended. The object is freed by no one while the process closes down, so it is read
+// here still. Only the thread of the exit procedures waits, so that no two waits of this kind can wait for each other:
+// another thread's CLOSE in the close-down goes on at once, as at any other time, and that thread is killed with the
+// request. The wait is bounded against a thread that never comes to the request (busy in its own code, suspended, or
+// with a close hook that leaves the window open): past otherThreadHangBound it writes an error to the diagnostic log
+// and the caller goes on as before. A caller that holds a lock which the window's close may wait for (the window list,
+// the turn to destroy windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller
+// while the caller waits for it: the main thread may be taken into the close-down anywhere in its code, but never
+// holding the thread table (see docs/threads.md).
 void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread)
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
@@ -588,7 +590,7 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
-// on at once without touching the object again, which the window's thread may free from then on; in a close-down it
+// on at once without touching the object again, which the window's thread may free from then on; an exit procedure
 // waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
 // a window whose thread has ended, which may have died holding it. True when it is handed over.
 //
@@ -634,7 +636,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             return false;
         hwnd = window->hwnd;
         lettings = window->lettings;
-        if (IsClosing() && state->thread->handle)
+        if (RunsExitJumpsExitProcedures() && state->thread->handle)
             thread = DuplicateOf(state->thread->handle);
         if (request == CloseRequest::Free)
             window->letGo = LetGo::FreeAsked;
@@ -649,7 +651,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
         return true;
     }
-    if (IsClosing())
+    if (RunsExitJumpsExitProcedures())
         AwaitHandedClose(*window, lettings, thread.get());
     return true;
 }
