@@ -363,9 +363,15 @@ void mdiscreen::Close()
     // window is destroyed: the window is open again then.
     const Finally unwound{[this, closingBefore = closing.load()] {
         ReopenIfCloseUnwound(closingBefore);
-        // Open again, the window's toolbar is the frame's to show once more.
-        if (!closing && toolbar)
+        if (closing)
+            return;
+        // Open again, the window's toolbar is the frame's to show once more. The close had the frame forget the
+        // window's bars and took the frame's active window off it: the frame names it again, and shows its bars, while
+        // it is still the client's active child.
+        if (toolbar)
             toolbar->KeepHiddenForClose(false);
+        if (hwnd)
+            MdiActivation::Report(ActivationReport::BarsChanged, hwnd);
     }};
     {
         const std::scoped_lock held{WindowListMutex()};

@@ -9,6 +9,7 @@
 #include "support/test_thread.h"
 
 #include "foundation/support/owned.h"
+#include "foundation/system/system_settings.h"
 
 #include "window/attachments/frame_calls_shared.h"
 #include "window/attachments/window_toolbar.h"
@@ -167,6 +168,19 @@ DWORD WINAPI RaisingOnceDestroying(DWORD count, const HANDLE* handles, DWORD lim
     return wait(count, handles, limit, wakeMask, flags);
 }
 
+// As RaisingOnceDestroying, but in the first wait once the armed window has begun to close, before its windows go.
+DWORD WINAPI RaisingOnceClosing(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
+{
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    if (DWORD self = GetCurrentThreadId(); raisingThread.load() == self) {
+        if (const screen* armed = raisingFor.load();
+            armed && armed->closing && !armed->destroyBegun && raisingThread.compare_exchange_strong(self, 0))
+            RaiseLong(programFault);
+    }
+    return wait(count, handles, limit, wakeMask, flags);
+}
+
 // An APPLICATION and an MDI window of another thread with a toolbar of two buttons, a child of the frame's window,
 // whose destroying the window's thread counts.
 struct FrameWithAWatchedToolbar {
@@ -307,6 +321,52 @@ TEST(MdiToolbarClose, AToolbarLeftByACloseUnwoundAsTheWindowsGoIsDestroyedUnderT
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
     EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
+}
+
+// A close unwound in its wait for the turn, which another thread holds, leaves the window open: its toolbar, hidden as
+// the close began, is shown on the frame again, and the frame lays its client out below it.
+TEST(MdiToolbarClose, AToolbarHiddenByACloseUnwoundBeforeTheWindowsGoIsShownAgain)
+{
+    FrameWithAWatchedToolbar watched;
+    ASSERT_NO_FATAL_FAILURE(watched.Settle());
+    MdiThread& child = *watched.child;
+    const HWND toolbar = watched.toolbar;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(toolbar) != FALSE; }));
+
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingOnceClosing)};
+    ASSERT_TRUE(raising.Diverted());
+    std::optional<int> raised;
+    WindowCondition afterwards = WindowCondition::BadReference;
+    {
+        const TurnHeldElsewhere turn;
+        ASSERT_TRUE(turn.Taken());
+        std::atomic<bool> closed = false;
+        child.RunOnThread([&] {
+            screen* const window = child.Window();
+            raisingFor = window;
+            raisingThread = GetCurrentThreadId();
+            raised = RaisedLong([&] { window->Close(); });
+            raisingThread = 0;
+            raisingFor = nullptr;
+            afterwards = window->CloseStatus();
+            closed = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+    }
+    ASSERT_EQ(raised, programFault) << "the close did not wait before its windows went";
+    ASSERT_NE(afterwards, WindowCondition::Closing) << "the window unwound out of its close is not open again";
+    const HWND client = systemSettings.mdiClientWindow;
+    const auto shownAboveClient = [&] {
+        RECT bar{};
+        RECT room{};
+        if (!IsWindowVisible(toolbar) || !GetWindowRect(toolbar, &bar) || !GetWindowRect(client, &room))
+            return false;
+        return room.top >= bar.bottom;
+    };
+    EXPECT_TRUE(PumpUntil(shownAboveClient)) << "the toolbar stays hidden, or the client covers it";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 } // namespace
