@@ -489,6 +489,16 @@ LRESULT CALLBACK ToolbarObject::ToolbarWindowProc(HWND hwnd, UINT id, WPARAM wPa
     }
     if (id == QueryScreenMessage())
         return SendAnsweringSentMessages(GetParent(hwnd), id, wParam, lParam);
+    if (id == QUERY_DESTROYSELF) {
+        // Left by a close unwound where its thread could not wait for the turn: it goes with its controls under the
+        // turn, or is put off again while this thread answers another thread's message.
+        const DestroyTurn turn{WaitUnlessAnswering()};
+        if (turn.Held())
+            DestroyWindow(hwnd);
+        else
+            PostWhenNoneDestroys(hwnd, id, wParam, lParam);
+        return 0;
+    }
     ToolbarObject* self = ObjectOf(hwnd);
     return self ? self->HandleMessage(id, wParam, lParam) : DefDlgProcA(hwnd, id, wParam, lParam);
 }

@@ -122,13 +122,35 @@ void DestroyOwnWindow(HWND window)
 // controls: under the turn to destroy windows, since the frame's thread lists the frame's descendants under it. The
 // frame has forgotten it by then (mdiscreen::Close), and it is hidden without the frame's erase, which a destroying
 // of a shown window would wait for. Its object finds its window gone as it is freed.
+// Never the frame's toolbar, which a window shares until the frame forgets its bars.
+bool HasOwnMdiToolbar(const screen* window)
+{
+    return window->IsMDIChild() && window->toolbar && window->toolbar->Object().window == window;
+}
+
 void DestroyMdiToolbar(const screen* window)
 {
-    // Never the frame's toolbar, which a window shares until the frame forgets its bars.
-    if (!window->IsMDIChild() || !window->toolbar || window->toolbar->Object().window != window)
+    if (!HasOwnMdiToolbar(window))
         return;
     window->toolbar->KeepHiddenForClose(true);
     DestroyOwnWindow(window->toolbar->ToolbarHwnd());
+}
+
+// What is left of the window's own windows goes where this thread may not wait for the turn: the toolbar, which the
+// frame's thread may be listing, goes hidden from this thread's loop once no thread destroys windows; the window's
+// own windows, children of the client that has forgotten them, go now.
+void DestroyOwnWindowsOutsideTurn(const screen* window)
+{
+    if (HasOwnMdiToolbar(window)) {
+        window->toolbar->KeepHiddenForClose(true);
+        if (const HWND toolbar = window->toolbar->ToolbarHwnd(); IsWindow(toolbar))
+            PostWhenNoneDestroys(toolbar, QUERY_DESTROYSELF, 0, 0);
+    }
+    DestroyOwnWindow(window->hwnd);
+    DestroyOwnWindow(window->clientHwnd);
+    ClearOwnClassObject(window->hwnd);
+    if (!window->IsFrame())
+        ClearExtraObject(window->clientHwnd);
 }
 
 // The window's own windows go; those of another thread survive, and must not lead to the object any more.
@@ -320,9 +342,14 @@ void screen::DestroyHwnd()
             // The system may have left them half destroyed: what is left goes as in a close that ends, under the turn
             // again, which the unwinding has let go (an MDI window's toolbar is among them, a child of the frame's
             // window, whose thread lists the frame's descendants under the turn). The wait is made in the unwinding
-            // itself: the windows have no loop left to post the rest to.
-            const DestroyTurn again;
-            DestroyOwnWindows(this);
+            // itself: the windows have no loop left to post the rest to. Unwound out of an answer to a message that
+            // another thread sent, which still waits for it, this thread may not wait for the turn: the holder may be
+            // waiting for the sender.
+            const DestroyTurn again{WaitUnlessAnswering()};
+            if (again.Held())
+                DestroyOwnWindows(this);
+            else
+                DestroyOwnWindowsOutsideTurn(this);
             hwnd = clientHwnd = nullptr;
             RaiseSuccessor(this, !passedOnHere);
             return;
