@@ -36,6 +36,13 @@ HANDLE LeftLayout()
     return left;
 }
 
+// Takes back one mark of the thread's, telling a stop that waits for the thread once it has none left.
+void LeaveMarked(THREAD& record)
+{
+    if (--record.layouts == 0 && awaitedLeaver.load() == &record)
+        SetEvent(LeftLayout());
+}
+
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. A fault's report, which may lay out text on the faulting thread, runs after the lock is let go.
 // Never destroyed: the last layouts are freed after every static object of the library has gone.
@@ -66,8 +73,8 @@ public:
             NoteLockReleased(this);
             owner.store(0, std::memory_order_relaxed);
             ReleaseSRWLockExclusive(&lock);
-            if (record && --record->layouts == 0 && awaitedLeaver.load() == record)
-                SetEvent(LeftLayout());
+            if (record)
+                LeaveMarked(*record);
         }
     }
 
@@ -505,6 +512,19 @@ FARPROC LockedLayoutFunction(const char* name)
     const LayoutFunction* function =
         FindLayoutFunction([&](const LayoutFunction& f) { return !std::strcmp(f.name, name); });
     return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;
+}
+
+// A thread that the run-time does not know has no record, and no stop can ask about it.
+StopProofStretch::StopProofStretch() : record{ThreadSlot::Get()}
+{
+    if (record)
+        ++record->layouts;
+}
+
+StopProofStretch::~StopProofStretch()
+{
+    if (record)
+        LeaveMarked(*record);
 }
 
 bool IsInLayout(const THREAD& thread)

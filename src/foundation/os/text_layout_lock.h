@@ -22,9 +22,28 @@
 struct THREAD;
 
 // Whether the thread, which the caller has suspended and whose registers it has read, is taking a layout lock,
-// holding it or letting it go. Made to leave its work there, it would leave the system's shared layout state half
-// changed, or the lock held for ever.
+// holding it or letting it go, or is inside a stretch that no stop may cut (`StopProofStretch`). Made to leave its
+// work there, it would leave the system's shared layout state, or the data that the stretch changes, half changed, or
+// the lock held for ever.
 bool IsInLayout(const THREAD& thread);
+
+// Marks a short stretch of the calling thread's own code that no stop of it may cut: one that holds a lock over the
+// library's shared data and changes that data. A stop made from another thread has the stopped thread raise where it
+// stands, and the unwinding runs no destructor, so the lock would stay held and the data half changed; with the mark
+// set the stop lets the thread run on, waits for the stretch's end as it waits for a layout's (the same mark in the
+// thread's record, `THREAD::layouts`), and stops the thread after it. That wait answers nothing, so a stretch sends
+// no message and waits for no other thread but one inside such a stretch or a layout: a stretch whose lock is held
+// over anything else, the program's code among it, is not marked.
+class StopProofStretch {
+public:
+    StopProofStretch();
+    ~StopProofStretch();
+    StopProofStretch(const StopProofStretch&) = delete;
+    StopProofStretch& operator=(const StopProofStretch&) = delete;
+
+private:
+    THREAD* const record;
+};
 
 // For a stop that has suspended the thread and found it in a layout (IsInLayout), before it lets the thread run on:
 // from now on the thread's leaving the lock is heard by AwaitLayoutLeft. The caller holds the thread table, which keeps

@@ -71,8 +71,9 @@ Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended
 }
 
 // The lock of the thread table keeps two stops apart, and the thread from being caught with that lock. A thread in
-// the system's text layout is let run on until it has left the layout lock, which tells of it, and tried again then,
-// still under the table: stopped there, it would leave the layout lock held for ever. One caught outside its own code
+// the system's text layout, or in a stretch that no stop may cut, is let run on until it has left the layout lock or
+// the stretch, which tells of it, and tried again then, still under the table: stopped there, it would leave the lock
+// held for ever. One caught outside its own code
 // (in the system's, or where its registers cannot be read) is tried again later.
 Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
 {

@@ -90,8 +90,9 @@ struct THREAD {
     bool terminatesProgramData;
     bool hasEnded;
     bool isClosingDown;
-    // Whether the thread is taking, holding or letting go a text layout lock: one count for each copy of the library,
-    // each with a lock of its own. Another thread reads it while this one stands still.
+    // Whether the thread is taking, holding or letting go a text layout lock, one count for each copy of the library,
+    // each with a lock of its own, or is inside a stretch that no stop may cut, one count for each stretch it is in.
+    // Another thread reads it while this one stands still.
     std::atomic<std::uint8_t> layouts;
     std::bitset<moduleSlotCount> liveModules;
     void* threadData[moduleSlotCount];

@@ -3,6 +3,7 @@
 #include "foundation/support/owned.h"
 #include "images/fonts/font_device.h"
 
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/os/uniscribe_api.h"
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
@@ -35,8 +36,11 @@ public:
             AddStockFont(static_cast<HFONT>(GetStockObject(id)));
     }
 
+    // Each change of the map and the counts is a stretch that no stop cuts (held over them alone, the lock waits for
+    // no other thread but one in such a stretch): stopped inside, the thread would leave the lock held for ever.
     FontRecord* Acquire(const FontDescription& description)
     {
+        const StopProofStretch unstopped;
         const WriteGuard guard{Lock()};
         FontRecord& record = records.try_emplace(description, description).first->second;
         ++record.uses;
@@ -45,6 +49,7 @@ public:
 
     void AddUse(FontRecord& record)
     {
+        const StopProofStretch unstopped;
         const WriteGuard guard{Lock()};
         ++record.uses;
     }
@@ -55,6 +60,7 @@ public:
     void Release(FontRecord& record)
     {
         decltype(records)::node_type gone;
+        const StopProofStretch unstopped;
         const WriteGuard guard{Lock()};
         if (--record.uses == 0)
             gone = records.extract(records.find(record.description));
@@ -107,10 +113,11 @@ void* LayOutSample(HFONT font)
     return layout;
 }
 
-// A thread that the close-down has stopped may have died inside the system's layout, so the sample stays then.
+// Freed under the text layout lock, as every layout is, through a close-down too: no stop leaves a thread inside the
+// lock. Once the process's end has killed the other threads, one may have died there, so the sample stays then.
 void DropSample(void* layout)
 {
-    if (layout && !IsClosing())
+    if (layout && !OtherThreadsKilled())
         UniscribeApi::Load()->Free(&layout);
 }
 

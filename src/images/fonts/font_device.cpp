@@ -1,5 +1,6 @@
 #include "images/fonts/font_device.h"
 
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/process/close_down.h"
 
 #include <morvane/font_holder.h>
@@ -19,12 +20,13 @@ constexpr char defaultFace[] = "System";
 constexpr std::int32_t styleBits = 0x7FFF;
 
 // Every control of a window asks for its family, and enumerating is slow. Only what the display has is remembered,
-// as a missing face may yet be installed.
+// as a missing face may yet be installed. The word is held over the map alone, in a stretch that no stop cuts.
 SpinWord familiesWord = 0;
 [[gnu::init_priority(200)]] std::map<std::string, FontDevice::Family, std::less<>> displayFamilies;
 
 std::optional<FontDevice::Family> RememberedFamily(const char* face)
 {
+    const StopProofStretch unstopped;
     const SpinGuard guard{familiesWord};
     const auto known = displayFamilies.find(face);
     return known != displayFamilies.end() ? std::optional{known->second} : std::nullopt;
@@ -85,6 +87,7 @@ public:
 
     std::optional<std::int32_t> Find(HFONT font, HDC dc, std::size_t count)
     {
+        const StopProofStretch unstopped;
         const SpinGuard guard{word};
         const Runs* known = Entry(font, dc);
         if (!known || known->widths[count - 1] == unknown)
@@ -94,6 +97,7 @@ public:
 
     void Remember(HFONT font, HDC dc, std::size_t count, std::int32_t width)
     {
+        const StopProofStretch unstopped;
         const SpinGuard guard{word};
         Runs* known = Entry(font, dc);
         if (!known) {
@@ -111,6 +115,7 @@ public:
         // Nothing is measured once the process's end has killed the other threads, one of which may hold the word.
         if (OtherThreadsKilled())
             return;
+        const StopProofStretch unstopped;
         const SpinGuard guard{word};
         for (Runs& entry : runs) {
             if (entry.font && matches(entry.font, entry.dc))
@@ -171,6 +176,7 @@ std::optional<FontDevice::Family> FontDevice::FindFamily(const char* face) const
     std::optional<Family> family;
     EnumFontFamiliesA(dc, face, TakeFirstFamily, reinterpret_cast<LPARAM>(&family));
     if (remember && family) {
+        const StopProofStretch unstopped;
         const SpinGuard guard{familiesWord};
         displayFamilies.emplace(face, *family);
     }

@@ -2,16 +2,20 @@
 #include "foundation/errors/unwinding.h"
 #include "images/fonts/font_cache.h"
 #include "support/child_process.h"
+#include "support/compiled_module.h"
 #include "support/held_layout.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
+#include <morvane/modules.h>
 #include <morvane/standard_library.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,47 @@ TEST(FontCache, IsSharedWithTheOtherThreadsWhileAnExitJumpsProceduresRun)
         RTLExitJump(6);
     };
     EXPECT_CHILD(exitJump(), 6, "shared ");
+}
+
+// An exit jump made on another thread stops the main thread wherever it is, and the main thread then runs the exit
+// procedures, which use fonts. Stopped while it changed the cache under the cache's lock, it would find the lock still
+// held, by itself, and wait for it for ever: the stop waits until the change is over.
+std::atomic<bool> looping = false;
+
+void UseFontsUntilStopped()
+{
+    Mor$RESUME(Mor$START(
+        [] {
+            while (!looping)
+                Sleep(0);
+            RTLExitJump(6);
+        },
+        0));
+    // Kept, so that the loop finds each font in the cache and changes only its count: a loop that made and freed
+    // fonts would be caught in the C run-time's heap about as often, which no stop keeps out of.
+    std::vector<SharedFont> kept;
+    for (int size = 0; size < 64; ++size)
+        kept.emplace_back(Tahoma(-1 - size));
+    for (int round = 0;; ++round) {
+        const SharedFont made{Tahoma(-1 - round % 64)};
+        const SharedFont copy{made};
+        looping = true;
+    }
+}
+
+TEST(FontCache, IsLeftFreeByAnExitJumpThatStopsTheMainThreadFromAnother)
+{
+    const auto program = [] {
+        EndIfHung();
+        (new CompiledModule{{}})->RegisterAsProgram();
+        StdAtExit([] {
+            for (int round = 0; round < 1000; ++round)
+                const SharedFont made{Tahoma(-100 - round % 64)};
+            Trace("exited ");
+        });
+        ExitProcess(__sysstart(UseFontsUntilStopped));
+    };
+    EXPECT_CHILD(program(), 6, "exited ");
 }
 
 } // namespace
