@@ -1,5 +1,6 @@
 #include <morvane/brushes.h>
 
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/process/close_down.h"
 #include "foundation/support/owned.h"
 
@@ -51,6 +52,14 @@ ISynchro* CacheLock()
     return OtherThreadsKilled() ? nullptr : &brushes.lock;
 }
 
+// A look at or change of the cache, under its lock, in a stretch that no stop cuts: stopped inside, the thread would
+// leave the lock held and the cache half changed. The lock is held over the cache and the system's calls that make and
+// delete brushes alone, which send nothing and wait for no other thread.
+struct CacheChange {
+    const StopProofStretch unstopped;
+    const WriteGuard guard{CacheLock()};
+};
+
 HBRUSH NullBrush()
 {
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -79,7 +88,7 @@ BrushDescriptor::~BrushDescriptor()
 
 BrushDescriptor::operator HBRUSH()
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     if (!brush) {
         const LOGBRUSH description{style, ResolveColour(colour), hatch};
         brush = IsNull() ? NullBrush() : CreateBrushIndirect(&description);
@@ -99,21 +108,21 @@ bool BrushDescriptor::IsNull() const
 
 BrushDescriptor* BrushDescriptor::AddRef()
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     ++uses;
     return this;
 }
 
 void BrushDescriptor::Release()
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     if (--uses == 0)
         brushes.cached.erase({style, colour, hatch});
 }
 
 BrushDescriptor* BrushCache::Acquire(ColourValue colour, UINT style, ULONG_PTR hatch)
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     std::unique_ptr<BrushDescriptor>& descriptor = brushes.cached[{style, colour, hatch}];
     if (descriptor)
         return descriptor->AddRef();
@@ -134,7 +143,7 @@ void BrushCache::Release(BrushDescriptor* descriptor)
 
 void BrushCache::SysColourChanged()
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     for (const auto& [description, descriptor] : brushes.cached) {
         if (IsSystemColour(descriptor->colour))
             DropBrush(descriptor->brush);
@@ -148,13 +157,13 @@ void BrushCache::SysColourChanged()
 BlendBrush::BlendBrush(ColourValue first, ColourValue second, bool nearest)
     : first{first}, second{second}, nearest{nearest}
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     brushes.blends.push_back(this);
 }
 
 BlendBrush::~BlendBrush()
 {
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     std::erase(brushes.blends, this);
     DropBrush(brush);
 }
@@ -163,7 +172,7 @@ HBRUSH BlendBrush::GetBrush()
 {
     if (first == NoColour || second == NoColour)
         return NullBrush();
-    const WriteGuard guard{CacheLock()};
+    const CacheChange change;
     if (!brush)
         brush = CreateSolidBrush(nearest ? NearestDeviceColour(BlendColour(), second) : BlendColour());
     return brush;

@@ -1,14 +1,23 @@
 #include "support/canvas.h"
+#include "support/child_process.h"
+#include "support/compiled_module.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
 #include "support/slots.h"
+#include "support/test_thread.h"
 #include "support/values.h"
 
 #include <morvane/background_brush.h>
+#include <morvane/brushes.h>
+#include <morvane/close_down.h>
+#include <morvane/modules.h>
 #include <morvane/properties.h>
+#include <morvane/standard_library.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace {
@@ -48,6 +57,47 @@ TEST(Brushes, OneBrushServesAllUsersOfAColourUntilTheLastGoes)
     EXPECT_EQ(Painted(brush), 0x102030u);
     second.SetColour(2, NoColour);
     EXPECT_EQ(GetObjectType(brush), 0u);
+}
+
+// An exit jump made on another thread stops the main thread wherever it is, and the main thread then runs the exit
+// procedures. Stopped while it changed the brush cache under the cache's lock, it would leave the lock held, and a
+// thread that shares brushes meanwhile, which the exit procedure waits for, would wait for it for ever.
+std::atomic<bool> sharing = false;
+std::atomic<bool> stopSharing = false;
+TestThread* sharer = nullptr;
+
+void ShareBrushesUntilStopped()
+{
+    sharer = new TestThread{[] {
+        for (int round = 0; !stopSharing; ++round) {
+            const SharedBrush brush{static_cast<ColourValue>(0x100000 + round % 64)};
+            sharing = true;
+        }
+    }};
+    Mor$RESUME(Mor$START(
+        [] {
+            while (!sharing)
+                Sleep(0);
+            RTLExitJump(6);
+        },
+        0));
+    for (int round = 0;; ++round)
+        const SharedBrush brush{static_cast<ColourValue>(0x200000 + round % 64)};
+}
+
+TEST(Brushes, AreLeftFreeByAnExitJumpThatStopsTheMainThreadFromAnother)
+{
+    const auto program = [] {
+        EndIfHung();
+        (new CompiledModule{{}})->RegisterAsProgram();
+        StdAtExit([] {
+            stopSharing = true;
+            delete sharer;
+            Trace("exited ");
+        });
+        ExitProcess(__sysstart(ShareBrushesUntilStopped));
+    };
+    EXPECT_CHILD(program(), 6, "exited ");
 }
 
 TEST(Brushes, SystemColoursFollowAChange)
