@@ -450,11 +450,14 @@ void screen::Close()
     const Finally unwound{[this, &releaseBars, &lettingGo, &done] {
         if (done)
             return;
+        // Waiting for the bars lock again, and destroying the bars, answer sent messages, where the program's code can
+        // raise once more: the letting go and what the window leaves come all the same, or the window would keep naming
+        // the state of a thread that ends, and its owner's list would keep naming it.
+        const Finally leave{[this] { LeaveClosed(); }};
         if (!lettingGo) {
+            const Finally letGo{[this] { reportscreen::Close(); }};
             releaseBars();
-            reportscreen::Close();
         }
-        LeaveClosed();
     }};
     accept->Finish();
     if (accept->depth == 0)

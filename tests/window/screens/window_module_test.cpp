@@ -104,17 +104,24 @@ TEST(WindowListLock, AWaiterAnswersWhatTheHolderSends)
 constexpr int programFault = 0x0F3B;
 std::atomic<DWORD> raisingThread = 0;
 HANDLE raiseLetsGo = nullptr;
+// How many waits of the raising thread raise before the one that lets the holder go.
+std::atomic<int> raisesAgain = 0;
 
 // The system's wait in which a waiter for a lock answers the messages sent to it: on the armed thread, once, the
-// program's code that answers one raises, where that code would have run, and the holder may let the lock go.
+// program's code that answers one raises, where that code would have run (once, and again in as many more waits as
+// raisesAgain says), and the holder may let the lock go after the last raise.
 DWORD WINAPI RaisingWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
 {
     // The system's own, past the diversion, which this program's imports share with the library's.
     static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
-    DWORD self = GetCurrentThreadId();
-    if (raisingThread.compare_exchange_strong(self, 0)) {
-        SetEvent(raiseLetsGo);
+    if (raisingThread == GetCurrentThreadId()) {
+        if (raisesAgain == 0) {
+            raisingThread = 0;
+            SetEvent(raiseLetsGo);
+        } else {
+            --raisesAgain;
+        }
         RaiseLong(programFault);
     }
     return wait(count, handles, milliseconds, wakeMask, flags);
@@ -317,6 +324,27 @@ TEST(WindowListLock, ACloseUnwoundInItsWaitForTheBarsLockLetsTheWindowGo)
     const FreeWatch watch{window};
     ASSERT_TRUE(watch.Diverted());
     Mor$freewindow(window);
+    EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+}
+
+// The program's code raises again as the unwinding waits for the bars lock once more: the window is let go and leaves
+// its owner's list all the same, and its object is freed by a free from any thread.
+TEST(WindowListLock, ACloseUnwoundAgainInItsSecondWaitForTheBarsLockLetsTheWindowGo)
+{
+    const UnwoundClose closing;
+    reportscreen* const window = closing.window;
+    raisesAgain = 1;
+    EXPECT_EQ(CloseUnwoundInItsWaitForTheBarsLock(window, [] {}), programFault);
+    EXPECT_EQ(raisesAgain, 0) << "the unwinding did not wait for the bars lock again";
+    raisesAgain = 0;
+    EXPECT_FALSE(window->hwnd);
+    ASSERT_EQ(window->state, nullptr) << "the window names the state of a thread that has ended";
+
+    const FreeWatch watch{window};
+    ASSERT_TRUE(watch.Diverted());
+    {
+        const TestThread other{[window] { Mor$freewindow(window); }};
+    }
     EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
 }
 
