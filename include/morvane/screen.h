@@ -319,11 +319,14 @@ public:
     std::unique_ptr<ContextMenuState> contextMenu;
     std::vector<std::unique_ptr<WindowDdeLink>> ddeLinks;
 
+    // Leaves the owner's dependents, waking an owner that waits for them; under WindowListMutex or not. Also made by
+    // whoever takes the object over from a thread that ended before its close came so far.
+    void LeaveOwner();
+
 private:
     void TakeAttributes(const Dwindow& record);
     void AskDependentsToQuit();
     void WaitForDependents();
-    void LeaveOwner();
     // The end of Close, once the window has been let go: what it kept for its drawing goes, and it leaves its owner.
     void LeaveClosed();
 };

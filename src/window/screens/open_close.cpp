@@ -341,6 +341,10 @@ bool TakeOverPinsOfEndedThread(reportscreen& window)
         return false;
     window.pins = 0;
     Discard(std::exchange(window.lettingGoThread, nullptr));
+    // A thread that ended in the last steps of the close, in its wait to leave its owner's dependents, left the
+    // object there: the owner's close would wait for it, and read it once freed. Leaving takes only the lock held here.
+    if (window.IsScreen())
+        static_cast<screen&>(window).LeaveOwner();
     return true;
 }
 

@@ -16,15 +16,18 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -346,6 +349,103 @@ TEST(WindowListLock, ACloseUnwoundAgainInItsSecondWaitForTheBarsLockLetsTheWindo
         const TestThread other{[window] { Mor$freewindow(window); }};
     }
     EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+}
+
+// The thread on which the system's wait ends the thread, as the program's code that answers a message sent in it may.
+std::atomic<DWORD> endingThread = 0;
+HANDLE endingTold = nullptr; // set as it ends the thread
+
+DWORD WINAPI EndingWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    if (endingThread == GetCurrentThreadId()) {
+        SetEvent(endingTold);
+        ExitThread(0);
+    }
+    return wait(count, handles, milliseconds, wakeMask, flags);
+}
+
+// Kept by the window as its pop-up menu's, which the close drops after it has let the window go and before the window
+// leaves its owner: there it tells that the close has come so far, and waits for the window list to be taken.
+class HeldInTheLastSteps final : public ContextMenuState {
+public:
+    HeldInTheLastSteps(HANDLE reached, HANDLE taken) : reached{reached}, taken{taken} {}
+    ~HeldInTheLastSteps() override
+    {
+        SetEvent(reached);
+        WaitForSingleObject(taken, hangBound);
+        endingThread = GetCurrentThreadId();
+    }
+    void InitPopup(HMENU) override {}
+    void HandleItemMessage(WINMSG&) override {}
+
+private:
+    HANDLE reached;
+    HANDLE taken;
+};
+
+// The window's thread ends in the close's wait to leave the owner's dependents, after it has let the window go: a free
+// of the object then takes it over and frees it, and the window leaves the owner's dependents, where the owner's close
+// would wait for it and read it once it has gone.
+TEST(WindowListLock, AWindowWhoseThreadEndedBeforeItLeftItsOwnerLeavesItAsItIsFreed)
+{
+    const Description ownerDescription{decl::Window("Owner", decl::At(0, 0, 100, 60))};
+    reportscreen* const ownerWindow = ownerDescription.Declare();
+    Mor$OPENwindow(ownerWindow);
+    ASSERT_TRUE(ownerWindow->hwnd);
+    const Description description{decl::Window("Owned", decl::At(120, 0, 100, 60))};
+    reportscreen* const window = description.Declare();
+    auto* const owner = static_cast<screen*>(ownerWindow);
+    auto* const owned = static_cast<screen*>(window);
+    const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                          reinterpret_cast<void*>(&EndingWait)};
+    ASSERT_TRUE(diverted.Diverted());
+    const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> taken{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> told{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    endingTold = told.get();
+    std::atomic<bool> dependent = false;
+    Ending::work = [&] {
+        Mor$OPENowned(window, ownerWindow);
+        dependent = owned->owner == owner;
+        owned->contextMenu = std::make_unique<HeldInTheLastSteps>(reached.get(), taken.get());
+        Mor$CLOSEwindow(window);
+    };
+    Mor$RESUME(Mor$START(&Ending::Run, 0));
+    // Bounds against a hang only; the owner's thread answers what the closing window sends it meanwhile.
+    ASSERT_TRUE(Eventually([&] {
+        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&message);
+        return WaitForSingleObject(reached.get(), 0) == WAIT_OBJECT_0;
+    }));
+    {
+        // Taken before the thread goes on to wait for it, and let go once the thread is ending in that wait.
+        const std::scoped_lock list{WindowListMutex()};
+        SetEvent(taken.get());
+        ASSERT_EQ(WaitForSingleObject(told.get(), hangBound), WAIT_OBJECT_0) << "the thread did not wait for the list";
+    }
+    // A bound against a hang only.
+    ASSERT_TRUE(Eventually([] { return Ending::self && WaitForSingleObject(Ending::self, 0) == WAIT_OBJECT_0; }))
+        << "the window's thread did not end";
+    const Owned<HANDLE> ended{std::exchange(Ending::self, nullptr)};
+    endingThread = 0;
+    EXPECT_TRUE(dependent);
+    EXPECT_EQ(window->state, nullptr);
+    const FreeWatch watch{window};
+    ASSERT_TRUE(watch.Diverted());
+    Mor$freewindow(window);
+    EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+    bool named = false;
+    {
+        const std::scoped_lock list{WindowListMutex()};
+        named = std::ranges::find(owner->dependents, owned) != owner->dependents.end();
+        // So that the owner's close below waits for no window that has gone.
+        std::erase(owner->dependents, owned);
+    }
+    EXPECT_FALSE(named) << "the owner's dependents name a window that has gone";
+    Mor$CLOSEwindow(ownerWindow);
+    Mor$freewindow(ownerWindow);
 }
 
 // Which of the window's bars a test watches, and where the open window keeps it.
