@@ -185,9 +185,10 @@ public:
     const std::unique_ptr<HandlerList> handlers;
 
     bool freeOnClose = false; // CLOSE does not wait for the end of a loop
-    // See WindowPin. Every pin is taken on the window's own thread, or on the thread that frees a window once its own
-    // thread is done with it (LetGo::None with no thread), so no lock guards it.
-    int pins = 0;
+    // See WindowPin. A pin is taken on the window's own thread, on the thread that frees a window once its own thread
+    // is done with it (LetGo::None with no thread), or on one that opens it again while the thread that let it go
+    // still lowers its own: no lock guards the count, which is atomic so that no raise or lowering is lost.
+    std::atomic<int> pins = 0;
     bool freed = false; // the object goes with its last pin
     // Where the object stands between its thread and another that frees it. FreeAsked: another thread freed the window
     // while its own thread had it open, was opening or closing it, or was in the last steps of its close: the object
