@@ -181,6 +181,18 @@ DWORD WINAPI RaisingOnceClosing(DWORD count, const HANDLE* handles, DWORD limit,
     return wait(count, handles, limit, wakeMask, flags);
 }
 
+// Closes the window on its own thread, the calling one, armed for the one raise of the diversion in place; what the
+// close raised, if anything.
+std::optional<int> CloseRaisingOnce(screen* window)
+{
+    raisingFor = window;
+    raisingThread = GetCurrentThreadId();
+    const std::optional<int> raised = RaisedLong([&] { window->Close(); });
+    raisingThread = 0;
+    raisingFor = nullptr;
+    return raised;
+}
+
 // An APPLICATION and an MDI window of another thread with a toolbar of two buttons, a child of the frame's window,
 // whose destroying the window's thread counts.
 struct FrameWithAWatchedToolbar {
@@ -306,12 +318,7 @@ TEST(MdiToolbarClose, AToolbarLeftByACloseUnwoundAsTheWindowsGoIsDestroyedUnderT
     std::atomic<bool> closed = false;
     std::optional<int> raised;
     child.RunOnThread([&] {
-        screen* const window = child.Window();
-        raisingFor = window;
-        raisingThread = GetCurrentThreadId();
-        raised = RaisedLong([&] { window->Close(); });
-        raisingThread = 0;
-        raisingFor = nullptr;
+        raised = CloseRaisingOnce(child.Window());
         closed = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
@@ -344,11 +351,7 @@ TEST(MdiToolbarClose, AToolbarHiddenByACloseUnwoundBeforeTheWindowsGoIsShownAgai
         std::atomic<bool> closed = false;
         child.RunOnThread([&] {
             screen* const window = child.Window();
-            raisingFor = window;
-            raisingThread = GetCurrentThreadId();
-            raised = RaisedLong([&] { window->Close(); });
-            raisingThread = 0;
-            raisingFor = nullptr;
+            raised = CloseRaisingOnce(window);
             afterwards = window->CloseStatus();
             closed = true;
         });
