@@ -26,7 +26,7 @@ void GiveTheRunALogOfItsOwn()
 {
     if (GetEnvironmentVariableA(libraryLogPlace, nullptr, 0) != 0)
         return;
-    const std::string name = RunOwnFile("M100LOG.TXT");
+    const std::string name = RunOwnFile(runLogName);
     if (NameEmbeddedLibraryLog) {
         NameEmbeddedLibraryLog(name.c_str());
         return;
@@ -52,10 +52,15 @@ int EndOnceThreadsSettle(const char* program, int result)
 
 std::string RunOwnFile(std::string_view name)
 {
+    return RunOwnFileOf(GetCurrentProcess(), name);
+}
+
+std::string RunOwnFileOf(HANDLE process, std::string_view name)
+{
     FILETIME began{}, ended{}, inKernel{}, inUser{};
-    GetProcessTimes(GetCurrentProcess(), &began, &ended, &inKernel, &inUser);
+    GetProcessTimes(process, &began, &ended, &inKernel, &inUser);
     char own[32];
-    std::snprintf(own, sizeof own, "-%lu-%08lX%08lX", GetCurrentProcessId(), began.dwHighDateTime, began.dwLowDateTime);
+    std::snprintf(own, sizeof own, "-%lu-%08lX%08lX", GetProcessId(process), began.dwHighDateTime, began.dwLowDateTime);
     const std::size_t dot = name.rfind('.');
     const std::size_t stemEnd = dot == std::string_view::npos ? name.size() : dot;
     return std::string{name.substr(0, stemEnd)} + own + std::string{name.substr(stemEnd)};
