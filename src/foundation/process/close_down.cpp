@@ -38,8 +38,10 @@ StageGuard closeDownGuard;
 StageGuard exitJumpGuard;
 std::atomic<int> storedExitCode = 0;
 std::atomic<bool> closing = false;
-// The thread that runs an exit jump's exit procedures, once it runs them.
+// The thread that runs the exit procedures of a close-down that ends the process with them, once it runs them.
 std::atomic<DWORD> exitProceduresThread = 0;
+// The thread that handed such a close-down to the main thread and waits for the process's end.
+std::atomic<DWORD> handingThread = 0;
 
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
@@ -99,8 +101,15 @@ void ReleaseProgram()
 bool HandOverToMainThread(CloseDownMode mode)
 {
     MainThread* main = MainThreadRecord();
-    if (!main || !StopThreadSafely(main, mode))
+    const bool waitsForTheEnd = main && mode != CloseDownMode::CloseDown && main->id != GetCurrentThreadId();
+    // Known before the main thread can run the exit procedures.
+    if (waitsForTheEnd)
+        handingThread = GetCurrentThreadId();
+    if (!main || !StopThreadSafely(main, mode)) {
+        if (waitsForTheEnd)
+            handingThread = 0;
         return false;
+    }
     if (mode != CloseDownMode::CloseDown) {
         // The caller asked for the end of the process and must not go on with the program meanwhile.
         AwaitStoppedThread({&main->handle, 1}, "the main thread to close the program down");
@@ -137,9 +146,14 @@ bool IsClosing()
     return closing;
 }
 
-bool RunsExitJumpsExitProcedures()
+bool RunsEndingExitProcedures()
 {
     return exitProceduresThread == GetCurrentThreadId();
+}
+
+bool AwaitsTheEndOfTheProcess(DWORD threadId)
+{
+    return threadId && handingThread == threadId;
 }
 
 bool OtherThreadsKilled()
@@ -217,6 +231,8 @@ void CloseDownFinal(CloseDownMode mode)
     if ((mode != CloseDownMode::CloseDown && mode != CloseDownMode::Exit) || !closeDownGuard.EnterFinalStage())
         return;
     Wsl$CloseDown();
+    if (mode == CloseDownMode::Exit)
+        exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
     ReleaseProgram();
     if (mode == CloseDownMode::Exit)

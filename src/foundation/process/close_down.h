@@ -3,13 +3,21 @@
 
 #include <morvane/close_down.h>
 
+#include <windows.h>
+
 // True once a fatal exit or a halt has begun. The other threads run on until the process ends: a lock is still taken
 // then (see OtherThreadsKilled).
 bool IsClosing();
 
-// True on the thread that runs an exit jump's exit procedures, once it runs them: the process ends, killing its other
-// threads, as soon as they are over.
-bool RunsExitJumpsExitProcedures();
+// True on the thread that runs the exit procedures of an exit jump or of the standard library's exit, once it runs
+// them: the process ends, killing its other threads, as soon as they are over. Not so for the close-down that lets the
+// process go on, which has waited for the started threads' end already, nor for a halt, which runs none.
+bool RunsEndingExitProcedures();
+
+// True for the thread that handed such a close-down over to the main thread (an exit jump or an exit made on a thread
+// of its own): it waits for the process's end, answering only what other threads send it, and takes no posted message
+// any more.
+bool AwaitsTheEndOfTheProcess(DWORD threadId);
 
 // True once the process ends, which has killed its other threads wherever they were, one of them perhaps holding a
 // lock of the library's: only from then on may a lock over the library's shared data be passed by. Never before, not

@@ -615,6 +615,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     HWND hwnd = nullptr;
     unsigned lettings = 0;
     Owned<HANDLE> thread;
+    const bool awaits = RunsEndingExitProcedures();
+    bool toWaitingThread = false;
     {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
@@ -640,8 +642,9 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             return false;
         hwnd = window->hwnd;
         lettings = window->lettings;
-        if (RunsExitJumpsExitProcedures() && state->thread->handle)
+        if (awaits && state->thread->handle)
             thread = DuplicateOf(state->thread->handle);
+        toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
         if (request == CloseRequest::Free)
             window->letGo = LetGo::FreeAsked;
     }
@@ -649,13 +652,19 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,
     // whose thread clears it only after the destroy, is one in the middle of its close.
     const auto asked = static_cast<WPARAM>(request);
-    // A queue that is full takes the request among the messages sent to the thread instead.
-    if (hwnd && IsWindow(hwnd) && !PostMessageA(hwnd, QUERY_CLOSE, asked, 0) &&
-        !SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0) && IsWindow(hwnd)) {
+    // A queue that is full takes the request among the messages sent to the thread instead; so does a thread that
+    // waits for the process's end, which answers only those.
+    const auto handed = [&] {
+        return (!toWaitingThread && PostMessageA(hwnd, QUERY_CLOSE, asked, 0)) ||
+               SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0);
+    };
+    if (hwnd && IsWindow(hwnd) && !handed() && IsWindow(hwnd)) {
         WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
         return true;
     }
-    if (RunsExitJumpsExitProcedures())
+    // Nothing carries out a CLOSE of a window with no handle, nor, on a thread that waits for the process's end, the
+    // mark of a free, which only the end of the window's open or close there would: waiting would wait out the bound.
+    if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
         AwaitHandedClose(*window, lettings, thread.get());
     return true;
 }

@@ -45,16 +45,39 @@ constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char returnMidCall[] = "return mid call";
 constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
 constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
+constexpr char exitCloseAtOnce[] = "exit close at once";
+constexpr char exitFreeAtOnce[] = "exit free at once";
+// The thread that opened the window ends the program itself, handing its close-down to the main thread.
+constexpr char ownExitJumpClose[] = "own exit jump close";
+constexpr char ownExitJumpFree[] = "own exit jump free";
+constexpr char ownExitClose[] = "own exit close";
+constexpr char ownExitFree[] = "own exit free";
+// The window's thread is in the middle of its OPEN, before the window has its handle.
+constexpr char exitJumpCloseMidOpen[] = "exit jump close mid open";
+constexpr char exitCloseMidOpen[] = "exit close mid open";
+constexpr char closeReturned[] = "the close returned\n";
 constexpr char destroyedOnItsOwnThread[] = "the window was destroyed on its own thread\n";
-// What the library writes should its wait for that destroy reach its bound.
-constexpr char handedCloseWaitBound[] = "the thread of a window closed in a close-down";
+// What the library's diagnostic log says of the wait for that destroy once it has lasted as long as a hang would, and
+// once it has reached its bound.
+constexpr char handedCloseWaitBound[] = "for the thread of a window closed in a close-down to let it go";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
     std::string errors;
+    // The library's diagnostic log, which the second program keeps in a file of its own run.
+    std::string log;
 };
 
-// This test program again, as the second program, with everything that it writes to stderr.
+std::string TakeFile(const std::string& name)
+{
+    std::ifstream in{name, std::ios::binary};
+    std::string text{std::istreambuf_iterator<char>{in}, {}};
+    in.close();
+    DeleteFileA(name.c_str());
+    return text;
+}
+
+// This test program again, as the second program, with everything that it writes to stderr and to the log.
 Ended RunSecondProgramFor(const char* endCase)
 {
     char name[MAX_PATH];
@@ -86,10 +109,8 @@ Ended RunSecondProgramFor(const char* endCase)
     // The case that gives up waits the bound once.
     EXPECT_EQ(WaitForSingleObject(process.get(), 3 * hangBound), WAIT_OBJECT_0);
     GetExitCodeProcess(process.get(), &ended.exitCode);
-    std::ifstream in{errorsFile, std::ios::binary};
-    ended.errors.assign(std::istreambuf_iterator<char>{in}, {});
-    in.close();
-    DeleteFileA(errorsFile.c_str());
+    ended.errors = TakeFile(errorsFile);
+    ended.log = TakeFile(RunOwnFileOf(process.get(), runLogName));
     return ended;
 }
 
@@ -123,18 +144,40 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
 }
 
-// An exit procedure's CLOSE or free of a window of a thread that runs still, which returns at once: the process ends
-// as soon as the exit procedures are over, killing that thread, so the window's close must have run on its thread by
-// the time the CLOSE or free returns. The window's thread writes the trace itself as its window is destroyed.
+// The second program's window, closed or freed by an exit procedure that returns at once, closed on its own thread:
+// the process ends as soon as the exit procedures are over, killing that thread, so the window's close must have run
+// there by the time the CLOSE or free returns, and not through the bound of the wait for it. The window's thread
+// writes the trace itself as its window is destroyed.
+void ExpectClosedOnItsThreadBeforeTheEnd(const char* endCase)
+{
+    SCOPED_TRACE(endCase);
+    const Ended ended = RunSecondProgramFor(endCase);
+    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+    EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+}
+
+// An exit procedure's CLOSE or free of a window of a thread that runs still.
 TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedBeforeTheProcessEnds)
 {
-    for (const char* endCase : {exitJumpCloseAtOnce, exitJumpFreeAtOnce}) {
-        SCOPED_TRACE(endCase);
-        const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, secondProgramResult);
-        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
-        EXPECT_FALSE(Wrote(ended, handedCloseWaitBound)) << ended.errors;
-    }
+    for (const char* endCase : {exitJumpCloseAtOnce, exitJumpFreeAtOnce})
+        ExpectClosedOnItsThreadBeforeTheEnd(endCase);
+}
+
+// The same, in the close-down of the standard library's exit, which ends the process as soon as its exit procedures
+// are over too.
+TEST(ProgramEnd, AnExitHasAWindowOfAThreadThatRunsClosedBeforeTheProcessEnds)
+{
+    for (const char* endCase : {exitCloseAtOnce, exitFreeAtOnce})
+        ExpectClosedOnItsThreadBeforeTheEnd(endCase);
+}
+
+// The same, of a window of the thread that ended the program: it has handed the close-down to the main thread and
+// waits for the process's end, taking no posted message any more, only those sent to it.
+TEST(ProgramEnd, AThreadThatEndsTheProgramHasItsOwnWindowClosedBeforeTheProcessEnds)
+{
+    for (const char* endCase : {ownExitJumpClose, ownExitJumpFree, ownExitClose, ownExitFree})
+        ExpectClosedOnItsThreadBeforeTheEnd(endCase);
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -146,6 +189,19 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
     EXPECT_EQ(ended.exitCode, secondProgramResult);
     EXPECT_TRUE(Wrote(ended, handedToItsThread)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
+}
+
+// An exit procedure's CLOSE of a window in the middle of its open has nothing to hand over yet, and nothing to wait
+// for.
+TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothing)
+{
+    for (const char* endCase : {exitJumpCloseMidOpen, exitCloseMidOpen}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, closeReturned)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -258,7 +314,8 @@ void FreeTheServedWindowAtOnce()
     Mor$freewindow(served.object);
 }
 
-int ExitJumpWithAWindowOfAnotherThread(void (*exitProcedure)())
+// Ends the program, as an exit jump or as the standard library's exit does, with a window of another thread open.
+int EndWithAWindowOfAnotherThread(void (*exitProcedure)(), void (*end)(int) = RTLExitJump)
 {
     const Description description{decl::Window("Served", decl::At(0, 0, 100, 50))};
     served.description = &description;
@@ -266,7 +323,36 @@ int ExitJumpWithAWindowOfAnotherThread(void (*exitProcedure)())
     if (!Eventually([] { return served.hwnd.load() != nullptr; }))
         return 1;
     StdAtExit(exitProcedure);
-    RTLExitJump(secondProgramResult);
+    end(secondProgramResult);
+    return 1;
+}
+
+// How the thread that opens the window ends the program, once it is open.
+std::atomic<void (*)(int)> openersEnd = nullptr;
+
+// The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
+void StartTheOpenerAndWait()
+{
+    Mor$RESUME(Mor$START(
+        [] {
+            OpenWatched();
+            openersEnd.load()(secondProgramResult);
+        },
+        0));
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+}
+
+// A thread of the language opens a window and ends the program itself, while the main procedure runs; an exit
+// procedure closes or frees that window.
+int EndOnTheThreadOfTheWindow(void (*exitProcedure)(), void (*end)(int))
+{
+    const Description description{decl::Window("Opener's", decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    openersEnd = end;
+    StdAtExit(exitProcedure);
+    __sysstart(StartTheOpenerAndWait);
     return 1;
 }
 
@@ -306,6 +392,54 @@ int ExitJumpWithAWindowOfAnEndingThread()
         return 1;
     StdAtExit(FreeTheEndingThreadsWindow);
     RTLExitJump(secondProgramResult);
+    return 1;
+}
+
+// The thread in the middle of its OPEN, held as the system is about to make the window, until the exit procedure's
+// CLOSE has returned.
+struct OpenHold {
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE resume = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HHOOK hook = nullptr;
+} openHold;
+
+constexpr char heldWindowTitle[] = "Held open";
+
+LRESULT CALLBACK HoldTheHeldWindowsCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* made = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+    if (code == HCBT_CREATEWND && made->lpcs->lpszName && std::string_view{made->lpcs->lpszName} == heldWindowTitle) {
+        SetEvent(openHold.reached);
+        WaitForSingleObject(openHold.resume, INFINITE);
+    }
+    return CallNextHookEx(openHold.hook, code, wParam, lParam);
+}
+
+void OpenHeld()
+{
+    served.object = served.description->Declare();
+    openHold.hook = SetWindowsHookExA(WH_CBT, HoldTheHeldWindowsCreation, nullptr, GetCurrentThreadId());
+    Mor$OPENwindow(served.object);
+}
+
+// Run in the close-down, on the thread that ended the program.
+void CloseTheHeldWindow()
+{
+    Mor$CLOSEwindow(served.object);
+    Trace(closeReturned);
+    SetEvent(openHold.resume);
+}
+
+// Ends the program while another thread is in the middle of an OPEN; an exit procedure closes that window.
+int EndWithAWindowInTheMiddleOfItsOpen(void (*end)(int))
+{
+    const Description description{decl::Window(heldWindowTitle, decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    Mor$RESUME(Mor$START(OpenHeld, 0));
+    if (WaitForSingleObject(openHold.reached, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    StdAtExit(CloseTheHeldWindow);
+    end(secondProgramResult);
     return 1;
 }
 
@@ -394,11 +528,27 @@ int RunSecondProgram()
     char endCase[32] = "";
     GetEnvironmentVariableA(endCaseVariable, endCase, sizeof endCase);
     if (std::string_view{endCase} == exitJumpFree)
-        return ExitJumpWithAWindowOfAnotherThread(FreeTheServedWindow);
+        return EndWithAWindowOfAnotherThread(FreeTheServedWindow);
     if (std::string_view{endCase} == exitJumpCloseAtOnce)
-        return ExitJumpWithAWindowOfAnotherThread(CloseTheServedWindowAtOnce);
+        return EndWithAWindowOfAnotherThread(CloseTheServedWindowAtOnce);
     if (std::string_view{endCase} == exitJumpFreeAtOnce)
-        return ExitJumpWithAWindowOfAnotherThread(FreeTheServedWindowAtOnce);
+        return EndWithAWindowOfAnotherThread(FreeTheServedWindowAtOnce);
+    if (std::string_view{endCase} == exitCloseAtOnce)
+        return EndWithAWindowOfAnotherThread(CloseTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == exitFreeAtOnce)
+        return EndWithAWindowOfAnotherThread(FreeTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == ownExitJumpClose)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump);
+    if (std::string_view{endCase} == ownExitJumpFree)
+        return EndOnTheThreadOfTheWindow(FreeTheServedWindowAtOnce, RTLExitJump);
+    if (std::string_view{endCase} == ownExitClose)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == ownExitFree)
+        return EndOnTheThreadOfTheWindow(FreeTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == exitJumpCloseMidOpen)
+        return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
+    if (std::string_view{endCase} == exitCloseMidOpen)
+        return EndWithAWindowInTheMiddleOfItsOpen(RTLExit);
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpMidCall)
