@@ -1,7 +1,7 @@
 // A test program ends only once every thread that it started has got past its start: a process that Wine ends while
-// it is still setting one of its threads up can be killed on its way out, after all its tests passed. And an exit
-// jump's close-down leaves the windows of threads that run on, or are still ending, to those threads, and the
-// process then ends, however its end kills them.
+// it is still setting one of its threads up can be killed on its way out, after all its tests passed. And the
+// close-down of an exit jump or an exit leaves the windows of threads that run on, or are still ending, to those
+// threads, the thread that ended the program among them, and the process then ends, however its end kills them.
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
