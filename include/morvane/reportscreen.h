@@ -205,6 +205,13 @@ public:
     // under WindowListMutex; closed as the object goes, is let go again or has those pins taken over
     // (TakeOverPinsOfEndedThread).
     HANDLE lettingGoThread = nullptr;
+    // One entry for each pin that an OPEN took on the object before the window was its thread's, naming the thread
+    // inside that open: such a pin belongs to no thread that let the window go, so taking over the pins of one that
+    // has ended keeps it, and a free from another thread meanwhile is handed to the open. Each entry is taken with its
+    // pin in one hold of WindowListMutex, and goes under the lock as the thread's open makes the window the thread's
+    // (LoadStructure, which drops every entry of that thread: all its pins are then its own) or, should it never, as
+    // the open ends, before the pin is let go.
+    std::vector<DWORD> openingPins;
     // How many times a thread has let the window go, as it closed or as it ended with the window open: another thread
     // that handed it a CLOSE or free tells by it that the close is over. Changed and read under WindowListMutex.
     unsigned lettings = 0;

@@ -106,20 +106,56 @@ void HandOverFreeAskedInOpen(reportscreen* window)
         WslDebug$Diagnostic("Error: the free of a window asked for by another thread could not be handed to it\r\n");
 }
 
+// The pin that an OPEN takes on the object of a closed window, taken under WindowListMutex and noted there as an
+// open's (reportscreen::openingPins) until the window is the thread's or the open ends, whichever comes first.
+class OpeningPin {
+public:
+    explicit OpeningPin(reportscreen* window) : pin{window}, leave{Noted(window)} {}
+
+private:
+    // As the open ends, before its pin is let go: the note goes, should the window never have become the thread's
+    // (a failed open, a program's hook that opened nothing, an unwinding). A window that is the thread's now had every
+    // such note of the thread dropped as it became so (LoadStructure), and an OPEN on the thread notes its pin only
+    // while the window is closed, so the list is not looked at then.
+    struct Leave {
+        void operator()() const
+        {
+            const WindowState* const state = window->state;
+            if (state && state->IsCallingThread())
+                return;
+            const std::scoped_lock held{WindowListMutex()};
+            if (const auto found = std::ranges::find(window->openingPins, GetCurrentThreadId());
+                found != window->openingPins.end())
+                window->openingPins.erase(found);
+        }
+        reportscreen* window;
+    };
+
+    static Leave Noted(reportscreen* window)
+    {
+        window->openingPins.push_back(GetCurrentThreadId());
+        return Leave{window};
+    }
+
+    // Declared in this order, the note goes before the pin, by unwinding too.
+    WindowPin pin;
+    Finally<Leave> leave;
+};
+
 void Open(reportscreen* window, reportscreen* owner)
 {
     if (window->IsScreen())
         CarryOutPutOffCloses(static_cast<screen*>(window));
     // A failed open closes the object again, and the program's hook below is handed it: one that another thread freed
     // meanwhile goes once the hook is done with it. A window open already is left alone, its pins its thread's.
-    std::optional<WindowPin> pin;
+    std::optional<OpeningPin> pin;
     if (!window->state) {
         // Pins left by a thread that let the window go and has ended since are taken over first, as a free takes
-        // them, or the new window's close would count them and its last unpin would never come.
-        {
-            const std::scoped_lock held{WindowListMutex()};
-            TakeOverPinsOfEndedThread(*window);
-        }
+        // them, or the new window's close would count them and its last unpin would never come. The pin is taken in
+        // the same hold and noted as an open's, so that a take-over once that thread has ended, by a free made
+        // before the window is this thread's, lets none but that thread's pins go (see TakeOverPinsOfEndedThread).
+        const std::scoped_lock held{WindowListMutex()};
+        TakeOverPinsOfEndedThread(*window);
         pin.emplace(window);
     }
     OpenGuard guard{window, owner};
@@ -339,7 +375,7 @@ bool TakeOverPinsOfEndedThread(reportscreen& window)
     if (window.letGo.load() == reportscreen::LetGo::None || !window.lettingGoThread ||
         WaitForSingleObject(window.lettingGoThread, 0) != WAIT_OBJECT_0)
         return false;
-    window.pins = 0;
+    window.pins = static_cast<int>(window.openingPins.size());
     Discard(std::exchange(window.lettingGoThread, nullptr));
     // A thread that ended in the last steps of the close, in its wait to leave its owner's dependents, left the
     // object there: the owner's close would wait for it, and read it once freed. Leaving takes only the lock held here.
@@ -469,9 +505,11 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
         if (reportscreen* window = std::exchange(watch->window, nullptr)) {
             std::erase(Watched().list, watch);
             // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
-            // some other way already turned back to None is freed by that way.
+            // some other way already turned back to None is freed by that way. One inside an open that has not made
+            // it its thread's yet has the ended thread's pins taken over, and is the open's to hand the free to the
+            // new window, or, should the open fail, to free as it lets its pin go.
             if (!window->state && window->letGo.load() == reportscreen::LetGo::FreeAsked &&
-                TakeOverPinsOfEndedThread(*window)) {
+                TakeOverPinsOfEndedThread(*window) && window->openingPins.empty()) {
                 window->letGo = reportscreen::LetGo::None;
                 taken = window;
             }
@@ -606,7 +644,8 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
 // free is marked then too, and carried out by that thread as it lets the pin go. Only a window that its thread has let
 // go and is done with (closed already, or its thread has ended) is the caller's to free; the caller then pins it on
 // its own thread, which no other thread does any more. A thread that ended before its last pin on a window it let go
-// left the object so too, its pins let go here.
+// left the object so too, its pins let go here. A window inside another thread's OPEN, pinned by it before it is that
+// thread's (reportscreen::openingPins), is the open's: a free only marks it, and the open carries the mark out.
 bool HandToOwnThread(reportscreen* window, CloseRequest request)
 {
     if (!window->IsScreen())
@@ -621,7 +660,12 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
         if (!state) {
-            if (TakeOverPinsOfEndedThread(*window)) {
+            // Inside another thread's OPEN, before the window is that thread's: the open pins the object, and the
+            // free is handed to it (see Open). Pins left by a thread that ended are taken over all the same. A free
+            // that the program's code makes inside the thread's own open is the thread's to carry out, as before it.
+            const bool opening = std::ranges::any_of(
+                window->openingPins, [self = GetCurrentThreadId()](DWORD thread) { return thread != self; });
+            if (TakeOverPinsOfEndedThread(*window) && !opening) {
                 // Its thread ended before its last unpin: the object is the caller's now, as that of a window whose
                 // thread is done with it.
                 window->letGo = LetGo::None;
@@ -630,8 +674,14 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             // Let go: still the thread's until its last pin goes, which frees the object should the mark come first.
             // Once the mark is set, the object is no longer read here: that pin may free it at once.
             if (request == CloseRequest::Close)
-                return window->letGo.load() != LetGo::None;
+                return opening || window->letGo.load() != LetGo::None;
             WatchedFree* const watch = window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
+            if (opening) {
+                // No last unpin comes while the open holds its pin, which it lets go only once its entry has gone
+                // under this lock: the mark is the open's to carry out, whether it succeeds or fails.
+                window->letGo = LetGo::FreeAsked;
+                return true;
+            }
             LetGo seen = LetGo::LettingGo;
             const bool marked = window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked);
             if (!marked && watch)

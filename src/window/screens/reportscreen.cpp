@@ -66,9 +66,10 @@ const Dwindow* reportscreen::LoadStructure()
     {
         // Opened again before the thread let its pins go: the object is the open window's again. A free that another
         // thread asked for before stays asked: the open hands it to the new window as it succeeds, or its close
-        // carries it out (see Open).
+        // carries it out (see Open). The pins that the thread's opens took are its own from here on.
         const std::scoped_lock held{WindowListMutex()};
         state = own;
+        std::erase(openingPins, GetCurrentThreadId());
         LetGo lettingGo = LetGo::LettingGo;
         letGo.compare_exchange_strong(lettingGo, LetGo::None);
     }

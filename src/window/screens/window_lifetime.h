@@ -30,9 +30,10 @@ void ForgetWatchedFrees(const reportscreen* window);
 
 // Asked under WindowListMutex of a window let go (reportscreen::letGo not None), by one that has not pinned it: when
 // the thread that let it go while it pinned the object has ended since (reportscreen::lettingGoThread), it never lets
-// those pins go, so the caller takes them over: the object is then pinned by none, that thread is forgotten, and the
-// window leaves its owner's dependents, should the thread have ended before that step of the close. How far the
-// object is let go is left as it was. True when the pins were taken over.
+// those pins go, so the caller takes them over: the object is then pinned by none but the opens under way on other
+// threads (reportscreen::openingPins), that thread is forgotten, and the window leaves its owner's dependents, should
+// the thread have ended before that step of the close. How far the object is let go is left as it was. True when the
+// pins were taken over.
 bool TakeOverPinsOfEndedThread(reportscreen& window);
 
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.

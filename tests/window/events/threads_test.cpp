@@ -783,6 +783,127 @@ TEST_F(FreeInAnOpen, ThatSucceedsClosesTheNewWindow)
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
 }
 
+// The program's open hook, held until told: the OPEN on the thread has pinned the object, and the window is not the
+// thread's yet. Told, it opens the window itself, as a program's hook may, or, told to leave it, opens nothing.
+struct HeldOpenHook {
+    static void Open(reportscreen* window)
+    {
+        systemSettings.SetHook(Hook::OpenWindow, nullptr);
+        SetEvent(inTheHook);
+        WaitForSingleObject(goOn, hangBound);
+        if (openThere)
+            Mor$OPENwindow(window);
+    }
+
+    // Has a thread of the language open the window; returns once the open is held in the hook.
+    void Start(reportscreen* window)
+    {
+        inTheHook = inTheHookEvent.get();
+        goOn = goOnEvent.get();
+        hooked.emplace(Hook::OpenWindow, &HeldOpenHook::Open);
+        opener.emplace([this, window] {
+            Mor$OPENwindow(window);
+            const HWND hwnd = window->hwnd;
+            opened = hwnd != nullptr;
+            // Bounded against a hang: a window that stays open fails the test.
+            closed = hwnd && DispatchedUntilGone(hwnd);
+            if (!closed && hwnd && window->hwnd == hwnd) {
+                Mor$CLOSEwindow(window);
+                Mor$freewindow(window);
+            }
+        });
+        ASSERT_EQ(WaitForSingleObject(inTheHook, hangBound), WAIT_OBJECT_0) << "no open within the bound";
+    }
+
+    // Lets the open go on, and waits for its thread to end.
+    void Release(bool open)
+    {
+        openThere = open;
+        SetEvent(goOn);
+        opener.reset();
+        hooked.reset();
+    }
+
+    static inline HANDLE inTheHook = nullptr;
+    static inline HANDLE goOn = nullptr;
+    static inline std::atomic<bool> openThere = true;
+    const Owned<HANDLE> inTheHookEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> goOnEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::optional<Hooked<void(reportscreen*)>> hooked;
+    std::optional<Started> opener;
+    std::atomic<bool> opened = false;
+    std::atomic<bool> closed = false;
+};
+
+// A free from another thread while the window's thread is in its OPEN before the window is its own (the program's
+// open hook runs there): the free is handed to the open. An open that then succeeds has the new window close, and the
+// object goes; one that opens nothing lets the object go as it returns.
+TEST(WindowThreads, AFreeBeforeAnOpeningWindowIsItsThreadsIsHandedToTheOpen)
+{
+    const MainWindow main;
+    for (const bool openThere : {true, false}) {
+        SCOPED_TRACE(openThere ? "the hook opens the window" : "the hook opens nothing");
+        const Description description{Window("Worker", At(150, 0, 100, 50))};
+        reportscreen* const window = description.Declare();
+        const FreeWatch watch{window, FreeWatch::Block::Kept};
+        ASSERT_TRUE(watch.Diverted());
+        HeldOpenHook open;
+        ASSERT_NO_FATAL_FAILURE(open.Start(window));
+        Mor$freewindow(window);
+        const bool freedInTheOpen = watch.Freed();
+        open.Release(openThere && !freedInTheOpen);
+        EXPECT_FALSE(freedInTheOpen) << "the object went while its thread was opening it";
+        EXPECT_EQ(open.opened.load(), openThere);
+        EXPECT_EQ(open.closed.load(), openThere) << "the free was not handed to the new window, which stayed open";
+        EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
+    }
+}
+
+// A window let go by a thread still in the last steps of its close, opened again there by another thread, whose open
+// is in the program's hook as the first thread ends: a free from a third thread, made after that end or before it,
+// takes over only the ended thread's pins, and leaves the object to the open that still pins it, which hands the free
+// to the new window. The free made before only marks the object and watches for the end of the thread, whose
+// system's wait then takes those pins over.
+TEST(WindowThreads, AFreeAfterTheThreadThatLetTheWindowGoEndedLeavesTheOpenUnderWayItsPin)
+{
+    for (const bool freedFirst : {false, true}) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(freedFirst ? "freed before the thread ended" : "freed after the thread ended");
+            SCOPED_TRACE(killed ? "killed" : "ended by its own code");
+            std::optional<FreeWatch> watch;
+            HeldOpenHook open;
+            bool freedInTheOpen = true;
+            EndTheThreadInTheLastStepsOfItsClose(
+                killed,
+                [&](reportscreen* left) {
+                    watch.emplace(left, FreeWatch::Block::Kept);
+                    ASSERT_TRUE(watch->Diverted());
+                    open.Start(left);
+                    if (freedFirst)
+                        Mor$freewindow(left);
+                },
+                [&](reportscreen* left) {
+                    if (freedFirst) {
+                        // A bound against a hang only: the pins are taken over once the system has seen the thread
+                        // end.
+                        EXPECT_TRUE(Eventually([&] {
+                            return std::atomic_ref<HANDLE>{left->lettingGoThread}.load() == nullptr;
+                        })) << "the end of the thread was not seen";
+                    } else {
+                        Mor$freewindow(left);
+                    }
+                    freedInTheOpen = watch->Freed();
+                    // While the window's description is there still.
+                    open.Release(!freedInTheOpen);
+                });
+            EXPECT_FALSE(freedInTheOpen) << "the object went while another thread was opening it";
+            EXPECT_TRUE(open.opened.load()) << "the open did not succeed";
+            EXPECT_TRUE(open.closed.load()) << "the free was not handed to the new window, which stayed open";
+            EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+        }
+    }
+}
+
 // A free from another thread that lands after the window's thread has destroyed the window, before the close lets the
 // object go: there is nothing left to hand the free to, no error is reported, and the object goes as the close ends.
 TEST(WindowThreads, AFreeThatLandsAfterTheWindowIsDestroyedReportsNoError)
