@@ -1,5 +1,6 @@
 #include "foundation/process/close_down.h"
 
+#include "foundation/os/heap_hold.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
 #include "foundation/process/module_registry.h"
@@ -113,7 +114,7 @@ bool HandOverToMainThread(CloseDownMode mode)
     if (mode != CloseDownMode::CloseDown) {
         // The caller asked for the end of the process and must not go on with the program meanwhile.
         AwaitStoppedThread({&main->handle, 1}, "the main thread to close the program down");
-        ExitProcess(storedExitCode);
+        EndProcess(storedExitCode);
     }
     return true;
 }
@@ -136,7 +137,7 @@ void FinishExitJump(MainThread* recordToClose)
         CloseMainRecord(*recordToClose);
     exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
-    ExitProcess(storedExitCode);
+    EndProcess(storedExitCode);
 }
 
 } // namespace
@@ -212,7 +213,7 @@ void RTLExitJump(int exitCode)
     if (!isFirst)
         return;
     if (!closeDownGuard.EnterFinalStage())
-        ExitProcess(exitCode);
+        EndProcess(exitCode);
     storedExitCode = exitCode;
     if (!HandOverToMainThread(CloseDownMode::ExitJump))
         FinishExitJump(nullptr);
@@ -221,7 +222,7 @@ void RTLExitJump(int exitCode)
 void Standard$HALT()
 {
     closing = true;
-    ExitProcess(haltExitCode);
+    EndProcess(haltExitCode);
 }
 
 void CloseDownFinal(CloseDownMode mode)
@@ -236,5 +237,5 @@ void CloseDownFinal(CloseDownMode mode)
     RunExitProcedures();
     ReleaseProgram();
     if (mode == CloseDownMode::Exit)
-        ExitProcess(storedExitCode);
+        EndProcess(storedExitCode);
 }

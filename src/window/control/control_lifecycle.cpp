@@ -1,6 +1,7 @@
 // How a control and its window are made, copied, replaced and destroyed.
 #include <morvane/control.h>
 
+#include "foundation/os/heap_hold.h"
 #include "foundation/os/system_message.h"
 #include "images/fonts/display_copy.h"
 #include "window/activation/focus.h"
@@ -50,7 +51,7 @@ void ReportCreationFailure(DWORD error)
     if (text.empty())
         text = "Error " + std::to_string(error);
     MessageBoxA(nullptr, text.c_str(), "System Error", MB_ICONHAND);
-    ExitProcess(error);
+    EndProcess(error);
 }
 
 // The sibling above the window in the z-order, passing over REGIONs.

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -42,6 +43,7 @@ constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
+constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
 constexpr char returnMidCall[] = "return mid call";
 constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
 constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
@@ -217,6 +219,14 @@ TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsDrawingCode)
 {
     const Ended ended = RunSecondProgramFor(exitJumpMidDrawing);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+}
+
+// The same, with the other threads inside the C run-time's heap under its lock: the library, whose fonts and other
+// static objects hold blocks of that heap, ends without freeing them.
+TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheHeap)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpMidAllocation);
     EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
 }
 
@@ -497,6 +507,20 @@ DWORD WINAPI DrawForEver(void*)
     }
 }
 
+// Threads that make and free blocks of the C run-time's heap, of many sizes, so that they are nearly always inside it
+// under its lock: as the process ends, one of them is often killed holding it.
+DWORD WINAPI AllocateForEver(void*)
+{
+    std::array<void*, objectsAtATime> made{};
+    ++inSystemCalls;
+    for (int round = 0;; ++round) {
+        for (std::size_t index = 0; index < made.size(); ++index)
+            made[index] = std::malloc(16 + (round + index * 37) % 2048);
+        for (void* block : made)
+            std::free(block);
+    }
+}
+
 // Opens a window whose controls have the library make classes, fonts and other drawing objects of its own, and starts
 // the threads that call the system without end; answers whether they all have begun.
 bool OpenWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)() = nullptr)
@@ -555,6 +579,8 @@ int RunSecondProgram()
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
         return ExitJumpWhileOtherThreadsCall(DrawForEver);
+    if (std::string_view{endCase} == exitJumpMidAllocation)
+        return ExitJumpWhileOtherThreadsCall(AllocateForEver);
     if (std::string_view{endCase} == returnMidCall)
         return OpenWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses) ? secondProgramResult : 1;
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
