@@ -1,6 +1,7 @@
 // Making another thread abandon its body.
+#include "foundation/errors/unwinding.h"
+#include "foundation/os/heap_hold.h"
 #include "foundation/os/text_layout_lock.h"
-#include "foundation/sync/locked.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_lock.h"
@@ -48,17 +49,12 @@ Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
     return redirected ? Attempt::Redirected : Attempt::TryAgain;
 }
 
-// Holds the process heap, so that a thread is not stopped half-way through changing it.
-struct ProcessHeapLock {
-    void lock() { HeapLock(GetProcessHeap()); }
-    void unlock() { HeapUnlock(GetProcessHeap()); }
-};
-
-// One try, holding the heap while the thread stands still.
+// One try, holding the heaps while the thread stands still, so that it is not stopped half-way through changing one:
+// it would keep that heap's lock held, and whatever its unwinding and close-down, or any other thread, then allocated
+// there would find the heap half changed or wait for it for ever.
 Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended)
 {
-    ProcessHeapLock heap;
-    const Locked lockedHeap{heap};
+    const HeapsHeld heaps;
     if (!stopped || !ended || SuspendThread(ended) == static_cast<DWORD>(-1))
         return Attempt::Impossible;
     const Finally resume{[&] { ResumeThread(ended); }};

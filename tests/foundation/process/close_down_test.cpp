@@ -8,6 +8,10 @@
 #include <morvane/standard_library.h>
 #include <morvane/threads.h>
 
+#include <array>
+#include <atomic>
+#include <cstdlib>
+
 namespace {
 
 // Registers a program whose every way of ending leaves a trace.
@@ -170,6 +174,48 @@ TEST(CloseDown, OutsideAProtectedFrameRunsOnceAndReturns)
         RTLExitJump(7);
     };
     EXPECT_CHILD(closeTwice(), 7, "shutdown newer older module 99");
+}
+
+// An exit jump made on another thread stops the main thread wherever it is, here making and freeing blocks of the C
+// run-time's heap without end, and the main thread then runs the exit procedures, which have another thread allocate
+// there. Stopped inside the heap, the main thread would keep the heap's lock held, and that thread would wait for it
+// for ever: the stop takes the heap before it stops the thread, so the thread is outside it.
+std::atomic<bool> allocating = false;
+
+void AllocateUntilStopped()
+{
+    Mor$RESUME(Mor$START(
+        [] {
+            while (!allocating)
+                Sleep(0);
+            RTLExitJump(6);
+        },
+        0));
+    std::array<void*, 64> made{};
+    for (int round = 0;; ++round) {
+        for (std::size_t index = 0; index < made.size(); ++index)
+            made[index] = std::malloc(16 + (round + index * 37) % 2048);
+        for (void* block : made)
+            std::free(block);
+        allocating = true;
+    }
+}
+
+TEST(CloseDown, AnExitJumpFromAnotherThreadStopsTheMainThreadOutsideTheHeap)
+{
+    const auto program = [] {
+        EndIfHung();
+        (new CompiledModule{{}})->RegisterAsProgram();
+        StdAtExit([] {
+            const TestThread other{[] {
+                for (int round = 0; round < 10000; ++round)
+                    std::free(std::malloc(64 + round % 1024));
+            }};
+            Trace(other.EndsWithin(hangBound) ? "allocated " : "the other thread waits ");
+        });
+        ExitProcess(__sysstart(AllocateUntilStopped));
+    };
+    EXPECT_CHILD(program(), 6, "allocated ");
 }
 
 } // namespace

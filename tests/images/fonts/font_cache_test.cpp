@@ -104,8 +104,8 @@ void UseFontsUntilStopped()
             RTLExitJump(6);
         },
         0));
-    // Kept, so that the loop finds each font in the cache and changes only its count: a loop that made and freed
-    // fonts would be caught in the C run-time's heap about as often, which no stop keeps out of.
+    // Kept, so that the loop finds each font in the cache and spends its time changing counts under the cache's lock,
+    // not making and freeing fonts (the stop's hold of the heaps is shown by the close-down's own tests).
     std::vector<SharedFont> kept;
     for (int size = 0; size < 64; ++size)
         kept.emplace_back(Tahoma(-1 - size));
