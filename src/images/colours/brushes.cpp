@@ -2,6 +2,7 @@
 
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/process/close_down.h"
+#include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 
 #include <morvane/synchro.h>
@@ -79,8 +80,14 @@ constinit const StockBrushSet StockSysBrushes = {
 };
 constinit BrushDescriptor* const WhiteBrush = &brushes.white;
 
+// The brush goes with the descriptor, except at the process's end (the cache and the stock descriptors are static
+// objects): the other threads have then been killed wherever they were, one of them perhaps inside the system's
+// drawing code holding its lock of the objects, which the delete would wait for with no end. The process's brushes go
+// with it.
 BrushDescriptor::~BrushDescriptor()
 {
+    if (ProcessIsEnding())
+        return;
     DropBrush(brush);
     if (style == BS_PATTERN)
         Discard(reinterpret_cast<HBITMAP>(hatch));

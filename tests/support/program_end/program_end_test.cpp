@@ -7,6 +7,7 @@
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
+#include <morvane/brushes.h>
 #include <morvane/close_down.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
@@ -215,7 +216,7 @@ TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 }
 
 // The same, with the other threads inside the system's drawing code under its lock of the objects: the library, whose
-// fonts are still there, ends without waiting for that lock.
+// fonts and brushes are still there, ends without waiting for that lock.
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsDrawingCode)
 {
     const Ended ended = RunSecondProgramFor(exitJumpMidDrawing);
@@ -521,6 +522,16 @@ DWORD WINAPI AllocateForEver(void*)
     }
 }
 
+// Has the library make brushes of its own, which it keeps in static objects until the process ends.
+constexpr int libraryBrushes = 64;
+
+void MakeTheLibrarysBrushes()
+{
+    static_cast<void>(static_cast<HBRUSH>(*WhiteBrush));
+    for (int index = 0; index < libraryBrushes; ++index)
+        static_cast<void>(static_cast<HBRUSH>(*BrushCache::Acquire(RGB(index, 128, 64))));
+}
+
 // Opens a window whose controls have the library make classes, fonts and other drawing objects of its own, and starts
 // the threads that call the system without end; answers whether they all have begun.
 bool OpenWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)() = nullptr)
@@ -578,7 +589,7 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
-        return ExitJumpWhileOtherThreadsCall(DrawForEver);
+        return ExitJumpWhileOtherThreadsCall(DrawForEver, MakeTheLibrarysBrushes);
     if (std::string_view{endCase} == exitJumpMidAllocation)
         return ExitJumpWhileOtherThreadsCall(AllocateForEver);
     if (std::string_view{endCase} == returnMidCall)
