@@ -55,7 +55,8 @@ void FindShutdownWord()
 
 const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processInit = FindShutdownWord}};
 
-// A started thread that has not ended yet. Those that are closing down themselves do not wait for each other.
+// A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
+// that the language did not start is the program's, which may run as long as it likes: its handle only tells its end.
 Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
 {
     const bool callerIsStarted = caller && !caller->IsMain() && !caller->IsAttached();
@@ -63,7 +64,7 @@ Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
     ThreadListIterator iterator;
     ThreadListFirst(&iterator);
     while (const THREAD* thread = ThreadListNext(&iterator)) {
-        if (!thread->handle || (callerIsStarted && thread->isClosingDown))
+        if (!thread->handle || thread->IsAttached() || (callerIsStarted && thread->isClosingDown))
             continue;
         if (WaitForSingleObject(thread->handle, 0) == WAIT_TIMEOUT)
             return DuplicateOf(thread->handle);

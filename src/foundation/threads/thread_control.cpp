@@ -35,7 +35,7 @@ MainThread* AsMain(THREAD* thread)
 
 const char* ReasonNotToSuspend(const THREAD& thread)
 {
-    if (!thread.handle)
+    if (!thread.handle || thread.IsAttached())
         return "External thread can't be suspended";
     if (thread.IsMain() || (thread.Windows() && !thread.Windows()->CanSuspend()))
         return "Thread can't be suspended to avoid lockup";

@@ -170,8 +170,9 @@ void Mor$RESUME(int threadNumber)
     if (const THREAD* child = caller ? TakePendingChild(*caller, threadNumber) : nullptr)
         SendStartMessage(*child);
 
+    // SUSPEND leaves a thread that the language did not start alone, and so does RESUME.
     THREAD* thread = THREAD::Thread(threadNumber - 1);
-    if (!thread || !thread->handle)
+    if (!thread || !thread->handle || thread->IsAttached())
         return;
     const DWORD stops = ResumeThread(thread->handle);
     const bool wasStopped = stops != 0 && stops != static_cast<DWORD>(-1);
@@ -194,6 +195,12 @@ void AttachThreadToMorvane(int initialiseModules)
         return;
     ThreadSetup(thread);
     ThreadUse(thread); // the thread's own, until it ends
+    // Only to tell the thread's end, as a started thread's handle does: the program's own thread is neither suspended
+    // nor stopped by the library. Made in the system's notification of the thread's start too, under the loader's
+    // lock, which duplicating a handle does not take.
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread->handle, SYNCHRONIZE,
+                         FALSE, 0))
+        thread->handle = nullptr;
     thread->id = GetCurrentThreadId();
     ThreadRegisterId(thread);
     ThreadSlot::Set(thread);

@@ -65,7 +65,7 @@ struct THREAD {
     const void* ownerMark; // null unless this is the main thread or START made it
     Procedure procedure;
     DWORD id;
-    HANDLE handle; // null for an attached thread
+    HANDLE handle; // for an attached thread, one that only tells its end (SYNCHRONIZE); null when none could be made
     int index;
     void* informationBlock;
     HANDLE event;               // signalled except while the thread is being started or stopped

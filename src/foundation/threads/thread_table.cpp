@@ -8,6 +8,7 @@
 
 #include <morvane/exceptions.h>
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -158,8 +159,14 @@ THREAD* THREAD::Thread(int index)
 
 THREAD* FindOwnThreadRecord()
 {
-    if (!ThreadSlot::Get())
-        ThreadSlot::Set(THREAD::Find(GetCurrentThreadId()));
+    if (!ThreadSlot::Get()) {
+        THREAD* found = THREAD::Find(GetCurrentThreadId());
+        // The record of a thread that ended without the library hearing of it (killed) keeps the id that the system
+        // may have given this thread since: its handle, which tells that thread's end, says that it is not this one's.
+        if (found && found->handle && WaitForSingleObject(found->handle, 0) == WAIT_OBJECT_0)
+            found = nullptr;
+        ThreadSlot::Set(found);
+    }
     return ThreadSlot::Get();
 }
 
@@ -192,6 +199,12 @@ void ThreadRegisterId(THREAD* thread)
     if (thread->IsMain())
         return;
     const auto locked = LockedThreadList();
+    // Ids are unique among the threads that run, so another record with this one's id is that of a thread that ended
+    // without the library hearing of it (killed), which no one is to find by the id any more.
+    if (thread->id != 0) {
+        for (ThreadPage* page = TheSharedBlock()->firstPage; page; page = page->next)
+            std::ranges::replace(page->ids, thread->id, DWORD{0});
+    }
     PageOf(thread->index)->ids[SlotOf(thread->index)] = thread->id;
 }
 

@@ -74,6 +74,27 @@ void ReturnWhileAThreadClosesDown()
     Mor$START(CloseDown, 0);
 }
 
+// A thread that the program made itself, and that has used the library, runs on for ever: the close-down that follows
+// the return waits only for the threads that the language started.
+HANDLE programThreadAttached = nullptr;
+
+DWORD WINAPI AttachAndStay(void*)
+{
+    AttachThreadToMorvane(false);
+    SetEvent(programThreadAttached);
+    Sleep(INFINITE);
+    return 0;
+}
+
+void ReturnWhileAThreadOfTheProgramRuns()
+{
+    programThreadAttached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(CreateThread(nullptr, 0, AttachAndStay, nullptr, 0, nullptr));
+    // A bound against a hang only.
+    WaitForSingleObject(programThreadAttached, hangBound);
+    THREAD$SetExitCode(8);
+}
+
 void FatalError()
 {
     systemSettings.SetHook(Hook::FatalError, reinterpret_cast<void*>(+[](int) { Trace("hook "); }));
@@ -139,6 +160,7 @@ TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
     } cases[] = {
         {ReturnWithAThreadPending, 3, "thread shutdown returned newer older module "},
         {CloseDown, 4, "shutdown newer older module returned "},
+        {ReturnWhileAThreadOfTheProgramRuns, 8, "shutdown returned newer older module "},
         {Exit, 5, "newer older module "},
         {ExitJump, 6, "shutdown newer older "},
         {Standard$HALT, 255, ""},

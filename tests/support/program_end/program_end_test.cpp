@@ -4,6 +4,7 @@
 // threads, the thread that ended the program among them, and the process then ends, however its end kills them.
 #include "support/child_process.h"
 #include "support/run_files.h"
+#include "support/settled_threads.h"
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
@@ -42,6 +43,8 @@ constexpr char exitJumpFree[] = "exit jump free";
 constexpr char closedOnItsOwnThread[] = "the window closed on its own thread\n";
 constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
+constexpr char exitJumpFreeOfKilled[] = "exit jump free of killed";
+constexpr char closedByTheExitProcedure[] = "the exit procedure closed the window itself\n";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
@@ -205,6 +208,17 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothi
         EXPECT_TRUE(Wrote(ended, closeReturned)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
+}
+
+// An exit procedure's free of a window whose thread the program made itself and killed with the window open: that
+// thread takes no request any more, so the exit procedure closes the window itself, at once, rather than wait out its
+// bound for a thread that has gone.
+TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpFreeOfKilled);
+    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+    EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -454,6 +468,41 @@ int EndWithAWindowInTheMiddleOfItsOpen(void (*end)(int))
     return 1;
 }
 
+// A thread of the program's own, which the library meets as it opens the window, and which then waits to be killed.
+DWORD WINAPI OpenAndWaitToBeKilled(void*)
+{
+    AttachThreadToMorvane(1);
+    OpenWatched();
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+// Run in the close-down, on the thread that made the exit jump.
+void FreeTheKilledThreadsWindow()
+{
+    reportscreen* const object = served.object;
+    Mor$freewindow(object);
+    if (!object->state && !object->hwnd)
+        Trace(closedByTheExitProcedure);
+}
+
+int ExitJumpWithAWindowOfAKilledThread()
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
+    if (!thread || !Eventually([] { return served.hwnd.load() != nullptr; }))
+        return 1;
+    TerminateThread(thread.get(), 1);
+    ThreadKilled();
+    if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+        return 1;
+    StdAtExit(FreeTheKilledThreadsWindow);
+    RTLExitJump(secondProgramResult);
+    return 1;
+}
+
 // Threads that look for a class that is not there, among so many that the system's search, made under its lock, takes
 // most of their time: as the process ends, one of them is almost always killed holding the lock.
 constexpr int systemCallers = 4;
@@ -586,6 +635,8 @@ int RunSecondProgram()
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExit);
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
+    if (std::string_view{endCase} == exitJumpFreeOfKilled)
+        return ExitJumpWithAWindowOfAKilledThread();
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
