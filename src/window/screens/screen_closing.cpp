@@ -439,7 +439,8 @@ void screen::Close()
         }
         if (WindowMenuBar* bar = std::exchange(ownMenuBar, nullptr))
             bar->Release();
-        delete std::exchange(ownToolbar, nullptr);
+        if (WindowToolbar* bar = std::exchange(ownToolbar, nullptr))
+            bar->LetGo();
         delete std::exchange(ownStatusBar, nullptr);
         scroller->FreeDrawing();
         palette.reset();
