@@ -14,7 +14,12 @@
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_calls_shared.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
 #include "window/frame/application_frame.h"
+#include "window/services/dialog_driver.h"
+
+#include "support/call_hold.h"
 
 #include <morvane/exceptions.h>
 #include <morvane/screen.h>
@@ -458,6 +463,99 @@ TEST(MdiToolbarClose, AToolbarLetGoInsideTheAnswerToTheTurnsHolderGoesLaterUnder
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
     EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
     ASSERT_TRUE(child.RunAndWait([&] { letting.reset(); }));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Raises once on the thread named here, in its next wait that answers sent messages, and says so.
+std::atomic<DWORD> raisingNext = 0;
+std::atomic<HANDLE> raisedNext = nullptr;
+
+DWORD WINAPI RaisingInTheNextWait(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
+{
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    if (DWORD self = GetCurrentThreadId(); raisingNext.compare_exchange_strong(self, 0)) {
+        SetEvent(raisedNext.load());
+        RaiseLong(programFault);
+    }
+    return wait(count, handles, limit, wakeMask, flags);
+}
+
+// An MDI window whose own menu bar, toolbar and status bar the frame shows while it is active closes, and the
+// program's code unwinds the close after the window has left its thread's list, in its wait for the bars lock: the
+// unwinding lets the bars go as the close that ends does, and the frame shows none of them any more, its own status
+// bar and menu in their place, and gives its client the toolbar's room back.
+TEST(MdiToolbarClose, ACloseUnwoundInItsWaitForTheBarsLockLeavesTheFrameShowingNoneOfTheWindowsBars)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Item("&Open", Feq(5)))), Status(-1)),
+        Mor$paopen};
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    Play({});
+    MdiThread child{Window("Own", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                           ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))), Status(80, -1))};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    screen* const window = child.Window();
+    const void* const menuBar = window->menuBar;
+    const HMENU menu = window->menuBar ? window->menuBar->winmenu() : nullptr;
+    const void* const toolbar = window->toolbar;
+    const void* const statusBar = window->statusBar;
+    ASSERT_TRUE(menuBar && toolbar && statusBar);
+    const HWND client = systemSettings.mdiClientWindow;
+    const auto clientTop = [&] {
+        RECT room{};
+        GetWindowRect(client, &room);
+        MapWindowPoints(nullptr, frame->hwnd, reinterpret_cast<POINT*>(&room), 2);
+        return room.top;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return applicationFrame.ShownToolbar() == toolbar && applicationFrame.ShownStatusBar() == statusBar &&
+               applicationFrame.MenuBarToShow() == menuBar && GetMenu(frame->hwnd) == menu && clientTop() > 0;
+    })) << "the frame does not show the active window's bars";
+
+    const Owned<HANDLE> takeBars{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> barsHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> raised{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    raisedNext = raised.get();
+    // The window's class goes once its windows have gone, under the turn: the bars lock is taken by another thread
+    // then, so that the close waits for it as it lets the window's bars go, and the program's code raises there.
+    const CallHold<BOOL WINAPI(LPCSTR, HINSTANCE)> unregistering{"UnregisterClassA", [&] {
+                                                                     SetEvent(takeBars.get());
+                                                                     WaitForSingleObject(barsHeld.get(), hangBound);
+                                                                     raisingNext = GetCurrentThreadId();
+                                                                 }};
+    ASSERT_TRUE(unregistering.Diverted());
+    unregistering.Arm(0);
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingInTheNextWait)};
+    ASSERT_TRUE(raising.Diverted());
+    std::atomic<bool> closed = false;
+    std::optional<int> caught;
+    {
+        const TestThread barsHolder{[&] {
+            if (WaitForSingleObject(takeBars.get(), hangBound) != WAIT_OBJECT_0)
+                return;
+            const BarsLock held;
+            SetEvent(barsHeld.get());
+            WaitForSingleObject(raised.get(), hangBound);
+        }};
+        child.RunOnThread([&] {
+            unregistering.Arm(GetCurrentThreadId());
+            caught = RaisedLong([&] { window->Close(); });
+            closed = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+    }
+    raisingNext = 0;
+    ASSERT_EQ(caught, programFault) << "the close did not wait for the bars lock as it let the bars go";
+    EXPECT_EQ(WaitForSingleObject(raised.get(), 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return applicationFrame.ShownToolbar() != toolbar &&
+               applicationFrame.ShownStatusBar() == applicationFrame.statusBar &&
+               applicationFrame.MenuBarToShow() != menuBar && GetMenu(frame->hwnd) != menu && clientTop() == 0;
+    })) << "the frame still shows a bar of the window whose close was unwound, or keeps the toolbar's room";
+    SaveScreenshot(frame->hwnd, "frame_after_unwound_close");
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
