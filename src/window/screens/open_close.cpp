@@ -682,9 +682,12 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         return false;
     using LetGo = reportscreen::LetGo;
     // A free that would watch for a thread's end first keeps the library for the pool's callback, outside the window
-    // list, and then looks again. One made inside a hold of the list cannot, and only marks the object.
-    const bool mayKeepLibrary =
-        request == CloseRequest::Free && keptForThePool == KeptForThePool::NotYet && !WindowListMutex().HeldHere();
+    // list, and then looks again. One made holding a lock that a thread which ends, holding the loader's lock, may
+    // wait for as it destroys the windows it leaves (the window list, the turn to destroy windows, the MDI lock)
+    // cannot, and only marks the object while the library is not kept yet.
+    const bool mayKeepLibrary = request == CloseRequest::Free && keptForThePool == KeptForThePool::NotYet &&
+                                !WindowListMutex().HeldHere() && !DestroyTurn::HeldHere() &&
+                                !MdiLock::HeldByThisThread();
     bool keepLibraryFirst = false;
     HWND hwnd = nullptr;
     unsigned lettings = 0;
