@@ -497,8 +497,9 @@ WatchedFrees& Watched()
 
 // Once a close-down of any kind has begun, the callback touches nothing, neither the object nor the watch nor the
 // locks: the exit procedures run meanwhile, and the process's end would kill this thread wherever it stands, perhaps
-// holding the window list or the heap, which the end then waits for. The object is left as the close-down leaves what
-// the other threads leave. A callback that began before the close-down is waited for by it (BeginFreeOnPoolThread).
+// holding the window list, which whatever takes it later then waits for, or with the object half gone. The object is
+// left as the close-down leaves what the other threads leave. A callback that began before the close-down is waited for
+// by it (BeginFreeOnPoolThread).
 void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
 {
     if (!BeginFreeOnPoolThread())
