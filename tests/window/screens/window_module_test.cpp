@@ -354,12 +354,24 @@ TEST(WindowListLock, ACloseUnwoundAgainInItsSecondWaitForTheBarsLockLetsTheWindo
 // The thread on which the system's wait ends the thread, as the program's code that answers a message sent in it may.
 std::atomic<DWORD> endingThread = 0;
 HANDLE endingTold = nullptr; // set as it ends the thread
+// The thread so ended, how many times a wait has ended it, and what is set as it waits again in its own end.
+std::atomic<DWORD> endedThread = 0;
+std::atomic<int> endings = 0;
+HANDLE waitsInItsEnd = nullptr;
 
+// Ends the armed thread once, in its next wait. Its end waits too (for the window list, as its windows' state goes),
+// and must not be ended there again: the thread would die in the middle of its end, under the loader's lock, with its
+// windows' state half gone, and what waits for either would wait for good.
 DWORD WINAPI EndingWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
 {
     static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
-    if (endingThread == GetCurrentThreadId()) {
+    const DWORD self = GetCurrentThreadId();
+    if (endedThread == self)
+        SetEvent(waitsInItsEnd);
+    if (DWORD armed = self; endingThread.compare_exchange_strong(armed, 0)) {
+        endedThread = self;
+        ++endings;
         SetEvent(endingTold);
         ExitThread(0);
     }
@@ -404,7 +416,11 @@ TEST(WindowListLock, AWindowWhoseThreadEndedBeforeItLeftItsOwnerLeavesItAsItIsFr
     const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> taken{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> told{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> waitsAgain{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     endingTold = told.get();
+    waitsInItsEnd = waitsAgain.get();
+    endedThread = 0;
+    endings = 0;
     std::atomic<bool> dependent = false;
     Ending::work = [&] {
         Mor$OPENowned(window, ownerWindow);
@@ -420,16 +436,22 @@ TEST(WindowListLock, AWindowWhoseThreadEndedBeforeItLeftItsOwnerLeavesItAsItIsFr
         return WaitForSingleObject(reached.get(), 0) == WAIT_OBJECT_0;
     }));
     {
-        // Taken before the thread goes on to wait for it, and let go once the thread is ending in that wait.
+        // Taken before the thread goes on to wait for it, and let go once the thread, ended in that wait, waits for it
+        // again in its own end: so the end finds the list taken, as it may whenever this thread is slow to let go.
         const std::scoped_lock list{WindowListMutex()};
         SetEvent(taken.get());
         ASSERT_EQ(WaitForSingleObject(told.get(), hangBound), WAIT_OBJECT_0) << "the thread did not wait for the list";
+        ASSERT_EQ(WaitForSingleObject(waitsAgain.get(), hangBound), WAIT_OBJECT_0)
+            << "the thread's end did not wait for the list";
     }
     // A bound against a hang only.
     ASSERT_TRUE(Eventually([] { return Ending::self && WaitForSingleObject(Ending::self, 0) == WAIT_OBJECT_0; }))
         << "the window's thread did not end";
     const Owned<HANDLE> ended{std::exchange(Ending::self, nullptr)};
     endingThread = 0;
+    endedThread = 0;
+    // Ended again in its end, the thread would have died under the loader's lock, and the free below waited for good.
+    ASSERT_EQ(endings, 1) << "the thread was ended again in the middle of its own end";
     EXPECT_TRUE(dependent);
     EXPECT_EQ(window->state, nullptr);
     const FreeWatch watch{window};
