@@ -19,7 +19,8 @@
 
 namespace {
 
-bool IsDecoration(HMENU menu, int at, bool leading)
+// Whether the entry is one that the system put in the bar for a maximized child, of the kind asked for.
+bool IsDecoration(HMENU menu, int at, MdiDecoration kind)
 {
     MENUITEMINFOA entry{};
     entry.cbSize = MenuItemInfoSize();
@@ -28,13 +29,15 @@ bool IsDecoration(HMENU menu, int at, bool leading)
         return false;
     const auto value = [](HBITMAP of) { return reinterpret_cast<INT_PTR>(of); };
     const INT_PTR bitmap = value(entry.hbmpItem);
-    if (leading) {
-        // The system menu of a child with an icon is a picture that the library took over to draw. One that the system
-        // left behind, because its child went while the bar had no buttons to tell it by, has lost its pop-up.
+    if (kind != MdiDecoration::Trailing) {
+        // The system menu of a child with an icon is a picture, which the library takes over to draw, of a pop-up that
+        // is the child's system menu. One that the system left behind, because its child went while the bar had no
+        // buttons to tell it by, has lost its pop-up.
         const MenuItemData* taken = entry.dwItemData > NoItemData ? MenuItemLookup(entry.dwItemData) : nullptr;
-        const bool orphaned = taken && taken->bitmap && !IsMenu(entry.hSubMenu);
-        return orphaned || entry.dwItemData == NoItemData ||
-               (entry.dwItemData == 0 && entry.hbmpItem == HBMMENU_SYSTEM);
+        const bool picture = (taken && taken->bitmap) || (entry.dwItemData == 0 && (entry.fType & MFT_BITMAP));
+        const bool orphaned = picture && !IsMenu(entry.hSubMenu);
+        return orphaned || (picture && kind == MdiDecoration::LeadingOfLiveChildren) ||
+               entry.dwItemData == NoItemData || (entry.dwItemData == 0 && entry.hbmpItem == HBMMENU_SYSTEM);
     }
     // The system's own pictures, from its system menu to the buttons of a maximized child.
     return entry.dwItemData == 0 && bitmap >= value(HBMMENU_SYSTEM) && bitmap <= value(HBMMENU_POPUP_MINIMIZE);
@@ -241,25 +244,33 @@ void menubar::TidyMdiItems()
         return;
     const screen* child = frame->ActiveChild();
     const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
+    // The system menus of children still there go with the buttons, and while the active child is maximized all but
+    // the first. The system takes out only the first entry of the bar as it restores a child, and finds the buttons by
+    // their commands, in the pop-ups before them first: with a system menu left in front of the bar, it would take the
+    // commands out of that menu and leave the buttons, and the menu, in the bar for good.
+    const MdiDecoration leading =
+        maximised || IsDecoration(handle, GetMenuItemCount(handle) - 1, MdiDecoration::Trailing)
+            ? MdiDecoration::LeadingOfLiveChildren
+            : MdiDecoration::Leading;
     int keepLeading = maximised ? 1 : 0;
-    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, true);) {
-        if (keepLeading-- > 0 || !RemoveDecoration(at, true))
+    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading);) {
+        if (keepLeading-- > 0 || !RemoveDecoration(at, leading))
             ++at;
     }
     int keepTrailing = maximised ? 3 : 0;
-    for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, false); --at) {
+    for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, MdiDecoration::Trailing); --at) {
         if (keepTrailing-- > 0)
             continue;
-        RemoveDecoration(at, false);
+        RemoveDecoration(at, MdiDecoration::Trailing);
     }
 }
 
-bool menubar::RemoveDecoration(int at, bool leading)
+bool menubar::RemoveDecoration(int at, MdiDecoration kind)
 {
     if (!SystemMenuWalk::Active()) {
         // Made on the frame's thread, which may have changed the bar since the entry was found.
         bool removed = false;
-        ChangeEntries([&] { removed = IsDecoration(handle, at, leading) && RemoveMenu(handle, at, MF_BYPOSITION); });
+        ChangeEntries([&] { removed = IsDecoration(handle, at, kind) && RemoveMenu(handle, at, MF_BYPOSITION); });
         return removed;
     }
     tidyLeft_ = true;

@@ -17,6 +17,11 @@
 #include <vector>
 
 class Menu;
+
+// Which of the entries that the system puts in the frame's bar for a maximized MDI child a pass over the bar looks at:
+// the buttons at the end, or the system menus in front, those of children still there too or only those left behind.
+enum class MdiDecoration { Trailing, Leading, LeadingOfLiveChildren };
+
 class menubar;
 class MenuItem;
 
@@ -233,9 +238,9 @@ private:
     // Wakes the frame's loop for a rebuild that waited for the bar, once no thread holds the bar any more.
     void WakeFrameIfDue() const;
     void TidyMdiItems();
-    // Takes the decoration out, the leading one or a trailing one, or leaves it to a later pass while the system walks
-    // the bar; true when it went. False too when the entry there is no longer one.
-    bool RemoveDecoration(int at, bool leading);
+    // Takes the decoration out, or leaves it to a later pass while the system walks the bar; true when it went. False
+    // too when the entry there is no longer one.
+    bool RemoveDecoration(int at, MdiDecoration kind);
 
     // The keys as they stand, to look up without the lock: the look-up asks the window for its fields and sends the
     // command, whose answer may change the keys.

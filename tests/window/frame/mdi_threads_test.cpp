@@ -2037,6 +2037,90 @@ TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRes
         DestroyIcon(icon);
 }
 
+// A maximized window restored on its own thread sends the frame its part of the restore, which takes the window's icon
+// and buttons out of the bar; the frame may go over its bar before that part comes in, and finds a window that is
+// maximized no more. What it takes out of the bar then, and what the system takes out after it, leave the bar as the
+// frame's menus alone, and the window's system menu whole: a picture of the window's system menu left in front of the
+// bar would have the system take the buttons out of that menu, not out of the bar, at the window's next restore.
+TEST(MdiThreads, TheFramesBarLosesAMaximizedWindowsIconAndButtonsWhenTheFrameTidiesItBeforeTheSystemRestoresIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Window", Feq(3), Std(StdAction::WindowList)),
+                                           SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Window", "Help"});
+    ASSERT_EQ(own.menus.size(), 3u);
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && ActiveChild(client) == child.Hwnd(); }));
+    const HICON icon = SolidIcon(RGB(200, 0, 40));
+    SendMessageA(child.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    std::string fault;
+    const auto settled = [&] {
+        return PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); });
+    };
+    // Which of the commands that the bar's buttons carry the window's system menu holds.
+    const auto systemCommands = [&] {
+        const HMENU system = GetSystemMenu(child.Hwnd(), FALSE);
+        std::vector<UINT> held;
+        for (const UINT command : {SC_MINIMIZE, SC_RESTORE, SC_CLOSE}) {
+            if (GetMenuState(system, command, MF_BYCOMMAND) != static_cast<UINT>(-1))
+                held.push_back(command);
+        }
+        return held;
+    };
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(settled()) << fault;
+    const std::vector<UINT> commands = systemCommands();
+    ASSERT_FALSE(commands.empty());
+    const auto systemMenuWhole = [&] { return systemCommands() == commands; };
+
+    // The window's thread is held after the window is restored, before it sends the frame its part; meanwhile the frame
+    // goes over its bar.
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const HWND window = child.Hwnd();
+    const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+        "DefWindowProcA",
+        [&] {
+            SetEvent(held.get());
+            EXPECT_TRUE(WaitAnsweringSent(go.get())) << "the window's thread was never let go";
+        },
+        [window](HWND to, UINT id, WPARAM kind, LPARAM) {
+            return to == window && id == WM_SIZE && kind == SIZE_RESTORED;
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(0);
+    child.RunOnThread([&] {
+        hold.Arm(GetCurrentThreadId());
+        ShowWindow(window, SW_RESTORE);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(held.get(), 0) == WAIT_OBJECT_0; }));
+    EXPECT_FALSE(IsZoomed(window));
+    // The program renames an entry of the bar, and the frame, laying its frame out, rebuilds the bar.
+    Set(2, Prop::Text, "&Open a file");
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(std::ranges::count(FrameBarEntries(frame->hwnd, own), std::string{"close"}), 0);
+    SetEvent(go.get());
+    EXPECT_TRUE(settled()) << fault;
+    EXPECT_TRUE(systemMenuWhole());
+
+    // Maximized and restored again, as the program asks, the window leaves the bar as it found it each time.
+    for (const int maximize : {1, 0}) {
+        SCOPED_TRACE(maximize ? "maximized again" : "restored again");
+        ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, maximize); }));
+        EXPECT_EQ(IsZoomed(window) != FALSE, maximize != 0);
+        EXPECT_TRUE(settled()) << fault;
+        EXPECT_TRUE(systemMenuWhole()) << "the system took the buttons out of the window's system menu";
+    }
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    DestroyIcon(icon);
+}
+
 // A window without a maximize box does not take over the maximize of the one before it: activated while another
 // window is maximized, it becomes the active child at its own size, and the other is restored first, to where it was,
 // with its icon and buttons out of the frame's bar and its name out of the caption. Activated again, the other takes
