@@ -15,11 +15,8 @@ class screen;
 
 class WindowToolbar {
 public:
-    // Destroys the toolbar with its controls, on its window's thread as the window closes, and frees it. An MDI
-    // window's toolbar, a child of the frame's window, goes under the turn to destroy windows: where its thread may not
-    // wait for the turn (answering another thread's message), it goes from the thread's loop once no thread destroys
-    // windows, and keeps the window's object until then.
-    virtual void LetGo() = 0;
+    // Destroys the toolbar with its controls.
+    virtual ~WindowToolbar() = default;
 
     virtual property& Object() = 0;
     virtual ChildList& Controls() = 0;
@@ -44,10 +41,6 @@ public:
     // at once, without waiting for the frame's thread to erase what it uncovers, and stays hidden whatever the frame
     // shows late, until it is destroyed or, the close undone, given back (false).
     virtual void KeepHiddenForClose(bool hidden) = 0;
-
-protected:
-    // Through LetGo only.
-    virtual ~WindowToolbar() = default;
 };
 
 class ToolbarBuilder {

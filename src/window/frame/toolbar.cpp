@@ -11,7 +11,6 @@
 #include "window/screens/destroy_turn.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
-#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 #include "window/support/notices.h"
 
@@ -137,49 +136,18 @@ ToolbarObject::~ToolbarObject()
     // An MDI window's toolbar, a child of the frame's window, has gone with the window's other windows under the turn
     // to destroy windows (DestroyHwnd), its controls with it, whose objects then find their windows gone. One that is
     // still there goes the same way, before its controls: the frame's thread lists the frame's descendants under the
-    // turn, and must find none of them half destroyed. Whoever frees it here holds the turn already (LetGo, or the
-    // window's own destroying from its thread's loop), so the turn is only tried: a wait could be made inside an
-    // answer to the holder's message, or on the frame's thread while the holder waits for the frame, and never end.
-    // A toolbar of another thread's, which this thread cannot destroy, goes from that thread's loop.
-    if (hwnd && IsWindow(hwnd) && ChildOfAnotherThreadsWindow(hwnd)) {
+    // turn, and must find none of them half destroyed.
+    if (hwnd && ChildOfAnotherThreadsWindow(hwnd)) {
         KeepHiddenForClose(true);
-        const DestroyTurn turn{DestroyTurn::Wait::No};
+        const DestroyTurn turn;
         SetWindowLongA(hwnd, objectOffset, 0);
-        if (turn.Held() && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId())
-            DestroyWindow(hwnd);
-        else
-            PostWhenNoneDestroys(hwnd, QUERY_DESTROYSELF, 0, 0);
-        hwnd = nullptr;
+        DestroyWindow(std::exchange(hwnd, nullptr));
     }
     children.DestroyChildren();
-    if (hwnd && IsWindow(hwnd)) {
+    if (hwnd) {
         SetWindowLongA(hwnd, objectOffset, 0);
         DestroyWindow(hwnd);
     }
-}
-
-void ToolbarObject::LetGo()
-{
-    // The close has destroyed an MDI window's toolbar under the turn as a rule. One whose window is still there (the
-    // system gave its destroying up, or it was made as the window closed) takes the turn here the way the close does:
-    // inside an answer to another thread's message, whose sender may hold the turn or wait for its holder, it is
-    // only tried, and the toolbar then goes from its thread's loop once no thread destroys windows, the object with
-    // its window (WM_NCDESTROY). Its controls are fields of the window, so the window's object is pinned until then.
-    if (hwnd && IsWindow(hwnd) && ChildOfAnotherThreadsWindow(hwnd) &&
-        GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) {
-        KeepHiddenForClose(true);
-        const DestroyTurn turn{WaitUnlessAnswering()};
-        if (!turn.Held()) {
-            if (window)
-                ownerPin = std::make_unique<WindowPin>(window);
-            goesWithWindow = true;
-            PostWhenNoneDestroys(hwnd, QUERY_DESTROYSELF, 0, 0);
-            return;
-        }
-        delete this;
-        return;
-    }
-    delete this;
 }
 
 void ToolbarObject::KeepHiddenForClose(bool hidden)
@@ -522,28 +490,14 @@ LRESULT CALLBACK ToolbarObject::ToolbarWindowProc(HWND hwnd, UINT id, WPARAM wPa
     if (id == QueryScreenMessage())
         return SendAnsweringSentMessages(GetParent(hwnd), id, wParam, lParam);
     if (id == QUERY_DESTROYSELF) {
-        // Left by a close, or a letting go, where its thread could not wait for the turn: it goes with its controls
-        // under the turn, or is put off again while this thread answers another thread's message.
+        // Left by a close unwound where its thread could not wait for the turn: it goes with its controls under the
+        // turn, or is put off again while this thread answers another thread's message.
         const DestroyTurn turn{WaitUnlessAnswering()};
         if (turn.Held())
             DestroyWindow(hwnd);
         else
             PostWhenNoneDestroys(hwnd, id, wParam, lParam);
         return 0;
-    }
-    if (id == WM_NCDESTROY) {
-        // A toolbar let go before its window could go goes with it, its controls' windows gone already; then the pin
-        // on the window whose fields they were.
-        if (ToolbarObject* self = ObjectOf(hwnd); self && self->goesWithWindow) {
-            SetWindowLongA(hwnd, objectOffset, 0);
-            {
-                const BarsLock held{self->Shared()};
-                self->hwnd = nullptr;
-            }
-            const std::unique_ptr<WindowPin> pin = std::move(self->ownerPin);
-            delete self;
-            return DefDlgProcA(hwnd, id, wParam, lParam);
-        }
     }
     ToolbarObject* self = ObjectOf(hwnd);
     return self ? self->HandleMessage(id, wParam, lParam) : DefDlgProcA(hwnd, id, wParam, lParam);

@@ -14,9 +14,6 @@
 #include <morvane/wallpaper.h>
 
 #include <atomic>
-#include <memory>
-
-class WindowPin;
 
 class ToolbarObject final : public property, public WindowToolbar, public InputTarget {
 public:
@@ -24,7 +21,6 @@ public:
     ~ToolbarObject() override;
 
     // WindowToolbar
-    void LetGo() override;
     property& Object() override { return *this; }
     ChildList& Controls() override { return children; }
     HWND ToolbarHwnd() const override { return hwnd; }
@@ -137,10 +133,6 @@ private:
     AlertKeyList letters{AlertKeyList::Routing};
     bool coloursInherited = false;
     bool hiddenForClose = false; // its MDI window closes: no show reaches it
-    // Let go where its thread could not wait for the turn: the object goes as its window does, and keeps the window
-    // whose fields it holds until then.
-    bool goesWithWindow = false;
-    std::unique_ptr<WindowPin> ownerPin;
     bool ownFill = false;
     COLORREF fill = CLR_INVALID;
     COLORREF gradient = CLR_INVALID;

@@ -439,8 +439,7 @@ void screen::Close()
         }
         if (WindowMenuBar* bar = std::exchange(ownMenuBar, nullptr))
             bar->Release();
-        if (WindowToolbar* bar = std::exchange(ownToolbar, nullptr))
-            bar->LetGo();
+        delete std::exchange(ownToolbar, nullptr);
         delete std::exchange(ownStatusBar, nullptr);
         scroller->FreeDrawing();
         palette.reset();

@@ -11,7 +11,6 @@
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 
-#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_calls_shared.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/attachments/menu_support.h"
@@ -28,7 +27,6 @@
 
 #include <atomic>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -376,93 +374,6 @@ TEST(MdiToolbarClose, AToolbarHiddenByACloseUnwoundBeforeTheWindowsGoIsShownAgai
         return room.top >= bar.bottom;
     };
     EXPECT_TRUE(PumpUntil(shownAboveClient)) << "the toolbar stays hidden, or the client covers it";
-    child.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
-}
-
-// A window of the closing window's thread that lets that window's toolbar go, as the close does once the frame has
-// forgotten it, in the message that another thread sends it.
-class ToolbarLetGoInAnswer {
-public:
-    static constexpr UINT letGoMessage = WM_APP + 0x31;
-
-    // On the window's thread.
-    explicit ToolbarLetGoInAnswer(screen* window)
-    {
-        closing = window;
-        static const ATOM atom = [] {
-            WNDCLASSA description{};
-            description.lpfnWndProc = Procedure;
-            description.hInstance = GetModuleHandleA(nullptr);
-            description.lpszClassName = "ToolbarLetGoInAnswer";
-            return RegisterClassA(&description);
-        }();
-        receiver = CreateWindowExA(0, MAKEINTATOM(atom), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleA(nullptr), nullptr);
-    }
-    ~ToolbarLetGoInAnswer() { DestroyWindow(receiver); }
-    ToolbarLetGoInAnswer(const ToolbarLetGoInAnswer&) = delete;
-
-    HWND Receiver() const { return receiver; }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        if (id != letGoMessage)
-            return DefWindowProcA(window, id, wParam, lParam);
-        screen* const owner = closing.load();
-        WindowToolbar* bar = nullptr;
-        {
-            const BarsLock held;
-            bar = std::exchange(owner->toolbar, nullptr);
-        }
-        if (bar)
-            bar->LetGo();
-        return 1;
-    }
-    static inline std::atomic<screen*> closing = nullptr;
-    HWND receiver = nullptr;
-};
-
-// The toolbar that a closing MDI window lets go may still have its window: the system gave up destroying it, or the
-// program's code made it as the window closed. The thread then lets it go inside the answer to a message that the
-// holder of the turn sent it and waits for: it waits for no turn there, which would wait for the sender, and the
-// toolbar goes with its controls from the thread's loop, under the turn, once the holder has let it go.
-TEST(MdiToolbarClose, AToolbarLetGoInsideTheAnswerToTheTurnsHolderGoesLaterUnderTheTurn)
-{
-    FrameWithAWatchedToolbar watched;
-    ASSERT_NO_FATAL_FAILURE(watched.Settle());
-    MdiThread& child = *watched.child;
-    const HWND toolbar = watched.toolbar;
-    std::optional<ToolbarLetGoInAnswer> letting;
-    ASSERT_TRUE(child.RunAndWait([&] {
-        screen* const window = child.Window();
-        ApplicationFrame::Current()->ForgetBars(window);
-        letting.emplace(window);
-    }));
-    ASSERT_TRUE(letting->Receiver());
-
-    std::atomic<bool> answered = false;
-    std::atomic<bool> done = false;
-    {
-        const TestThread holder{[&] {
-            const DestroyTurn turn;
-            DWORD_PTR answer = 0;
-            // A bound against a hang only: the answer comes at once unless the thread waits for the turn.
-            answered = SendMessageTimeoutA(letting->Receiver(), ToolbarLetGoInAnswer::letGoMessage, 0, 0, SMTO_NORMAL,
-                                           hangBound, &answer) != 0 &&
-                       answer == 1;
-            done = true;
-        }};
-        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
-    }
-    EXPECT_TRUE(answered) << "the toolbar's letting go waited for the turn inside the answer to the turn's holder";
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(toolbar); })) << "the toolbar let go stays";
-    for (HWND button : watched.buttons)
-        EXPECT_FALSE(IsWindow(button));
-    EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
-    EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
-    ASSERT_TRUE(child.RunAndWait([&] { letting.reset(); }));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
