@@ -44,41 +44,6 @@ std::atomic<DWORD> exitProceduresThread = 0;
 // The thread that handed such a close-down to the main thread and waits for the process's end.
 std::atomic<DWORD> handingThread = 0;
 
-// Frees on the pool's threads: none begins once the close-down has stopped them, and the close-down waits for those
-// in flight. Both sides write their own word and then read the other's, in one total order, so that either the free
-// sees the stop or the stop sees the free.
-std::atomic<bool> poolFreesStopped = false;
-std::atomic<int> poolFreesInFlight = 0;
-WakeSignal& PoolFreeEnded()
-{
-    // Never destroyed: a free may still end as the library's static objects go.
-    static WakeSignal& ended = *new WakeSignal;
-    return ended;
-}
-
-constexpr const char* poolFreesName = "the frees on the system's pool threads before the close-down";
-
-// Called by the thread that closes the process down, before the exit procedures or the process's end; it may have
-// been taken into the close-down holding a lock that such a free waits for, which the bound ends.
-void StopFreesOnPoolThreads()
-{
-    poolFreesStopped = true;
-    if (poolFreesInFlight == 0)
-        return;
-    FailedWaitFallback fallback{poolFreesName};
-    const DWORD began = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - began;
-        if (spent >= otherThreadHangBound)
-            return;
-        const WaitOptions options{
-            .limit = otherThreadHangBound - spent, .waitingFor = poolFreesName, .letThreadLockGo = true};
-        if (!fallback.YieldedAfter(WaitAnsweringSentMessages(
-                PoolFreeEnded(), [] { return poolFreesInFlight == 0; }, options)))
-            return;
-    }
-}
-
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
 BOOLEAN(WINAPI* shutdownInProgress)() = nullptr;
@@ -171,7 +136,6 @@ void FinishExitJump(MainThread* recordToClose)
     Wsl$CloseDown();
     if (recordToClose)
         CloseMainRecord(*recordToClose);
-    StopFreesOnPoolThreads();
     exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
     EndProcess(storedExitCode);
@@ -197,21 +161,6 @@ bool AwaitsTheEndOfTheProcess(DWORD threadId)
 bool OtherThreadsKilled()
 {
     return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());
-}
-
-bool BeginFreeOnPoolThread()
-{
-    ++poolFreesInFlight;
-    if (!poolFreesStopped)
-        return true;
-    EndFreeOnPoolThread();
-    return false;
-}
-
-void EndFreeOnPoolThread()
-{
-    --poolFreesInFlight;
-    PoolFreeEnded().Notify();
 }
 
 int StoredExitCode()
@@ -246,7 +195,6 @@ void THREAD$CloseDown(THREAD* mainThread)
 
 void RTLCloseDown(int exitCode)
 {
-    StopFreesOnPoolThreads();
     if (MainThread* main = MainThreadRecord())
         THREAD$CloseDown(main);
     else
@@ -262,7 +210,6 @@ void RTLExit(int exitCode)
 void RTLExitJump(int exitCode)
 {
     closing = true;
-    poolFreesStopped = true;
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)
         return;
@@ -276,7 +223,6 @@ void RTLExitJump(int exitCode)
 void Standard$HALT()
 {
     closing = true;
-    StopFreesOnPoolThreads();
     EndProcess(haltExitCode);
 }
 
@@ -289,7 +235,6 @@ void CloseDownFinal(CloseDownMode mode)
     Wsl$CloseDown();
     if (mode == CloseDownMode::Exit)
         exitProceduresThread = GetCurrentThreadId();
-    StopFreesOnPoolThreads();
     RunExitProcedures();
     ReleaseProgram();
     if (mode == CloseDownMode::Exit)

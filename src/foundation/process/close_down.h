@@ -25,16 +25,6 @@ bool AwaitsTheEndOfTheProcess(DWORD threadId);
 // other threads still make, use and drop what those locks guard.
 bool OtherThreadsKilled();
 
-// A free of the library's objects made on a thread of the system's pool, which no close-down waits for or stops
-// otherwise (the callback of a wait for a thread's end). None begins once a close-down of any kind has begun, and the
-// close-down waits for those that began before, so that the process's end never kills one in the middle of a delete,
-// holding a lock of the library's or with the object half gone. Begin answers false once a close-down has begun: the
-// caller then frees nothing, as the close-down frees nothing of what the other threads leave. Each Begin that answers
-// true is followed by one End. The close-down's wait is bounded by otherThreadHangBound: past it, the diagnostic log
-// says so and the close-down goes on.
-bool BeginFreeOnPoolThread();
-void EndFreeOnPoolThread();
-
 int StoredExitCode();
 
 // Closes the help that the program left open; the help module installs it, and Wsl$CloseDown calls it.

@@ -495,16 +495,8 @@ WatchedFrees& Watched()
     return watched;
 }
 
-// Once a close-down of any kind has begun, the callback touches nothing, neither the object nor the watch nor the
-// locks: the exit procedures run meanwhile, and the process's end would kill this thread wherever it stands, perhaps
-// holding the window list, which whatever takes it later then waits for, or with the object half gone. The object is
-// left as the close-down leaves what the other threads leave. A callback that began before the close-down is waited for
-// by it (BeginFreeOnPoolThread).
 void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
 {
-    if (!BeginFreeOnPoolThread())
-        return;
-    const Finally ended{[] { EndFreeOnPoolThread(); }};
     auto* const watch = static_cast<WatchedFree*>(context);
     reportscreen* taken = nullptr;
     {
@@ -527,37 +519,15 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
     UnregisterWait(watch->wait);
     Discard(watch->thread);
     delete watch;
-    // An exit jump or a halt that began meanwhile frees nothing: its exit procedures may still read the object.
     if (taken && !IsClosing()) {
         WindowState::ForgetTargetEverywhere(taken);
         delete taken;
     }
 }
 
-// The pool calls a watch's callback in the library's code whenever the watched thread ends, which may come after the
-// program has let the library go: from the first watch on, the library stays loaded until the process ends. Keeping
-// it takes the loader's lock, which a thread that begins or ends holds as it takes the window list (an ending thread
-// lets its window state go there): so it is kept before the first watch is made, with no window list held.
-enum class KeptForThePool { NotYet, Kept, Failed };
-std::atomic<KeptForThePool> keptForThePool = KeptForThePool::NotYet;
-
-void KeepLibraryForThePool()
-{
-    HMODULE module = nullptr;
-    const bool kept = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                         reinterpret_cast<const char*>(&FreeOnThreadEnd), &module);
-    KeptForThePool notYet = KeptForThePool::NotYet;
-    keptForThePool.compare_exchange_strong(notYet, kept ? KeptForThePool::Kept : KeptForThePool::Failed);
-}
-
 // Under WindowListMutex, before the mark: null when the thread cannot be watched, and the free then only marks.
 WatchedFree* WatchForThreadEnd(reportscreen* window)
 {
-    if (keptForThePool != KeptForThePool::Kept) {
-        WslDebug$Diagnostic("Error: the library could not be kept for the watch for the end of a thread that holds a "
-                            "freed window\r\n");
-        return nullptr;
-    }
     HANDLE thread = nullptr;
     if (!window->lettingGoThread || !DuplicateHandle(GetCurrentProcess(), window->lettingGoThread, GetCurrentProcess(),
                                                      &thread, SYNCHRONIZE, FALSE, 0))
@@ -682,20 +652,12 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     if (!window->IsScreen())
         return false;
     using LetGo = reportscreen::LetGo;
-    // A free that would watch for a thread's end first keeps the library for the pool's callback, outside the window
-    // list, and then looks again. One made holding a lock that a thread which ends, holding the loader's lock, may
-    // wait for as it destroys the windows it leaves (the window list, the turn to destroy windows, the MDI lock)
-    // cannot, and only marks the object while the library is not kept yet.
-    const bool mayKeepLibrary = request == CloseRequest::Free && keptForThePool == KeptForThePool::NotYet &&
-                                !WindowListMutex().HeldHere() && !DestroyTurn::HeldHere() &&
-                                !MdiLock::HeldByThisThread();
-    bool keepLibraryFirst = false;
     HWND hwnd = nullptr;
     unsigned lettings = 0;
     Owned<HANDLE> thread;
     const bool awaits = RunsEndingExitProcedures();
     bool toWaitingThread = false;
-    do {
+    {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
         if (!state) {
@@ -714,10 +676,6 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
             // Once the mark is set, the object is no longer read here: that pin may free it at once.
             if (request == CloseRequest::Close)
                 return opening || window->letGo.load() != LetGo::None;
-            if (mayKeepLibrary && window->letGo.load() == LetGo::LettingGo) {
-                keepLibraryFirst = true;
-                break;
-            }
             WatchedFree* const watch = window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
             if (opening) {
                 // No last unpin comes while the open holds its pin, which it lets go only once its entry has gone
@@ -740,10 +698,6 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
         if (request == CloseRequest::Free)
             window->letGo = LetGo::FreeAsked;
-    } while (false);
-    if (keepLibraryFirst) {
-        KeepLibraryForThePool();
-        return HandToOwnThread(window, request);
     }
     // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,

@@ -2,7 +2,6 @@
 // it is still setting one of its threads up can be killed on its way out, after all its tests passed. And the
 // close-down of an exit jump or an exit leaves the windows of threads that run on, or are still ending, to those
 // threads, the thread that ended the program among them, and the process then ends, however its end kills them.
-#include "support/call_hold.h"
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/settled_threads.h"
@@ -67,10 +66,6 @@ constexpr char destroyedOnItsOwnThread[] = "the window was destroyed on its own 
 // What the library's diagnostic log says of the wait for that destroy once it has lasted as long as a hang would, and
 // once it has reached its bound.
 constexpr char handedCloseWaitBound[] = "for the thread of a window closed in a close-down to let it go";
-// A free that a thread's end carries out on the system's pool, in the middle of it as the close-down begins.
-constexpr char closeDownWhileAFreeEndsAThread[] = "close down mid pool free";
-constexpr char freedBeforeTheExitProcedures[] = "the object went before the exit procedures ran\n";
-constexpr char freedDuringTheExitProcedures[] = "the exit procedures ran while the object was being freed\n";
 
 struct Ended {
     DWORD exitCode = STILL_ACTIVE;
@@ -224,18 +219,6 @@ TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
     EXPECT_EQ(ended.exitCode, secondProgramResult);
     EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
     EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
-}
-
-// A free made while a window's thread is in the last steps of its close only marks the object and watches for that
-// thread's end, which frees it on a thread of the system's pool. The thread ends, and the pool is held in the middle
-// of that free until the program's ordinary close-down has begun: the close-down waits for the free to end before its
-// exit procedures run, so that the process's end cannot kill the pool's thread in the middle of the delete.
-TEST(ProgramEnd, AnOrdinaryCloseDownWaitsForAFreeThatAThreadsEndBegan)
-{
-    const Ended ended = RunSecondProgramFor(closeDownWhileAFreeEndsAThread);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
-    EXPECT_TRUE(Wrote(ended, freedBeforeTheExitProcedures)) << ended.errors;
-    EXPECT_FALSE(Wrote(ended, freedDuringTheExitProcedures)) << ended.errors;
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -520,92 +503,6 @@ int ExitJumpWithAWindowOfAKilledThread()
     return 1;
 }
 
-// Holds the first thread that comes to the library's call of the system's UnregisterWait once armed, a thread of the
-// system's pool, until `go` is set; the bound only keeps a test that failed from hanging.
-struct PoolHold {
-    static BOOL WINAPI Holding(HANDLE wait)
-    {
-        if (armed.exchange(false)) {
-            SetEvent(reached);
-            WaitForSingleObject(go, hangBound);
-        }
-        return original(wait);
-    }
-    static inline std::atomic<bool> armed = false;
-    static inline HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    static inline HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    static inline BOOL(WINAPI* original)(HANDLE) = &UnregisterWait;
-};
-
-// The window's thread, held where its CLOSE paints what the window uncovered, inside the close's last pin on the
-// object, until it is told to end there, which it does by its own code without letting that pin go.
-struct LastSteps {
-    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE toEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<HANDLE> thread = nullptr;
-    std::atomic<reportscreen*> object = nullptr;
-} lastSteps;
-
-// Run in the close-down; lets the pool's free go on whatever it found.
-void SayWhetherTheObjectWent(const FreeWatch& watch)
-{
-    Trace(watch.Freed() ? freedBeforeTheExitProcedures : freedDuringTheExitProcedures);
-    SetEvent(PoolHold::go);
-}
-
-int CloseDownWhileAFreeEndsAThread()
-{
-    const Description description{decl::Window("Closing", decl::At(0, 0, 100, 50))};
-    served.description = &description;
-    const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)> inTheClose{
-        "PeekMessageA",
-        [] {
-            HANDLE self = nullptr;
-            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
-            lastSteps.thread = self;
-            SetEvent(lastSteps.reached);
-            if (WaitForSingleObject(lastSteps.toEnd, hangBound) == WAIT_OBJECT_0)
-                ExitThread(0);
-        },
-        [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
-    const LibraryImportDiversion inThePool{"kernel32.dll", "UnregisterWait",
-                                           reinterpret_cast<void*>(&PoolHold::Holding)};
-    if (!inTheClose.Diverted() || !inThePool.Diverted())
-        return 1;
-    static const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)>* holding = &inTheClose;
-    inTheClose.Arm(0);
-    Mor$RESUME(Mor$START(
-        [] {
-            reportscreen* own = served.description->Declare();
-            Mor$OPENwindow(own);
-            lastSteps.object = own;
-            holding->Arm(GetCurrentThreadId());
-            Mor$CLOSEwindow(own);
-        },
-        0));
-    if (WaitForSingleObject(lastSteps.reached, hangBound) != WAIT_OBJECT_0)
-        return 1;
-    static const FreeWatch watch{lastSteps.object.load()};
-    if (!watch.Diverted())
-        return 1;
-    Mor$freewindow(lastSteps.object);
-    if (watch.Freed())
-        return 1;
-    PoolHold::armed = true;
-    SetEvent(lastSteps.toEnd);
-    if (WaitForSingleObject(lastSteps.thread.load(), hangBound) != WAIT_OBJECT_0 ||
-        WaitForSingleObject(PoolHold::reached, hangBound) != WAIT_OBJECT_0)
-        return 1;
-    // The close-down's first wait for another thread lets the pool's free go on: a close-down that waits for nothing
-    // reaches its exit procedures with the free still held.
-    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> letThePoolGo{
-        "MsgWaitForMultipleObjectsEx", [] { SetEvent(PoolHold::go); }};
-    letThePoolGo.Arm(GetCurrentThreadId());
-    StdAtExit([] { SayWhetherTheObjectWent(watch); });
-    RTLCloseDown(secondProgramResult);
-    return secondProgramResult;
-}
-
 // Threads that look for a class that is not there, among so many that the system's search, made under its lock, takes
 // most of their time: as the process ends, one of them is almost always killed holding the lock.
 constexpr int systemCallers = 4;
@@ -740,8 +637,6 @@ int RunSecondProgram()
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpFreeOfKilled)
         return ExitJumpWithAWindowOfAKilledThread();
-    if (std::string_view{endCase} == closeDownWhileAFreeEndsAThread)
-        return CloseDownWhileAFreeEndsAThread();
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)

@@ -74,38 +74,3 @@ extern "C" __declspec(dllexport) void OpenMdiWindows(FailureReport report)
            }),
            "the windows' threads have left the library");
 }
-
-namespace {
-
-// The window whose thread is held in the last steps of its close, until the test program lets it end there.
-const Description* closing = nullptr;
-std::atomic<reportscreen*> closingObject = nullptr;
-void (*armHold)() = nullptr;
-
-} // namespace
-
-// Opens a window on a thread of the language, which closes it again and is held there by the hold that `arm` arms on
-// that thread (the program's own, in its code, which outlives this DLL); returns the window's object once `reached` is
-// set, its thread still pinning it. The thread never comes back to this DLL.
-extern "C" __declspec(dllexport) reportscreen* CloseOnAHeldThread(void (*arm)(), HANDLE reached)
-{
-    static const Description description{Window("Closing", At(0, 0, 120, 80))};
-    closing = &description;
-    armHold = arm;
-    closingObject = nullptr;
-    Mor$RESUME(Mor$START(
-        [] {
-            reportscreen* own = closing->Declare();
-            Mor$OPENwindow(own);
-            closingObject = own;
-            armHold();
-            Mor$CLOSEwindow(own);
-        },
-        0));
-    return WaitForSingleObject(reached, hangBound) == WAIT_OBJECT_0 ? closingObject.load() : nullptr;
-}
-
-extern "C" __declspec(dllexport) void FreeWindow(reportscreen* window)
-{
-    Mor$freewindow(window);
-}

@@ -1,9 +1,5 @@
 // This program imports nothing from the library: each round loads it with a DLL that opens MDI windows, and lets both
-// go again; another case lets it go while a free that the DLL made watches for a thread's end.
-#include "support/call_hold.h"
-#include "support/child_process.h"
-#include "support/test_thread.h"
-
+// go again.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -128,80 +124,6 @@ TEST(LibraryReloading, EachLoadOpensMdiWindowsAndEachLetGoTakesTheClientClassAlo
         ASSERT_EQ(GetModuleHandleA("MorRUN.dll"), nullptr) << "the library stays loaded";
         EXPECT_FALSE(ClientClassRegistered(library));
     }
-}
-
-constexpr char stayedForTheThreadsEnd[] = "the library stayed and freed the object once the thread had ended\n";
-
-// The thread of the window that the DLL closes, held where its CLOSE paints what the window uncovered, inside the
-// close's last pin on the object, until it is told to end there by its own code; it never comes back to the library.
-struct HeldClose {
-    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE toEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<HANDLE> thread = nullptr;
-    std::optional<CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)>> hold;
-} heldClose;
-
-void HoldTheClose()
-{
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
-    heldClose.thread = self;
-    SetEvent(heldClose.reached);
-    if (WaitForSingleObject(heldClose.toEnd, hangBound) == WAIT_OBJECT_0)
-        ExitThread(0);
-}
-
-void ArmTheHold()
-{
-    heldClose.hold->Arm(GetCurrentThreadId());
-}
-
-// Has the DLL free a window whose thread is in the last steps of its close, which only marks the object and watches
-// for that thread's end, lets the DLL and with it the library go, and then lets the thread end there. Ends the
-// process with 0 once the object has been freed, and says so.
-void LetTheLibraryGoWhileAFreeWatchesForAThreadsEnd()
-{
-    EndIfHung();
-    const LayoutImportsTaken standIns;
-    const HMODULE driver = LoadLibraryA("mdi_reload_round.dll");
-    using Close = void* (*)(void (*)(), HANDLE);
-    using Free = void (*)(void*);
-    const auto close = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(driver, "CloseOnAHeldThread")));
-    const auto free = reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(driver, "FreeWindow")));
-    if (!close || !free)
-        ExitProcess(1);
-    heldClose.hold.emplace("PeekMessageA", HoldTheClose,
-                           [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; });
-    heldClose.hold->Arm(0);
-    if (standIns.Count() == 0 || !heldClose.hold->Diverted())
-        ExitProcess(2);
-    void* const object = close(ArmTheHold, heldClose.reached);
-    if (!object)
-        ExitProcess(3);
-    const FreeWatch watch{object};
-    if (!watch.Diverted())
-        ExitProcess(4);
-    free(object);
-    if (watch.Freed())
-        ExitProcess(5);
-    FreeLibrary(driver);
-    if (!GetModuleHandleA("MorRUN.dll"))
-        Trace("the library was let go while a free watched for the end of a thread\n");
-    SetEvent(heldClose.toEnd);
-    if (WaitForSingleObject(heldClose.thread.load(), hangBound) != WAIT_OBJECT_0)
-        ExitProcess(6);
-    // A bound against a hang only: the object goes once the system has seen the thread end.
-    if (!Eventually([&] { return watch.Freed(); }))
-        ExitProcess(7);
-    Trace(stayedForTheThreadsEnd);
-    ExitProcess(0);
-}
-
-// A library let go while a free from one thread watches for the end of another, whose window it marked: the system's
-// pool calls the library's code as that thread ends, so the library stays loaded for it, and frees the object then.
-TEST(LibraryReloading, ALibraryLetGoWhileAFreeWatchesForAThreadsEndStaysForThatEnd)
-{
-    EXPECT_CHILD(LetTheLibraryGoWhileAFreeWatchesForAThreadsEnd(), 0, stayedForTheThreadsEnd);
 }
 
 } // namespace
