@@ -4318,12 +4318,14 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         turnWait = &watch;
         const Owned<HANDLE> changed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<bool> letGo = false;
+        // A change that waited for the destroying lets this thread go on only at the bound against a hang.
+        bool changeHung = false;
         std::thread letter{[&] {
             // The bounds only end a hang.
             if (waits) {
                 Eventually([&] { return watch.Waited(); });
             } else {
-                WaitForSingleObject(changed.get(), hangBound);
+                changeHung = WaitForSingleObject(changed.get(), hangBound) != WAIT_OBJECT_0;
                 if (!atOnce)
                     Sleep(heldFor);
             }
@@ -4341,6 +4343,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         if (atOnce) {
             EXPECT_TRUE(doneWhileHeld) << "waited for another thread's destroying of a window";
         }
+        EXPECT_FALSE(changeHung) << "the change waited for another thread's destroying of a window";
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
         EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, hangBound)) << "not followed";
