@@ -61,8 +61,14 @@ MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load(
 #endif
     if (waits)
         NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
-    const WaitEnd end = WaitAnsweringSentMessages(
-        mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = waits, .letThreadLockGo = waits});
+    // A wait that cannot be made is made again once other threads have had the processor: a waiting take never goes on
+    // without the lock. A try that cannot be made gives up.
+    FailedWaitFallback fallback{"the MDI lock"};
+    WaitEnd end = WaitEnd::Failed;
+    do {
+        end = WaitAnsweringSentMessages(
+            mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = waits, .letThreadLockGo = waits});
+    } while (waits && fallback.YieldedAfter(end) && (mutex = mdiMutex.load()) != nullptr);
     held = end == WaitEnd::Done || end == WaitEnd::Abandoned;
     if (held) {
         NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");

@@ -3,6 +3,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/sync/waitable_object.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 
 #include <morvane/accept.h>
 #include <morvane/diagnostics.h>
@@ -20,6 +21,9 @@ std::atomic<std::uint32_t> internalFlags = 0;
 MutexObject stdActionLock;
 // Written only under the lock, and atomic so that ReplaceActionTarget can look at it without the lock.
 std::atomic<HWND> actionTarget = nullptr;
+constexpr const char* actionTargetName = "the standard-action target";
+// How many times this thread holds the target's lock.
+thread_local int actionTargetDepth = 0;
 
 void WindowModuleStart()
 {
@@ -58,25 +62,47 @@ void StdActionLockClose()
 }
 
 // The holder lets go only when it is done, so no time ends the wait: past the bound against a hang it is reported once
-// and goes on. Only a holder that another thread has suspended keeps it that long.
+// and goes on. Only a holder that another thread has suspended keeps it that long. A wait that cannot be made is made
+// again once other threads have had the processor: the target is never taken to be held without the mutex. Taken again
+// by the thread that holds it, it is held once more without a wait, which a lock held over plain data may not make.
 void HeldActionTarget::Lock::lock()
 {
-    const HANDLE mutex = stdActionLock.Handle();
-    if (!mutex)
+    if (actionTargetDepth > 0) {
+        ++actionTargetDepth;
+        taken = true;
         return;
+    }
+    NoteLockTaking(&stdActionLock, LockRank::PlainData, actionTargetName);
     const DWORD start = GetTickCount();
     bool reported = false;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
-    while (WaitAnsweringSentMessages(mutex, options) == WaitEnd::LimitReached) {
-        if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: the standard-action target has been held by another thread for %lu ms; this "
-                                "one waits on\r\n",
-                                GetTickCount() - start);
+    const WaitOptions options{.limit = otherThreadHangBound, .waitingFor = actionTargetName, .reportLimit = false};
+    FailedWaitFallback fallback{actionTargetName};
+    for (;;) {
+        // None after the module's end: the target is then taken with no lock, as only one thread runs.
+        const HANDLE mutex = stdActionLock.Handle();
+        if (!mutex)
+            return;
+        const WaitEnd end = WaitAnsweringSentMessages(mutex, options);
+        if (end == WaitEnd::LimitReached) {
+            if (!std::exchange(reported, true))
+                WslDebug$Diagnostic("Error: the standard-action target has been held by another thread for %lu ms; "
+                                    "this one waits on\r\n",
+                                    GetTickCount() - start);
+            continue;
+        }
+        if (!fallback.YieldedAfter(end))
+            break;
     }
+    NoteLockTaken(&stdActionLock, LockRank::PlainData, actionTargetName);
+    ++actionTargetDepth;
+    taken = true;
 }
 
 void HeldActionTarget::Lock::unlock()
 {
+    if (!std::exchange(taken, false) || --actionTargetDepth > 0)
+        return;
+    NoteLockReleased(&stdActionLock);
     stdActionLock.Release();
 }
 

@@ -40,8 +40,9 @@ void StdActionLockClose();
 // Holds the standard-action target's lock for as long as it lives, and with it the target: the window, among those of
 // the library, that last received the focus and to which the standard actions (STD) of menus and buttons apply.
 // The lock is held over the target alone: its holder takes no other lock, sends nothing and waits for no one, so it
-// has no rank, and a thread waits for it through the one wait keeping the program's thread lock, answering what other
-// threads send meanwhile (docs/threads.md, "Locks and their ranks").
+// is one held over plain data (LockRank::PlainData), whose holders the checked build watches, and a thread waits for
+// it through the one wait keeping the program's thread lock, answering what other threads send meanwhile
+// (docs/threads.md, "Locks and their ranks").
 class HeldActionTarget {
 public:
     HeldActionTarget() : held{lock} {}
@@ -56,6 +57,8 @@ private:
     struct Lock {
         void lock();
         void unlock();
+
+        bool taken = false;
     };
 
     Lock lock;
