@@ -128,9 +128,9 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                       .threadLockLetGo = letOthersIn});
 }
 
-// `keptOnRefusal`: a call that must run on the frame's thread or not at all, which a refusal of the system's does not
-// end while the frame's window is there.
-FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges, bool keptOnRefusal)
+// Every call must run on the frame's thread or not at all, so a refusal of the system's does not end one while the
+// frame's window is there.
+FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
@@ -170,7 +170,7 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         if (state == CallState::Waiting && delivered)
             NoteSent(number);
         if (!delivered) {
-            if (keptOnRefusal && IsWindow(frame)) {
+            if (IsWindow(frame)) {
                 // Such a call (the change of a menu that the frame shows, a report of an MDI window's close or
                 // activation, a request of the system's MDI code, a property of the tab bar) is made on the frame's
                 // thread or not at all, and one left out would leave a state wrong for good: the shown bar apart from
@@ -193,8 +193,6 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                     SettleHanded(number);
                 continue;
             }
-            if (IsWindow(frame))
-                WslDebug$Diagnostic("Error: a call could not be handed to the frame's thread\r\n");
             SettleHanded(number);
             continue;
         }
@@ -218,28 +216,22 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
     }
     const std::scoped_lock held{handedLock};
     const HandedCall& handed = *FindHanded(number);
+    // A call is made one that never runs only once the frame's window has gone.
     if (handed.state == CallState::Done)
         return {FrameCallEnd::Ran, handed.result};
-    if (!IsWindow(frame) || frame == endedFrame)
-        return {FrameCallEnd::FrameGone};
-    return {FrameCallEnd::NotBegun};
+    return {FrameCallEnd::FrameGone};
 }
 
 } // namespace
 
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
-{
-    return HandOver(frame, std::move(call), false, false);
-}
-
 FrameCall HandToFrameThreadUntilRun(HWND frame, std::function<LRESULT()> call)
 {
-    return HandOver(frame, std::move(call), false, true);
+    return HandOver(frame, std::move(call), false);
 }
 
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call)
 {
-    return HandOver(frame, std::move(call), true, true);
+    return HandOver(frame, std::move(call), true);
 }
 
 namespace {

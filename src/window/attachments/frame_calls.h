@@ -11,9 +11,6 @@
 enum class FrameCallEnd {
     Ran,       // on the frame's thread, which answered its result
     FrameGone, // no frame any more, so no thread draws its bar: the caller may do the work itself
-    NotBegun,  // the call could not be handed to the frame's thread; it never runs (never for a change of a menu
-               // or a call handed with HandToFrameThreadUntilRun, which is handed again until it runs or the frame
-               // has gone)
 };
 
 struct FrameCall {
@@ -44,11 +41,10 @@ struct FrameCall {
 // The call of a thread that holds the turn to destroy windows runs while the frame's thread waits for the turn, also
 // inside a running call and inside a walk: the holder lets the turn go only once its calls have run. Any other time it
 // waits for a walk to end like every other call, since the system's MDI code that it runs changes the frame's bar.
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
-// The same, for a call that must run on the frame's thread or not at all, as the system's MDI code that takes a closing
-// MDI window out of the client, which the caller would otherwise run on its own thread as it destroys the window: one
-// that the system refuses to deliver while the frame's window is there is not dropped, but posted to the frame's queue
-// as well, and handed again, until it has run or the frame has gone. Never NotBegun.
+// Every call must run on the frame's thread or not at all, as the system's MDI code that takes a closing MDI window out
+// of the client, which the caller would otherwise run on its own thread as it destroys the window: one that the system
+// refuses to deliver while the frame's window is there is not dropped, but posted to the frame's queue as well, and
+// handed again, until it has run or the frame has gone.
 FrameCall HandToFrameThreadUntilRun(HWND frame, std::function<LRESULT()> call);
 // The same, for the call that carries a change that this thread holds (NoteChangeHeld), as the change of a menu's
 // entries that its MenuChange holds: while the frame's thread waits for that change (FrameWaitForChange) the call runs

@@ -104,7 +104,7 @@ using AskFrame = void (*)(HWND frame, std::function<void()> work);
 
 void HandCall(HWND frame, std::function<void()> work)
 {
-    HandToFrameThread(frame, [&work] {
+    HandToFrameThreadUntilRun(frame, [&work] {
         work();
         return LRESULT{0};
     });
@@ -202,7 +202,7 @@ std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask,
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> secondBack = false;
     TestThread first{[&] {
-        HandToFrameThread(frameWindow, [&] {
+        HandToFrameThreadUntilRun(frameWindow, [&] {
             note("the running call begins");
             const int before = asked.Seen();
             SetEvent(inside.get());
@@ -1036,7 +1036,7 @@ TEST(MdiThreads, AWindowsTitleIsTheLastOneGivenOnceTheFrameHasRunItsPartOfAnEarl
         std::atomic<bool> stepsRan = false;
         std::atomic<bool> over = false;
         TestThread holder{[&] {
-            HandToFrameThread(frameWindow, [&] {
+            HandToFrameThreadUntilRun(frameWindow, [&] {
                 SetEvent(inside.get());
                 WaitServingSentMessages([&] { return release.load(); });
                 return LRESULT{0};
@@ -1624,7 +1624,7 @@ TEST(MdiThreads, ALaterFrameWithTheHandleOfOneThatWentRunsTheCallsHandedToIt)
     ASSERT_LT(before, probed.size());
     const auto handed = [&] {
         std::optional<FrameCallEnd> end;
-        TestThread{[&] { end = HandToFrameThread(frameWindow, [] { return LRESULT{1}; }).end; }};
+        TestThread{[&] { end = HandToFrameThreadUntilRun(frameWindow, [] { return LRESULT{1}; }).end; }};
         return end;
     };
     EXPECT_EQ(handed(), FrameCallEnd::FrameGone);
@@ -1637,7 +1637,7 @@ TEST(MdiThreads, ALaterFrameWithTheHandleOfOneThatWentRunsTheCallsHandedToIt)
     std::atomic<DWORD> ranOn = 0;
     std::optional<FrameCall> call;
     TestThread caller{[&] {
-        call = HandToFrameThread(frameWindow, [&] {
+        call = HandToFrameThreadUntilRun(frameWindow, [&] {
             ranOn = GetCurrentThreadId();
             return LRESULT{2};
         });
@@ -1732,7 +1732,7 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
                            [&] {
                                Mor$LOCKTHREAD();
                                handing = true;
-                               HandToFrameThread(frameWindow, [&] {
+                               HandToFrameThreadUntilRun(frameWindow, [&] {
                                    WaitServingSentMessages([&] { return answered.load(); });
                                    return LRESULT{0};
                                });
@@ -1796,7 +1796,7 @@ TEST(MdiThreads, AThreadUnwoundOutOfAHandOverTakesTheThreadLockBackOnlyOnceItsCa
                                    RaiseLong(programFault);
                                };
                                raised = RaisedLong([&] {
-                                   HandToFrameThread(frameWindow, [&] {
+                                   HandToFrameThreadUntilRun(frameWindow, [&] {
                                        Mor$LOCKTHREAD();
                                        SetEvent(callHasTheLock);
                                        DWORD_PTR result = 0;
@@ -1985,7 +1985,7 @@ TEST(MdiThreads, AThreadThatHoldsTheChangeOfAMenuHandsTheFrameACallFromInsideAMe
     std::atomic<bool> back = false;
     const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     AnsweringWindow changing{[&] {
-                                 HandToFrameThread(frameWindow, [&] {
+                                 HandToFrameThreadUntilRun(frameWindow, [&] {
                                      ran = true;
                                      return LRESULT{0};
                                  });
@@ -2859,7 +2859,7 @@ void HandAnEarlierAndALaterCall(HWND frameWindow, Notes& notes, const char* earl
     }};
     ASSERT_TRUE(earlierHeldUp());
     TestThread second{[&] {
-        HandToFrameThread(frameWindow, [&] {
+        HandToFrameThreadUntilRun(frameWindow, [&] {
             notes.Note("the later call");
             inLater();
             return LRESULT{0};
@@ -3100,7 +3100,7 @@ TEST(FrameCallsDeathTest, ACallHandedUnderTheChangeOfAMenuThatDoesNotCarryItStop
 {
     const auto handUnderAChange = [] {
         UnderAChangeOfTheShownMenu(
-            [](FrameShowingAChildsBar& bar) { HandToFrameThread(bar.frameWindow, [] { return LRESULT{0}; }); });
+            [](FrameShowingAChildsBar& bar) { HandToFrameThreadUntilRun(bar.frameWindow, [] { return LRESULT{0}; }); });
     };
     EXPECT_DEATH(handUnderAChange(), "Frame call rule broken: a call handed to the frame's thread that does not carry "
                                      "the change of a menu that its thread holds");
