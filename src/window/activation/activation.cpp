@@ -1,5 +1,6 @@
 // Activating windows, disabling them for modal ones, and holding actions back while windows are destroyed.
 #include "foundation/errors/unwinding.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
@@ -37,7 +38,7 @@ struct PutOffRequest {
 };
 
 // All three under putOffLock, which is held across no other call that could wait.
-std::mutex putOffLock;
+PlainDataMutex putOffLock{"the activations put off"};
 std::vector<PutOffRequest> putOffRequests;
 std::uint32_t lastPutOffNumber = 0;
 

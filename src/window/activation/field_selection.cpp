@@ -1,5 +1,7 @@
 // The focus among the fields of a window, and the events that tell the program about it.
 #include "window/activation/focus.h"
+
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/events/accept_state.h"
@@ -64,7 +66,7 @@ struct KeptFocusMove {
     HWND focused;
     bool posted;
 };
-std::mutex keptMovesLock;
+PlainDataMutex keptMovesLock{"the kept moves of the focus"};
 std::vector<KeptFocusMove> keptMoves;
 std::atomic<size_t> keptMoveCount{0};
 unsigned lastKeptMove = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
@@ -473,7 +474,7 @@ namespace {
 
 // The copies of the frame's fields under way, on every thread, by the number with which each began.
 struct FrameFieldCopies {
-    std::mutex lock; // held over these alone
+    PlainDataMutex lock{"the copies of the frame's fields"}; // held over these alone
     std::uint64_t next = 1;
     std::vector<std::uint64_t> running;
 };

@@ -5,6 +5,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
@@ -69,7 +70,7 @@ using DockShare = std::shared_ptr<PostedDockRequest>;
 // The requests posted and not answered yet, under a lock held over the list alone. A caller unwound out of its wait
 // leaves its request to run later, when its frame may have gone with its window: a frame that is let go forgets its
 // requests first (ForgetDockRequests).
-std::mutex postedLock;
+PlainDataMutex postedLock{"the dock requests posted"};
 std::vector<PostedDockRequest*> postedRequests;
 
 // Told each time an owner's thread has answered a request.

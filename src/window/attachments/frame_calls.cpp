@@ -2,6 +2,7 @@
 #include "window/attachments/frame_calls_shared.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
@@ -15,7 +16,7 @@
 
 namespace frame_calls {
 
-std::mutex handedLock;
+PlainDataMutex handedLock{"the calls handed to the frame"};
 std::list<HandedCall> handedCalls;
 HWND endedFrame = nullptr;
 

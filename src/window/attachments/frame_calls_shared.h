@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/plain_data_mutex.h"
 
 #include <windows.h>
 
@@ -47,7 +48,7 @@ struct HandedCall {
 };
 
 // Held over the list alone, never over a call or a wait.
-extern std::mutex handedLock;
+extern PlainDataMutex handedLock;
 extern std::list<HandedCall> handedCalls;
 // The frame whose window went, whose calls all stay unrun, until the system gives a new frame the same handle.
 extern HWND endedFrame;

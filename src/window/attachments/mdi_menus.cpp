@@ -1,13 +1,15 @@
 // How the MDI client learns which pop-up lists its children.
 #include "window/attachments/menu_support.h"
 
+#include "foundation/threads/plain_data_mutex.h"
+
 #include <morvane/events.h>
 
 #include <mutex>
 
 namespace {
 
-std::mutex leftMenusLock;
+PlainDataMutex leftMenusLock{"the frame that takes closing windows' menus"};
 HWND takingFrame = nullptr;
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
@@ -127,7 +128,7 @@ struct KeptRequest {
 KeptRequest kept;
 
 // Over the kept request and the running activations. A leaf lock: nothing is taken or sent under it.
-std::mutex activationLock;
+PlainDataMutex activationLock{"the kept MDI activation"};
 
 bool StepOfAnotherActivation(HWND child)
 {

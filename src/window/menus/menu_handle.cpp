@@ -1,5 +1,6 @@
 #include "window/menus/menu_handle.h"
 
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
@@ -19,7 +20,7 @@
 namespace {
 
 struct MenuTable {
-    std::mutex lock;
+    PlainDataMutex lock{"the table of menus by their handles"};
     std::unordered_map<HMENU, MenuHandle*> menus{79};
 };
 

@@ -1,5 +1,6 @@
 #include "window/menus/menu_item_data.h"
 
+#include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/window_state.h"
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
@@ -22,9 +23,9 @@
 namespace {
 
 // Guards the swapping and the reading of entries' icons across threads.
-std::mutex& PictureLock()
+PlainDataMutex& PictureLock()
 {
-    static std::mutex lock;
+    static PlainDataMutex lock{"the pictures of menu entries"};
     return lock;
 }
 

@@ -2,6 +2,7 @@
 // with what the program sees: text, check mark, state, order and visibility.
 #pragma once
 
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/menu_support.h"
 #include "window/menus/menu_item_data.h"
@@ -248,7 +249,7 @@ private:
 
     // Replaced on the thread that changes an entry, which is not always the one that shows the bar, and read by the
     // frame's thread for the bar it shows and by the bar's window for its own; held only over the list itself.
-    mutable std::mutex hotKeysLock_;
+    mutable PlainDataMutex hotKeysLock_{"a menu bar's list of keys"};
     AlertKeyList hotKeys_{AlertKeyList::Routing};
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;
@@ -258,7 +259,7 @@ private:
     RankedLock showingLock_{LockRank::MenuBarShowing, "the showing of a menu bar on the frame"};
     // Set under showingLock_ and never cleared: the frame may show the bar, whose changes run on its thread.
     std::atomic<bool> shownOnFrame_ = false;
-    mutable std::mutex leavingLock_;
+    mutable PlainDataMutex leavingLock_{"a menu bar's decorations left for a later pass"};
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out
 };

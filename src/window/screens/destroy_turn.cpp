@@ -5,6 +5,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/frame_calls.h"
@@ -108,7 +109,7 @@ struct WaitingMessage {
     bool operator==(const WaitingMessage&) const = default;
 };
 
-std::mutex waitingLock;
+PlainDataMutex waitingLock{"the messages put off until no window is destroyed"};
 std::vector<WaitingMessage> waiting;
 
 void PostWaitingMessages()

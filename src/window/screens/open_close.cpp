@@ -2,6 +2,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_calls.h"
@@ -232,7 +233,7 @@ void CloseNow(reportscreen* window)
 
 // The windows that a CLOSE put off closes once it is carried out, by the window closed: those that it would have closed
 // when it was asked, and no window opened since. Only the windows' own threads use them, each its own windows'.
-std::mutex putOffLock;
+PlainDataMutex putOffLock{"the CLOSEs put off"};
 std::vector<std::pair<Opening, std::vector<Opening>>> putOffCloses;
 
 // The windows that a CLOSE of the window closes now: the window and those above it.
@@ -485,7 +486,7 @@ struct WatchedFree {
 // The lock is held over the list and each watch's window alone; taken under WindowListMutex, never the other way round.
 // Never destroyed: objects still go as the library ends, after the static objects.
 struct WatchedFrees {
-    std::mutex lock;
+    PlainDataMutex lock{"the frees watched for a thread's end"};
     std::vector<WatchedFree*> list;
 };
 

@@ -3,6 +3,7 @@
 
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "window/attachments/frame_calls_shared.h"
 #include "images/comments/meta_comments.h"
 #include "window/builtins/targets.h"
 #include "window/docking/docked_window_bar.h"
@@ -1186,6 +1187,41 @@ TEST(MdiLockDeathTest, NumberingOrDestroyingAFieldUnderItStopsTheCheckedBuild)
             Mor$DESTROY(30, 0);
         },
         "Lock order broken: taking .field numbers. \\(rank 50\\) while holding .the MDI lock");
+}
+
+// The locks held over plain data alone, which the checked build holds to that: a holder that waits for another thread
+// stops it, naming the lock, though what it waits for is there already. Let go, the lock leaves its holder free to
+// wait.
+TEST(PlainDataLockDeathTest, WaitingWhileHoldingOneStopsTheCheckedBuild)
+{
+    const Owned<HANDLE> set{CreateEventA(nullptr, TRUE, TRUE, nullptr)};
+    const auto wait = [&] { WaitAnsweringSentMessages(set.get(), {.waitingFor = "the event"}); };
+    const struct {
+        const char* name;
+        std::function<void()> waitHoldingIt;
+    } rows[] = {
+        {"the calls handed to the frame",
+         [&] {
+             const std::scoped_lock held{frame_calls::handedLock};
+             wait();
+         }},
+        {"the standard-action target",
+         [&] {
+             const HeldActionTarget target;
+             wait();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DEATH(row.waitHoldingIt(), std::string{"waiting for the event while holding \""} + row.name + "\"");
+    }
+    {
+        const std::scoped_lock held{frame_calls::handedLock};
+    }
+    {
+        const HeldActionTarget target;
+    }
+    EXPECT_EQ(WaitAnsweringSentMessages(set.get()), WaitEnd::Done);
 }
 #endif
 
