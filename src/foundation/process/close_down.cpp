@@ -148,6 +148,11 @@ bool IsClosing()
     return closing;
 }
 
+bool KeepsObjectsToTheEnd()
+{
+    return closing || exitProceduresThread != 0;
+}
+
 bool RunsEndingExitProcedures()
 {
     return exitProceduresThread == GetCurrentThreadId();

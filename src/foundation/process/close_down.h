@@ -14,6 +14,11 @@ bool IsClosing();
 // process go on, which has waited for the started threads' end already, nor for a halt, which runs none.
 bool RunsEndingExitProcedures();
 
+// True once a close-down that ends the process has begun: a fatal exit or a halt (IsClosing), or the exit procedures
+// of an exit jump or of the standard library's exit. The objects that the program frees from then on are kept until
+// the process ends, so that a thread that waits for another to let one go may still read it once it has.
+bool KeepsObjectsToTheEnd();
+
 // True for the thread that handed such a close-down over to the main thread (an exit jump or an exit made on a thread
 // of its own): it waits for the process's end, answering only what other threads send it, and takes no posted message
 // any more.

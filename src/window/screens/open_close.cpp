@@ -398,7 +398,7 @@ void WindowPin::Unpin::operator()() const
         return;
     const bool freed = window->freed;
     const bool asked = window->letGo.exchange(reportscreen::LetGo::None) == reportscreen::LetGo::FreeAsked;
-    if ((freed || asked) && !IsClosing()) {
+    if ((freed || asked) && !KeepsObjectsToTheEnd()) {
         // A SETTARGET given the window after its close, which it keeps as open on no thread, names no freed object.
         WindowState::ForgetTargetEverywhere(window);
         delete window;
@@ -520,7 +520,7 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
     UnregisterWait(watch->wait);
     Discard(watch->thread);
     delete watch;
-    if (taken && !IsClosing()) {
+    if (taken && !KeepsObjectsToTheEnd()) {
         WindowState::ForgetTargetEverywhere(taken);
         delete taken;
     }

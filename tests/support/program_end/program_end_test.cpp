@@ -2,6 +2,7 @@
 // it is still setting one of its threads up can be killed on its way out, after all its tests passed. And the
 // close-down of an exit jump or an exit leaves the windows of threads that run on, or are still ending, to those
 // threads, the thread that ended the program among them, and the process then ends, however its end kills them.
+#include "support/call_hold.h"
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/settled_threads.h"
@@ -53,6 +54,11 @@ constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
 constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
 constexpr char exitCloseAtOnce[] = "exit close at once";
 constexpr char exitFreeAtOnce[] = "exit free at once";
+// The exit procedure's free returns once the window's thread has let the window go, and the exit procedure reads the
+// object still after that thread is done with it.
+constexpr char exitJumpFreeKept[] = "exit jump free kept";
+constexpr char exitFreeKept[] = "exit free kept";
+constexpr char keptToTheEnd[] = "the object of the freed window was kept to the end\n";
 // The thread that opened the window ends the program itself, handing its close-down to the main thread.
 constexpr char ownExitJumpClose[] = "own exit jump close";
 constexpr char ownExitJumpFree[] = "own exit jump free";
@@ -178,6 +184,20 @@ TEST(ProgramEnd, AnExitHasAWindowOfAThreadThatRunsClosedBeforeTheProcessEnds)
         ExpectClosedOnItsThreadBeforeTheEnd(endCase);
 }
 
+// An exit procedure's free of a window of a thread that runs still: the thread carries the free out, and the object,
+// which the exit procedure's wait for it reads as it wakes, is not deleted under it while the process ends.
+TEST(ProgramEnd, AnExitProceduresFreeOfAnotherThreadsWindowKeepsTheObjectToTheEnd)
+{
+    for (const char* endCase : {exitJumpFreeKept, exitFreeKept}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, keptToTheEnd)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
 // The same, of a window of the thread that ended the program: it has handed the close-down to the main thread and
 // waits for the process's end, taking no posted message any more, only those sent to it.
 TEST(ProgramEnd, AThreadThatEndsTheProgramHasItsOwnWindowClosedBeforeTheProcessEnds)
@@ -276,6 +296,8 @@ struct Served {
     std::atomic<DWORD> thread = 0;
     std::atomic<DWORD> destroyedOn = 0;
     WNDPROC previous = nullptr;
+    // Set once the thread has taken the window's last message, its pins on the object let go.
+    HANDLE served = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } served;
 
 LRESULT CALLBACK Watching(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -311,6 +333,7 @@ void OpenAndServe()
     MSG message;
     while (IsWindow(hwnd) && GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);
+    SetEvent(served.served);
 }
 
 // Once the window has gone, whether on its own thread.
@@ -337,6 +360,16 @@ void CloseTheServedWindowAtOnce()
 void FreeTheServedWindowAtOnce()
 {
     Mor$freewindow(served.object);
+}
+
+// Run in the close-down, on the thread that ended the program: the free returns, and the object is still there once
+// the window's thread is done with it.
+void FreeTheServedWindowAndSeeItKept()
+{
+    const FreeWatch watch{served.object.load(), FreeWatch::Block::Kept};
+    Mor$freewindow(served.object);
+    if (watch.Diverted() && WaitForSingleObject(served.served, hangBound) == WAIT_OBJECT_0 && !watch.Freed())
+        Trace(keptToTheEnd);
 }
 
 // Ends the program, as an exit jump or as the standard library's exit does, with a window of another thread open.
@@ -621,6 +654,10 @@ int RunSecondProgram()
         return EndWithAWindowOfAnotherThread(CloseTheServedWindowAtOnce, RTLExit);
     if (std::string_view{endCase} == exitFreeAtOnce)
         return EndWithAWindowOfAnotherThread(FreeTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == exitJumpFreeKept)
+        return EndWithAWindowOfAnotherThread(FreeTheServedWindowAndSeeItKept);
+    if (std::string_view{endCase} == exitFreeKept)
+        return EndWithAWindowOfAnotherThread(FreeTheServedWindowAndSeeItKept, RTLExit);
     if (std::string_view{endCase} == ownExitJumpClose)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump);
     if (std::string_view{endCase} == ownExitJumpFree)
