@@ -107,27 +107,38 @@ void HandOverFreeAskedInOpen(reportscreen* window)
         WslDebug$Diagnostic("Error: the free of a window asked for by another thread could not be handed to it\r\n");
 }
 
+// The thread's use of a pinned object once it has let one pin go, `left` the pins that the object keeps (see
+// WindowPin::Unpin).
+void EndPinnedUse(reportscreen* window, int left);
+
 // The pin that an OPEN takes on the object of a closed window, taken under WindowListMutex and noted there as an
 // open's (reportscreen::openingPins) until the window is the thread's or the open ends, whichever comes first.
 class OpeningPin {
 public:
-    explicit OpeningPin(reportscreen* window) : pin{window}, leave{Noted(window)} {}
+    explicit OpeningPin(reportscreen* window) : leave{Noted(window)} {}
 
 private:
-    // As the open ends, before its pin is let go: the note goes, should the window never have become the thread's
-    // (a failed open, a program's hook that opened nothing, an unwinding). A window that is the thread's now had every
-    // such note of the thread dropped as it became so (LoadStructure), and an OPEN on the thread notes its pin only
-    // while the window is closed, so the list is not looked at then.
+    // As the open ends, by unwinding too, the note goes in the same hold as the pin that it stands for, should the
+    // window never have become the thread's (a failed open, a program's hook that opened nothing, an unwinding): a
+    // take-over of an ended thread's pins in between would count the pin as gone while it is still held, and the
+    // object could go under it. A window that is the thread's now had every such note of the thread dropped as it
+    // became so (LoadStructure), and an OPEN on the thread notes its pin only while the window is closed, so the list
+    // is not looked at then.
     struct Leave {
         void operator()() const
         {
             const WindowState* const state = window->state;
             if (state && state->IsCallingThread())
-                return;
-            const std::scoped_lock held{WindowListMutex()};
-            if (const auto found = std::ranges::find(window->openingPins, GetCurrentThreadId());
-                found != window->openingPins.end())
-                window->openingPins.erase(found);
+                return EndPinnedUse(window, --window->pins);
+            int left = 0;
+            {
+                const std::scoped_lock held{WindowListMutex()};
+                if (const auto found = std::ranges::find(window->openingPins, GetCurrentThreadId());
+                    found != window->openingPins.end())
+                    window->openingPins.erase(found);
+                left = --window->pins;
+            }
+            EndPinnedUse(window, left);
         }
         reportscreen* window;
     };
@@ -135,11 +146,10 @@ private:
     static Leave Noted(reportscreen* window)
     {
         window->openingPins.push_back(GetCurrentThreadId());
+        ++window->pins;
         return Leave{window};
     }
 
-    // Declared in this order, the note goes before the pin, by unwinding too.
-    WindowPin pin;
     Finally<Leave> leave;
 };
 
@@ -394,7 +404,14 @@ bool TakeOverPinsOfEndedThread(reportscreen& window)
 // from then on the object may be the one's who frees it.
 void WindowPin::Unpin::operator()() const
 {
-    if (--window->pins != 0 || window->state)
+    EndPinnedUse(window, --window->pins);
+}
+
+namespace {
+
+void EndPinnedUse(reportscreen* window, int left)
+{
+    if (left != 0 || window->state)
         return;
     const bool freed = window->freed;
     const bool asked = window->letGo.exchange(reportscreen::LetGo::None) == reportscreen::LetGo::FreeAsked;
@@ -404,6 +421,8 @@ void WindowPin::Unpin::operator()() const
         delete window;
     }
 }
+
+} // namespace
 
 void Mor$pwopen(reportscreen** reference, const char* name, const char* key, ...)
 {
