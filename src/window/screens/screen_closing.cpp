@@ -230,7 +230,10 @@ bool screen::Alive() const
 
 void screen::RequestClose()
 {
-    if (freeOnClose || IsClosing() || (!accept->IsActive() && IsThreadActiveWindow(this))) {
+    // A thread that waits for the process's end never comes back to its loops, which lie below that wait on its
+    // stack: a window closed there closes at once, as in a fatal close-down, or never.
+    const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId());
+    if (freeOnClose || noLoopComes || (!accept->IsActive() && IsThreadActiveWindow(this))) {
         // The object of a window being freed goes with its close, once nothing uses it. One whose free was put off
         // until a change of a menu was over (see PutOffClose) may close another way first, taking along the message
         // that would have freed it: this is where its object goes then.

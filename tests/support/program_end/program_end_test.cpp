@@ -7,6 +7,7 @@
 #include "support/run_files.h"
 #include "support/settled_threads.h"
 #include "support/test_thread.h"
+#include "support/window/accept_loop.h"
 #include "support/window/window_script.h"
 
 #include <morvane/brushes.h>
@@ -64,6 +65,9 @@ constexpr char ownExitJumpClose[] = "own exit jump close";
 constexpr char ownExitJumpFree[] = "own exit jump free";
 constexpr char ownExitClose[] = "own exit close";
 constexpr char ownExitFree[] = "own exit free";
+// The same thread ends the program from the body of its window's ACCEPT loop.
+constexpr char ownExitCloseInAccept[] = "own exit close in accept";
+constexpr char ownExitJumpCloseInAccept[] = "own exit jump close in accept";
 // The window's thread is in the middle of its OPEN, before the window has its handle.
 constexpr char exitJumpCloseMidOpen[] = "exit jump close mid open";
 constexpr char exitCloseMidOpen[] = "exit close mid open";
@@ -203,6 +207,15 @@ TEST(ProgramEnd, AnExitProceduresFreeOfAnotherThreadsWindowKeepsTheObjectToTheEn
 TEST(ProgramEnd, AThreadThatEndsTheProgramHasItsOwnWindowClosedBeforeTheProcessEnds)
 {
     for (const char* endCase : {ownExitJumpClose, ownExitJumpFree, ownExitClose, ownExitFree})
+        ExpectClosedOnItsThreadBeforeTheEnd(endCase);
+}
+
+// The same CLOSE, made as that thread ended the program from the body of its window's ACCEPT loop: the loop that would
+// close the window lies below the thread's wait for the process's end and never runs again, so the window closes at
+// once, as the thread answers the CLOSE there.
+TEST(ProgramEnd, AThreadThatEndsTheProgramInItsWindowsLoopHasTheWindowClosedBeforeTheProcessEnds)
+{
+    for (const char* endCase : {ownExitCloseInAccept, ownExitJumpCloseInAccept})
         ExpectClosedOnItsThreadBeforeTheEnd(endCase);
 }
 
@@ -385,8 +398,10 @@ int EndWithAWindowOfAnotherThread(void (*exitProcedure)(), void (*end)(int) = RT
     return 1;
 }
 
-// How the thread that opens the window ends the program, once it is open.
+// How the thread that opens the window ends the program, once it is open, and whether it does so from the body of the
+// window's ACCEPT loop.
 std::atomic<void (*)(int)> openersEnd = nullptr;
+std::atomic<bool> openersEndInLoop = false;
 
 // The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
 void StartTheOpenerAndWait()
@@ -394,7 +409,12 @@ void StartTheOpenerAndWait()
     Mor$RESUME(Mor$START(
         [] {
             OpenWatched();
-            openersEnd.load()(secondProgramResult);
+            if (!openersEndInLoop)
+                return openersEnd.load()(secondProgramResult);
+            Accept([] {
+                openersEnd.load()(secondProgramResult);
+                return 0;
+            });
         },
         0));
     MSG message;
@@ -404,8 +424,9 @@ void StartTheOpenerAndWait()
 
 // A thread of the language opens a window and ends the program itself, while the main procedure runs; an exit
 // procedure closes or frees that window.
-int EndOnTheThreadOfTheWindow(void (*exitProcedure)(), void (*end)(int))
+int EndOnTheThreadOfTheWindow(void (*exitProcedure)(), void (*end)(int), bool inLoop = false)
 {
+    openersEndInLoop = inLoop;
     const Description description{decl::Window("Opener's", decl::At(0, 0, 100, 50))};
     served.description = &description;
     openersEnd = end;
@@ -666,6 +687,10 @@ int RunSecondProgram()
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit);
     if (std::string_view{endCase} == ownExitFree)
         return EndOnTheThreadOfTheWindow(FreeTheServedWindowAtOnce, RTLExit);
+    if (std::string_view{endCase} == ownExitCloseInAccept)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, true);
+    if (std::string_view{endCase} == ownExitJumpCloseInAccept)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, true);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
