@@ -521,9 +521,13 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
     reportscreen* taken = nullptr;
     {
         const std::scoped_lock list{WindowListMutex()};
-        const std::scoped_lock held{Watched().lock};
-        if (reportscreen* window = std::exchange(watch->window, nullptr)) {
+        reportscreen* window = nullptr;
+        {
+            const std::scoped_lock held{Watched().lock};
+            window = std::exchange(watch->window, nullptr);
             std::erase(Watched().list, watch);
+        }
+        if (window) {
             // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
             // some other way already turned back to None is freed by that way. One inside an open that has not made
             // it its thread's yet has the ended thread's pins taken over, and is the open's to hand the free to the
