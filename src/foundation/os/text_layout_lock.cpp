@@ -1,6 +1,7 @@
 #include "foundation/os/text_layout_lock.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/os/heap_hold.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
@@ -539,10 +540,14 @@ enum class Stopping { Stopped, AtTheLock, Ended };
 // With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
 // a thread behind it, or hold the system's own list of those who wait, which whoever lets the lock go next would wait
-// for with no end. So a thread found at the lock is let run again before the turn is let go.
+// for with no end. So a thread found at the lock is let run again before the turn is let go. The heaps are held too,
+// after the turn (a layout allocates under it), until the thread has stopped: left stopped inside one, it would keep
+// that heap's lock until it was resumed: a halt's stop, which takes the heaps under the thread table that the resume
+// needs, would wait for it for ever, and so would the process's end if no resume came.
 Stopping TryToStop(const THREAD& thread)
 {
     const LayoutTurn turn{TurnFor::Stop};
+    const HeapsHeld heaps;
     if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
         return Stopping::Ended;
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.

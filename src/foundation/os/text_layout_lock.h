@@ -61,7 +61,8 @@ bool AwaitLayoutLeft(const THREAD& thread);
 // queue could keep those queued behind it waiting, or hang the next thread to let the lock go. A thread found at the
 // lock runs on until it has left it, and is stopped then. Answers false, stopping nothing, for a thread that has ended
 // (or could not be waited for; the diagnostic log says so). The caller holds the thread table, which keeps two stops
-// apart.
+// apart. The thread is stopped outside the C run-time's heap and the process's heap too, which the stop holds as it
+// suspends it (see heap_hold.h).
 bool SuspendOutsideLayout(const THREAD& thread);
 
 // The locked form of the system's layout function of that name, or null where the system has none.

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,7 @@ constexpr char closedByTheExitProcedure[] = "the exit procedure closed the windo
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
+constexpr char exitJumpPastSuspendedAllocator[] = "exit jump past suspended";
 constexpr char returnMidCall[] = "return mid call";
 constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
 constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
@@ -275,6 +277,15 @@ TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsDrawingCode)
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheHeap)
 {
     const Ended ended = RunSecondProgramFor(exitJumpMidAllocation);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+}
+
+// A thread of the language that allocates without end is suspended by the program and never resumed; another makes the
+// exit jump. The suspension waits until the thread is outside the heap, so the stop of the main thread and the
+// process's end, which take the heap, find it free rather than held by the suspended thread for ever.
+TEST(ProgramEnd, AnExitJumpEndsWhileTheProgramHasSuspendedAThreadThatAllocates)
+{
+    const Ended ended = RunSecondProgramFor(exitJumpPastSuspendedAllocator);
     EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
 }
 
@@ -625,6 +636,48 @@ DWORD WINAPI AllocateForEver(void*)
     }
 }
 
+// A thread of the language that holds the C run-time's heap, and allocates and frees there, nearly all the time, and
+// tells when it is inside.
+std::atomic<bool> allocatorInside = false;
+std::atomic<bool> allocatorBegun = false;
+
+void AllocateInsideTheHeapForEver()
+{
+    const HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    std::array<void*, objectsAtATime> made{};
+    allocatorBegun = true;
+    for (int round = 0;; ++round) {
+        HeapLock(heap);
+        allocatorInside = true;
+        for (std::size_t index = 0; index < made.size(); ++index)
+            made[index] = std::malloc(16 + (round + index * 37) % 2048);
+        for (void* block : made)
+            std::free(block);
+        allocatorInside = false;
+        HeapUnlock(heap);
+    }
+}
+
+// The number of SUSPENDs tried before the allocator is left suspended wherever the last one stopped it; one that stops
+// it inside the heap ends the search at once.
+constexpr int suspendTries = 500;
+
+// The main procedure: suspends the allocator, as near its holding the heap as it can, and leaves it suspended; a
+// thread of the language then makes the exit jump, which stops this one as it takes messages.
+void SuspendTheAllocatorAndWait()
+{
+    const int allocator = Mor$START(AllocateInsideTheHeapForEver, 0);
+    Mor$RESUME(allocator);
+    if (!Eventually([] { return allocatorBegun.load(); }))
+        return;
+    for (int tried = 1; Mor$SUSPEND(allocator, 1) && !allocatorInside && tried < suspendTries; ++tried)
+        Mor$RESUME(allocator);
+    Mor$RESUME(Mor$START([] { RTLExitJump(secondProgramResult); }, 0));
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+}
+
 // Has the library make brushes of its own, which it keeps in static objects until the process ends.
 constexpr int libraryBrushes = 64;
 
@@ -705,6 +758,10 @@ int RunSecondProgram()
         return ExitJumpWhileOtherThreadsCall(DrawForEver, MakeTheLibrarysBrushes);
     if (std::string_view{endCase} == exitJumpMidAllocation)
         return ExitJumpWhileOtherThreadsCall(AllocateForEver);
+    if (std::string_view{endCase} == exitJumpPastSuspendedAllocator) {
+        __sysstart(SuspendTheAllocatorAndWait);
+        return 1;
+    }
     if (std::string_view{endCase} == returnMidCall)
         return OpenWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses) ? secondProgramResult : 1;
     const HANDLE late = CreateThread(nullptr, 0, WaitForTheEnd, nullptr, CREATE_SUSPENDED, nullptr);
