@@ -9,9 +9,11 @@
 
 #include <windows.h>
 
-// Holds the C run-time's heap (the one that malloc, operator new and the system's modules under Wine use) and then the
-// process's heap, for as long as the object lives. Taking them waits only for a thread inside one, which changes the
-// heap and waits for nothing else; the holder may allocate on them itself (their locks are recursive).
+// Holds the C run-time's heap (the one that malloc and operator new use) and then the process's heap (the one that the
+// system's modules allocate from under Wine), for as long as the object lives. Taking them waits only for a thread
+// inside one, which changes the heap and waits for nothing else: a SUSPEND stops a thread only while it holds the heaps
+// itself, so no thread that the program suspends is stopped inside one. The holder may allocate on them itself (their
+// locks are recursive). Other heaps, such as a module's private one, are not held.
 class HeapsHeld {
 public:
     HeapsHeld();
@@ -25,7 +27,9 @@ private:
 
 // Ends the process as ExitProcess does, which kills its other threads wherever they are and then lets its modules go on
 // the calling thread, but first takes, and keeps, the heaps: no thread is killed holding one, and the modules' ends
-// (the static objects' destructors, the C run-time's own end) free and allocate there as ever. ExitProcess takes the
-// loader's lock and then the process block's lock before it kills; a thread holding either may be about to allocate,
-// so both are taken here first, in that order, and the heaps after them.
+// (the static objects' destructors, the C run-time's own end) free and allocate there as ever. The system that the
+// library is tested on takes the loader's lock and then the process block's lock in ExitProcess before it kills; a
+// thread holding either may be about to allocate, so both are taken here first, in that order, and the heaps after
+// them. That order is the one seen there, not one that every system keeps: one whose ExitProcess first waits for other
+// threads' loading of modules would find the ending thread holding what they need.
 [[noreturn]] void EndProcess(UINT exitCode);
