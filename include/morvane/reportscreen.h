@@ -215,10 +215,6 @@ public:
     // How many times a thread has let the window go, as it closed or as it ended with the window open: another thread
     // that handed it a CLOSE or free tells by it that the close is over. Changed and read under WindowListMutex.
     unsigned lettings = 0;
-    // The thread that closes the window of a thread that ended with it open, which no thread serialises otherwise:
-    // set by the first to CLOSE or free it, under WindowListMutex, and cleared there as the window is let go. Another
-    // thread's CLOSE or free meanwhile finds it in the middle of its close.
-    std::atomic<DWORD> closingForEndedThread = 0;
 
 protected:
     std::uint16_t autoEquate = 0;

@@ -584,8 +584,6 @@ void DropWatch(WatchedFree* watch)
         std::erase(Watched().list, watch);
 }
 
-} // namespace
-
 // A thread that has ended with its windows open (killed, or killed with the process as an exit jump ends it) never
 // takes a request again: such a window, which the system destroyed with its thread, is the caller's to close. A thread
 // that runs still, or is suspended, takes the request as at any other time. So does one marked as ending, which runs
@@ -596,8 +594,6 @@ bool HasEnded(const THREAD& thread)
 {
     return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
 }
-
-namespace {
 
 constexpr const char* handedCloseName = "the thread of a window closed in a close-down to let it go";
 
@@ -717,26 +713,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
                 DropWatch(watch);
             return marked || seen != LetGo::None;
         }
-        if (state->IsCallingThread())
+        if (state->IsCallingThread() || HasEnded(*state->thread))
             return false;
-        if (HasEnded(*state->thread)) {
-            // The caller's to close, but so it is for every other thread: the first to come claims the close, and
-            // another meanwhile finds the window in the middle of its close, as that of a live thread, its free
-            // marked to be carried out as the close lets the object go. The claim goes as the window is let go.
-            const DWORD self = GetCurrentThreadId();
-            DWORD claimed = 0;
-            if (!window->closingForEndedThread.compare_exchange_strong(claimed, self)) {
-                if (claimed == self)
-                    return false;
-                if (request == CloseRequest::Free)
-                    window->letGo = LetGo::FreeAsked;
-                return true;
-            }
-            // The ended thread never lets its pins go (those of its loop and of the message it was in): the claim
-            // takes them over before the caller pins the object, as for a window that thread had let go.
-            window->pins = static_cast<int>(window->openingPins.size());
-            return false;
-        }
         hwnd = window->hwnd;
         lettings = window->lettings;
         if (awaits && state->thread->handle)

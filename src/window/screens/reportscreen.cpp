@@ -153,7 +153,6 @@ void reportscreen::LetWindowGo()
             self = nullptr;
         replaced = std::exchange(lettingGoThread, self);
         state = nullptr;
-        closingForEndedThread = 0;
         ++lettings;
         if (pins == 0) {
             freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;

@@ -231,10 +231,8 @@ bool screen::Alive() const
 void screen::RequestClose()
 {
     // A thread that waits for the process's end never comes back to its loops, which lie below that wait on its
-    // stack: a window closed there closes at once, as in a fatal close-down, or never. Nor does a thread that has
-    // ended with the window open come back to the loop it was in.
-    const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId()) ||
-                             (state && state->thread && HasEnded(*state->thread));
+    // stack: a window closed there closes at once, as in a fatal close-down, or never.
+    const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId());
     if (freeOnClose || noLoopComes || (!accept->IsActive() && IsThreadActiveWindow(this))) {
         // The object of a window being freed goes with its close, once nothing uses it. One whose free was put off
         // until a change of a menu was over (see PutOffClose) may close another way first, taking along the message

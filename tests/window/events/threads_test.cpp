@@ -654,21 +654,15 @@ bool SetAnswering(const Owned<HANDLE>& event)
 // How a thread of a window ends in the tests of a window left open by its thread.
 enum class ThreadEnd { Killed, Returned };
 
-// Where the thread of such a window is when it ends: after its OPEN, outside any loop, or in the body of the window's
-// ACCEPT, under the loop's hold on the object and that of the event it takes.
-enum class EndsIn { NoLoop, Accept };
-
 // A thread that opens a window of its own, made by the program (CreateThread) or started by the language, and ends
 // with the window open, killed there or returning from its code. Answers the object once the thread has ended.
-reportscreen* WindowLeftOpenByItsThread(const Description& description, bool started, ThreadEnd end,
-                                        EndsIn where = EndsIn::NoLoop)
+reportscreen* WindowLeftOpenByItsThread(const Description& description, bool started, ThreadEnd end)
 {
     static std::atomic<reportscreen*> opened = nullptr;
     static std::atomic<HANDLE> self = nullptr;
     static const Description* declared = nullptr;
     static HANDLE ready = nullptr;
     static HANDLE toEnd = nullptr;
-    static EndsIn endsIn = EndsIn::NoLoop;
     const Owned<HANDLE> readyEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> toEndEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     opened = nullptr;
@@ -676,7 +670,6 @@ reportscreen* WindowLeftOpenByItsThread(const Description& description, bool sta
     declared = &description;
     ready = readyEvent.get();
     toEnd = toEndEvent.get();
-    endsIn = where;
     static constexpr auto body = [] {
         // A thread of the program's own attaches itself before its first call; a started one has its record.
         AttachThreadToMorvane(1);
@@ -687,19 +680,9 @@ reportscreen* WindowLeftOpenByItsThread(const Description& description, bool sta
         reportscreen* window = declared->Declare();
         Mor$OPENwindow(window);
         opened = window;
+        SetEvent(ready);
         // Killed here, or told to return; the bound only keeps a test that failed from hanging.
-        const auto endHere = [] {
-            SetEvent(ready);
-            WaitForSingleObject(toEnd, hangBound);
-        };
-        if (endsIn == EndsIn::Accept) {
-            Accept([&] {
-                endHere();
-                return ReturnFromProcedure;
-            });
-        } else {
-            endHere();
-        }
+        WaitForSingleObject(toEnd, hangBound);
     };
     if (started) {
         Mor$RESUME(Mor$START([] { body(); }, 0));
@@ -738,91 +721,20 @@ TEST(WindowThreads, AWindowLeftOpenByAThreadThatEndedIsClosedAndFreedByAnotherTh
         const char* name;
         bool started;
         ThreadEnd end;
-        EndsIn where = EndsIn::NoLoop;
-        bool closedFirst = true;
     };
     for (const Case& ended :
          {Case{"made by the program, killed", false, ThreadEnd::Killed},
           Case{"made by the program, returned", false, ThreadEnd::Returned},
-          Case{"started, killed", true, ThreadEnd::Killed}, Case{"started, returned", true, ThreadEnd::Returned},
-          Case{"started, killed in its ACCEPT, closed", true, ThreadEnd::Killed, EndsIn::Accept},
-          Case{"made by the program, killed in its ACCEPT, freed", false, ThreadEnd::Killed, EndsIn::Accept, false}}) {
+          Case{"started, killed", true, ThreadEnd::Killed}, Case{"started, returned", true, ThreadEnd::Returned}}) {
         SCOPED_TRACE(ended.name);
         const Description description{Window("Left", At(150, 0, 100, 50))};
-        reportscreen* const window = WindowLeftOpenByItsThread(description, ended.started, ended.end, ended.where);
+        reportscreen* const window = WindowLeftOpenByItsThread(description, ended.started, ended.end);
         ASSERT_NE(window, nullptr);
-        const FreeWatch watch{window, FreeWatch::Block::Kept};
+        const FreeWatch watch{window};
         ASSERT_TRUE(watch.Diverted());
-        if (ended.closedFirst) {
-            Mor$CLOSEwindow(window);
-            EXPECT_FALSE(window->hwnd) << "the CLOSE left the window as it was";
-            EXPECT_FALSE(window->state) << "the CLOSE left the window in its thread's list";
-        }
+        Mor$CLOSEwindow(window);
+        EXPECT_FALSE(window->hwnd) << "the CLOSE left the window as it was";
         Mor$freewindow(window);
-        EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
-    }
-}
-
-// Two threads that CLOSE or free the window of a thread that ended with it open, the second while the first is in the
-// middle of that close (held in the system's call that asks whether the window is still there, under the turn to
-// destroy windows): the second finds the window closing, as that of a live thread, and leaves it to the first, whose
-// close carries out a free that either asked for. Closed twice at once, the window's bars, drawing and tables would be
-// let go twice.
-TEST(WindowThreads, AWindowOfAnEndedThreadIsClosedByOneThreadAtATime)
-{
-    struct Case {
-        const char* name;
-        bool firstFrees;
-        bool secondFrees;
-    };
-    for (const Case& closes : {Case{"CLOSE and CLOSE", false, false}, Case{"CLOSE and free", false, true},
-                               Case{"free and CLOSE", true, false}, Case{"free and free", true, true}}) {
-        SCOPED_TRACE(closes.name);
-        const Description description{Window("Left", At(150, 0, 100, 50))};
-        reportscreen* const window = WindowLeftOpenByItsThread(description, true, ThreadEnd::Killed);
-        ASSERT_NE(window, nullptr);
-        const FreeWatch watch{window, FreeWatch::Block::Kept};
-        ASSERT_TRUE(watch.Diverted());
-        const HWND hwnd = window->hwnd;
-        const Owned<HANDLE> secondGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        const Owned<HANDLE> secondDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        std::atomic<bool> secondReturned = false;
-        std::atomic<bool> leftToTheFirst = false;
-        const auto closeOrFree = [window](bool frees) {
-            if (frees)
-                Mor$freewindow(window);
-            else
-                Mor$CLOSEwindow(window);
-        };
-        {
-            Started second{[&] {
-                if (WaitForSingleObject(secondGo.get(), hangBound) != WAIT_OBJECT_0)
-                    return;
-                closeOrFree(closes.secondFrees);
-                SetEvent(secondDone.get());
-            }};
-            const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
-                                                   [&] {
-                                                       SetEvent(secondGo.get());
-                                                       // A bound against a hang only: the second's call waits for
-                                                       // nothing that the first holds here.
-                                                       secondReturned = WaitForSingleObject(secondDone.get(),
-                                                                                            hangBound) == WAIT_OBJECT_0;
-                                                       // Kept by the watch should it have been freed, so that the old
-                                                       // fault reads what it left.
-                                                       leftToTheFirst = window->state != nullptr;
-                                                   },
-                                                   [hwnd](HWND asked) { return asked == hwnd; }};
-            ASSERT_TRUE(hold.Diverted());
-            closeOrFree(closes.firstFrees);
-            EXPECT_TRUE(hold.Held()) << "the first close never asked after the window";
-        }
-        EXPECT_TRUE(secondReturned.load()) << "the second close waited for the first";
-        EXPECT_TRUE(leftToTheFirst.load()) << "the second close ran while the first was in the middle of it";
-        EXPECT_FALSE(window->hwnd);
-        EXPECT_FALSE(window->state);
-        if (!closes.firstFrees && !closes.secondFrees)
-            Mor$freewindow(window);
         EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
     }
 }
