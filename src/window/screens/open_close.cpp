@@ -584,12 +584,11 @@ void DropWatch(WatchedFree* watch)
         std::erase(Watched().list, watch);
 }
 
-// A thread that has ended with its windows open (killed, or killed with the process as an exit jump ends it) never
-// takes a request again: such a window, which the system destroyed with its thread, is the caller's to close. A thread
-// that runs still, or is suspended, takes the request as at any other time. So does one marked as ending, which runs
-// on into the letting go of its window state and closes there, on itself, every window still in its list: only a
-// signalled handle says that the thread has gone. Every record has one, whether the language started the thread or
-// it only met the thread as the program's code first called it.
+// Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
+// other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
+// takes the request as at any other time. So does one marked as ending, which runs on into the letting go of its
+// window state and closes there, on itself, every window still in its list: only a signalled handle says that the
+// thread has gone.
 bool HasEnded(const THREAD& thread)
 {
     return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
@@ -658,8 +657,8 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
 // on at once without touching the object again, which the window's thread may free from then on; an exit procedure
-// waits first for the thread to carry the request out (AwaitHandedClose). Not so for a window whose thread has ended
-// with it open, which would carry nothing out: the caller closes it. True when it is handed over.
+// waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
+// a window whose thread has ended, which may have died holding it. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -713,7 +712,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
                 DropWatch(watch);
             return marked || seen != LetGo::None;
         }
-        if (state->IsCallingThread() || HasEnded(*state->thread))
+        if (state->IsCallingThread() || (IsClosing() && HasEnded(*state->thread)))
             return false;
         hwnd = window->hwnd;
         lettings = window->lettings;

@@ -641,104 +641,6 @@ TEST(WindowThreads, AWindowOpenedAgainAfterItsThreadEndedInTheLastStepsOfItsClos
     }
 }
 
-// Waits for the event, answering what other threads send meanwhile.
-bool SetAnswering(const Owned<HANDLE>& event)
-{
-    return Eventually([&] {
-        MSG sent;
-        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-        return WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
-    });
-}
-
-// How a thread of a window ends in the tests of a window left open by its thread.
-enum class ThreadEnd { Killed, Returned };
-
-// A thread that opens a window of its own, made by the program (CreateThread) or started by the language, and ends
-// with the window open, killed there or returning from its code. Answers the object once the thread has ended.
-reportscreen* WindowLeftOpenByItsThread(const Description& description, bool started, ThreadEnd end)
-{
-    static std::atomic<reportscreen*> opened = nullptr;
-    static std::atomic<HANDLE> self = nullptr;
-    static const Description* declared = nullptr;
-    static HANDLE ready = nullptr;
-    static HANDLE toEnd = nullptr;
-    const Owned<HANDLE> readyEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> toEndEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    opened = nullptr;
-    self = nullptr;
-    declared = &description;
-    ready = readyEvent.get();
-    toEnd = toEndEvent.get();
-    static constexpr auto body = [] {
-        // A thread of the program's own attaches itself before its first call; a started one has its record.
-        AttachThreadToMorvane(1);
-        HANDLE own = nullptr;
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &own,
-                        SYNCHRONIZE | THREAD_TERMINATE, FALSE, 0);
-        self = own;
-        reportscreen* window = declared->Declare();
-        Mor$OPENwindow(window);
-        opened = window;
-        SetEvent(ready);
-        // Killed here, or told to return; the bound only keeps a test that failed from hanging.
-        WaitForSingleObject(toEnd, hangBound);
-    };
-    if (started) {
-        Mor$RESUME(Mor$START([] { body(); }, 0));
-    } else {
-        constexpr LPTHREAD_START_ROUTINE run = [](void*) WINAPI -> DWORD {
-            body();
-            return 0;
-        };
-        CloseHandle(CreateThread(nullptr, 0, run, nullptr, 0, nullptr));
-    }
-    EXPECT_TRUE(SetAnswering(readyEvent)) << "the window's thread did not open its window";
-    const Owned<HANDLE> thread{self.exchange(nullptr)};
-    if (!thread || !opened.load())
-        return nullptr;
-    if (end == ThreadEnd::Killed) {
-        EXPECT_TRUE(TerminateThread(thread.get(), 1));
-        ThreadKilled();
-    } else {
-        SetEvent(toEndEvent.get());
-    }
-    // A bound against a hang only; the thread's end may send to this one.
-    EXPECT_TRUE(Eventually([&] {
-        MSG sent;
-        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-        return WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
-    })) << "the window's thread did not end";
-    return opened;
-}
-
-// A window whose thread ended with it open, killed there or returning from its code, whichever made the thread: the
-// system destroyed the window with the thread or the thread closed it as it ended, and a CLOSE and a free from another
-// thread then carry the close out and free the object, rather than take it for a window in the middle of its close.
-TEST(WindowThreads, AWindowLeftOpenByAThreadThatEndedIsClosedAndFreedByAnotherThread)
-{
-    struct Case {
-        const char* name;
-        bool started;
-        ThreadEnd end;
-    };
-    for (const Case& ended :
-         {Case{"made by the program, killed", false, ThreadEnd::Killed},
-          Case{"made by the program, returned", false, ThreadEnd::Returned},
-          Case{"started, killed", true, ThreadEnd::Killed}, Case{"started, returned", true, ThreadEnd::Returned}}) {
-        SCOPED_TRACE(ended.name);
-        const Description description{Window("Left", At(150, 0, 100, 50))};
-        reportscreen* const window = WindowLeftOpenByItsThread(description, ended.started, ended.end);
-        ASSERT_NE(window, nullptr);
-        const FreeWatch watch{window};
-        ASSERT_TRUE(watch.Diverted());
-        Mor$CLOSEwindow(window);
-        EXPECT_FALSE(window->hwnd) << "the CLOSE left the window as it was";
-        Mor$freewindow(window);
-        EXPECT_TRUE(watch.Freed()) << "the object of the window was never freed";
-    }
-}
-
 // The main thread's window, open and past its first events.
 struct MainWindow {
     MainWindow() { Play({}); }
@@ -1028,6 +930,16 @@ TEST(WindowThreads, AFreeThatLandsAfterTheWindowIsDestroyedReportsNoError)
     EXPECT_TRUE(close.closed.load());
     EXPECT_EQ(ErrorsBut(log, {}), std::vector<std::string>{}) << log;
     EXPECT_TRUE(watch->Freed()) << "the object of the window was never freed";
+}
+
+// Waits for the event, answering what other threads send meanwhile.
+bool SetAnswering(const Owned<HANDLE>& event)
+{
+    return Eventually([&] {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+        return WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
+    });
 }
 
 // SETTARGET may name the current window of another thread. That window's close forgets it as the target of every
