@@ -15,15 +15,25 @@ namespace {
 // before theirs as it ends.
 std::atomic<int> runningThreads;
 std::atomic<DWORD> firstThread;
+// Each change of that count. A thread that ends between the count's reading and the list of the process's threads is
+// in the count and gone from the list, so it stands in for one that has not passed its start: the two belong together
+// only when no change came between them.
+std::atomic<unsigned> countChanges;
+
+void Count(int change)
+{
+    runningThreads += change;
+    ++countChanges;
+}
 
 void NTAPI OnLoaderEvent(void*, DWORD reason, void*)
 {
     if (reason == DLL_PROCESS_ATTACH)
         firstThread = GetCurrentThreadId();
     else if (reason == DLL_THREAD_ATTACH)
-        ++runningThreads;
+        Count(1);
     else if (reason == DLL_THREAD_DETACH)
-        --runningThreads;
+        Count(-1);
 }
 
 // After the embedded library's own notification.
@@ -45,18 +55,19 @@ int OtherThreads()
 
 bool ThreadsSettled()
 {
+    const unsigned changes = countChanges;
     const int runningOthers = runningThreads - (GetCurrentThreadId() != firstThread);
-    return OtherThreads() == runningOthers;
+    return OtherThreads() == runningOthers && countChanges == changes;
 }
 
 } // namespace
 
-bool WaitUntilThreadsSettle()
+bool WaitUntilThreadsSettle(DWORD limit)
 {
-    return Eventually(ThreadsSettled);
+    return Eventually(ThreadsSettled, limit);
 }
 
 void ThreadKilled()
 {
-    --runningThreads;
+    Count(-1);
 }

@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -151,6 +152,34 @@ TEST(ProgramEnd, GivesUpOnAThreadThatNeverStartsWithALineAndKeepsTheResult)
     EXPECT_EQ(ended.exitCode, secondProgramResult);
     EXPECT_TRUE(Wrote(ended, givenUpTrace)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, resumedTrace)) << ended.errors;
+}
+
+DWORD WINAPI EndAtOnce(void*)
+{
+    return 0;
+}
+
+// The wait of a program's end for its threads to settle does not end while one of them has not passed its start,
+// however many others start and end meanwhile: one that ends as the wait looks at the threads must not make up for it.
+TEST(ProgramEnd, ThreadsDoNotSettleWhileOneHasNotStartedAndOthersComeAndGo)
+{
+    constexpr DWORD looking = 5000;
+    const Owned<HANDLE> notStarted{CreateThread(nullptr, 0, EndAtOnce, nullptr, CREATE_SUSPENDED, nullptr)};
+    ASSERT_TRUE(notStarted);
+    std::atomic<bool> enough = false;
+    {
+        const TestThread comings{[&enough] {
+            while (!enough) {
+                const Owned<HANDLE> brief{CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr)};
+                if (brief)
+                    WaitForSingleObject(brief.get(), INFINITE);
+            }
+        }};
+        EXPECT_FALSE(WaitUntilThreadsSettle(looking));
+        enough = true;
+    }
+    ResumeThread(notStarted.get());
+    EXPECT_EQ(WaitForSingleObject(notStarted.get(), hangBound), WAIT_OBJECT_0);
 }
 
 // An exit jump's close-down frees a window that another thread opened, from an exit procedure: the thread still runs,
