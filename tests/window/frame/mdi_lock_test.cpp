@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 #include "window/frame/held_elsewhere.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_calls_shared.h"
@@ -1742,6 +1743,118 @@ TEST(MdiThreads, TheCounterOfWaitsCountsWhileAnotherThreadHoldsTheLoadersLock)
     ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
     EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the waits waited for the loader's lock";
     EXPECT_EQ(WaitsOnThread::Begun(), 2);
+}
+
+// Answers one thread's first wait for a single object as a wait that cannot be made, and lets the ones after it
+// through; an event marks each.
+struct FirstWaitFails {
+    static inline std::atomic<DWORD> thread = 0;
+    static inline std::atomic<int> waits = 0;
+    static inline std::atomic<HANDLE> failed = nullptr;
+    static inline std::atomic<HANDLE> again = nullptr;
+
+    static DWORD WINAPI Wait(DWORD count, const HANDLE* handles, DWORD timeout, DWORD mask, DWORD flags)
+    {
+        static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+        if (GetCurrentThreadId() == thread && count == 1) {
+            if (waits++ == 0) {
+                SetEvent(failed);
+                SetLastError(ERROR_INVALID_HANDLE);
+                return WAIT_FAILED;
+            }
+            SetEvent(again);
+        }
+        return wait(count, handles, timeout, mask, flags);
+    }
+};
+
+// A thread whose wait for a lock that another thread holds cannot be made waits again, and stays out until the holder
+// lets go; then it holds the lock, and finds what the holder wrote under it. It once went on as though it held it.
+TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
+{
+    const HWND written = GetDesktopWindow();
+    const HWND before = StdActionTarget();
+    const struct {
+        const char* name;
+        // Holds the lock from `held` being set until `release` is.
+        std::function<void(HANDLE held, HANDLE release)> hold;
+        // Takes the lock and answers whether it holds it, as the holder left it.
+        std::function<bool()> take;
+    } rows[] = {
+        {"the MDI lock",
+         [](HANDLE held, HANDLE release) {
+             const MdiLock lock;
+             SetEvent(held);
+             WaitForSingleObject(release, INFINITE);
+         },
+         [] {
+             const MdiLock lock;
+             return lock.Held() && MdiLock::HeldByThisThread();
+         }},
+        {"the standard-action target",
+         [&](HANDLE held, HANDLE release) {
+             HeldActionTarget target;
+             target.set(nullptr);
+             SetEvent(held);
+             WaitForSingleObject(release, INFINITE);
+             target.set(written);
+         },
+         [&] {
+             HeldActionTarget target;
+             const bool found = target.get() == written;
+             target.set(before);
+             return found;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> failed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> again{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> in{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        FirstWaitFails::thread = 0;
+        FirstWaitFails::waits = 0;
+        FirstWaitFails::failed = failed.get();
+        FirstWaitFails::again = again.get();
+        const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                              reinterpret_cast<void*>(&FirstWaitFails::Wait)};
+        ASSERT_TRUE(diverted.Diverted());
+        // Both stay alive until the end of the row, so that neither's end lets go a lock that it kept.
+        std::atomic<bool> holds = false;
+        const Owned<HANDLE> end{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        {
+            const TestThread holder{[&] {
+                row.hold(held.get(), release.get());
+                WaitForSingleObject(end.get(), INFINITE);
+            }};
+            std::optional<TestThread> taker;
+            const Finally ended{[&] {
+                SetEvent(release.get());
+                SetEvent(end.get());
+            }};
+            ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
+            taker.emplace([&] {
+                FirstWaitFails::thread = GetCurrentThreadId();
+                holds = row.take();
+                FirstWaitFails::thread = 0;
+                SetEvent(in.get());
+                WaitForSingleObject(end.get(), INFINITE);
+            });
+            // Whichever comes first, within a bound against a hang: the taker's next wait, or the taker through.
+            const std::array<HANDLE, 2> next{again.get(), in.get()};
+            const DWORD first = WaitForMultipleObjects(2, next.data(), FALSE, hangBound);
+            EXPECT_EQ(WaitForSingleObject(failed.get(), 0), WAIT_OBJECT_0) << "the taker's wait did not fail";
+            EXPECT_EQ(first, WAIT_OBJECT_0) << "the taker went on while another thread held the lock";
+            if (first != WAIT_OBJECT_0)
+                continue;
+            EXPECT_EQ(WaitForSingleObject(in.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+            SetEvent(release.get());
+            ASSERT_EQ(WaitForSingleObject(in.get(), hangBound), WAIT_OBJECT_0);
+            EXPECT_TRUE(holds) << "the taker did not hold the lock as the holder left it";
+        }
+    }
 }
 
 } // namespace
