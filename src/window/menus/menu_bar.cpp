@@ -17,16 +17,54 @@
 
 #include <mutex>
 
+// The system menus of the MDI client's children, and of those that are maximized, which the system shows in the bar.
+struct ChildSystemMenus {
+    std::vector<HMENU> all;
+    std::vector<HMENU> maximized;
+
+    bool Holds(HMENU menu) const { return menu && std::ranges::find(all, menu) != all.end(); }
+};
+
 namespace {
 
-// Whether the entry is one that the system put in the bar for a maximized child, of the kind asked for.
-bool IsDecoration(HMENU menu, int at, MdiDecoration kind)
+ChildSystemMenus SystemMenusOfChildren(HWND client)
+{
+    std::vector<HWND> children;
+    if (client) {
+        const std::scoped_lock held{WindowListMutex()};
+        ForEachRunningThread([&](const WindowState& state) {
+            for (const screen* window = state.current; window; window = window->below) {
+                if (window->IsMDIChild() && window->hwnd)
+                    children.push_back(window->hwnd);
+            }
+        });
+    }
+    ChildSystemMenus menus;
+    for (const HWND child : children) {
+        if (GetParent(child) != client)
+            continue;
+        const HMENU system = GetSystemMenu(child, FALSE);
+        if (!system)
+            continue;
+        menus.all.push_back(system);
+        if (IsZoomed(child))
+            menus.maximized.push_back(system);
+    }
+    return menus;
+}
+
+// Whether the entry is one that the system put in the bar for a maximized child, of the kind asked for. A leading
+// picture is the system's only when its pop-up is the system menu of one of the client's children, or was one and is
+// gone: a picture that the program put in front of the bar, with a pop-up of its own or none, is the program's.
+bool IsDecoration(HMENU menu, int at, MdiDecoration kind, const ChildSystemMenus& systemMenus, HMENU* popup = nullptr)
 {
     MENUITEMINFOA entry{};
     entry.cbSize = MenuItemInfoSize();
     entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
     if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
         return false;
+    if (popup)
+        *popup = entry.hSubMenu;
     const auto value = [](HBITMAP of) { return reinterpret_cast<INT_PTR>(of); };
     const INT_PTR bitmap = value(entry.hbmpItem);
     if (kind != MdiDecoration::Trailing) {
@@ -35,9 +73,10 @@ bool IsDecoration(HMENU menu, int at, MdiDecoration kind)
         // buttons to tell it by, has lost its pop-up.
         const MenuItemData* taken = entry.dwItemData > NoItemData ? MenuItemLookup(entry.dwItemData) : nullptr;
         const bool picture = (taken && taken->bitmap) || (entry.dwItemData == 0 && (entry.fType & MFT_BITMAP));
-        const bool orphaned = picture && !IsMenu(entry.hSubMenu);
-        return orphaned || (picture && kind == MdiDecoration::LeadingOfLiveChildren) ||
-               entry.dwItemData == NoItemData || (entry.dwItemData == 0 && entry.hbmpItem == HBMMENU_SYSTEM);
+        const bool orphaned = picture && entry.hSubMenu && !IsMenu(entry.hSubMenu);
+        const bool live = picture && systemMenus.Holds(entry.hSubMenu);
+        return orphaned || (live && kind == MdiDecoration::LeadingOfLiveChildren) || entry.dwItemData == NoItemData ||
+               (entry.dwItemData == 0 && entry.hbmpItem == HBMMENU_SYSTEM);
     }
     // The system's own pictures, from its system menu to the buttons of a maximized child.
     return entry.dwItemData == 0 && bitmap >= value(HBMMENU_SYSTEM) && bitmap <= value(HBMMENU_POPUP_MINIMIZE);
@@ -243,34 +282,45 @@ void menubar::TidyMdiItems()
     if (!OnFrame() || GetMenuItemCount(handle) <= 0)
         return;
     const screen* child = frame->ActiveChild();
-    const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
-    // The system menus of children still there go with the buttons, and while the active child is maximized all but
-    // the first. The system takes out only the first entry of the bar as it restores a child, and finds the buttons by
-    // their commands, in the pop-ups before them first: with a system menu left in front of the bar, it would take the
+    const ChildSystemMenus systemMenus = SystemMenusOfChildren(frame->clientHwnd);
+    // A child can be maximized without being the active one: the system maximizes the next child in place of a
+    // maximized one that goes, and that one may not be activated yet. Its icon and buttons stay.
+    const bool maximised = (child && child->IsMDIChild() && IsZoomed(child->hwnd)) || !systemMenus.maximized.empty();
+    // The system menus of children still there go with the buttons, and while a child is maximized all but its own.
+    // The system takes out only the first entry of the bar as it restores a child, and finds the buttons by their
+    // commands, in the pop-ups before them first: with a system menu left in front of the bar, it would take the
     // commands out of that menu and leave the buttons, and the menu, in the bar for good.
-    const MdiDecoration leading =
-        maximised || IsDecoration(handle, GetMenuItemCount(handle) - 1, MdiDecoration::Trailing)
-            ? MdiDecoration::LeadingOfLiveChildren
-            : MdiDecoration::Leading;
+    const int last = GetMenuItemCount(handle) - 1;
+    const MdiDecoration leading = maximised || IsDecoration(handle, last, MdiDecoration::Trailing, systemMenus)
+                                      ? MdiDecoration::LeadingOfLiveChildren
+                                      : MdiDecoration::Leading;
     int keepLeading = maximised ? 1 : 0;
-    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading);) {
-        if (keepLeading-- > 0 || !RemoveDecoration(at, leading))
+    HMENU popup = nullptr;
+    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading, systemMenus, &popup);) {
+        // The icon kept is the maximized child's system menu, never one whose child has gone.
+        const bool ofMaximized = std::ranges::find(systemMenus.maximized, popup) != systemMenus.maximized.end();
+        const bool kept = keepLeading > 0 && (ofMaximized || (IsMenu(popup) && !systemMenus.Holds(popup)));
+        if (kept)
+            --keepLeading;
+        if (kept || !RemoveDecoration(at, leading, systemMenus))
             ++at;
     }
     int keepTrailing = maximised ? 3 : 0;
-    for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, MdiDecoration::Trailing); --at) {
+    for (int at = GetMenuItemCount(handle) - 1;
+         at >= 0 && IsDecoration(handle, at, MdiDecoration::Trailing, systemMenus); --at) {
         if (keepTrailing-- > 0)
             continue;
-        RemoveDecoration(at, MdiDecoration::Trailing);
+        RemoveDecoration(at, MdiDecoration::Trailing, systemMenus);
     }
 }
 
-bool menubar::RemoveDecoration(int at, MdiDecoration kind)
+bool menubar::RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus)
 {
     if (!SystemMenuWalk::Active()) {
         // Made on the frame's thread, which may have changed the bar since the entry was found.
         bool removed = false;
-        ChangeEntries([&] { removed = IsDecoration(handle, at, kind) && RemoveMenu(handle, at, MF_BYPOSITION); });
+        ChangeEntries(
+            [&] { removed = IsDecoration(handle, at, kind, systemMenus) && RemoveMenu(handle, at, MF_BYPOSITION); });
         return removed;
     }
     tidyLeft_ = true;

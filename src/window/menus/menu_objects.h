@@ -25,6 +25,7 @@ enum class MdiDecoration { Trailing, Leading, LeadingOfLiveChildren };
 
 class menubar;
 class MenuItem;
+struct ChildSystemMenus;
 
 // What a menu bar and a menu share: the items in order, and the Windows menu that shows them.
 class MenuContainer : public ChildList, public MenuHandle {
@@ -241,7 +242,7 @@ private:
     void TidyMdiItems();
     // Takes the decoration out, or leaves it to a later pass while the system walks the bar; true when it went. False
     // too when the entry there is no longer one.
-    bool RemoveDecoration(int at, MdiDecoration kind);
+    bool RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus);
 
     // The keys as they stand, to look up without the lock: the look-up asks the window for its fields and sends the
     // command, whose answer may change the keys.

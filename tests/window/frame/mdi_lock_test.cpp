@@ -1295,6 +1295,55 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionA
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
 }
 
+// The child maximized in the other's place while the lock is held keeps its icon and buttons in the frame's bar
+// through a pass of the frame over the bar: it is maximized, though the client's active child is not. Once the lock
+// goes and the child is activated, the bar is that of its maximize.
+TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldKeepsItsIconAndButtonsInTheBar)
+{
+    for (const bool withIcon : {true, false}) {
+        SCOPED_TRACE(withIcon ? "the window has an icon" : "the window has no icon");
+        TwoMaximizableWindows windows;
+        auto& [frame, own, client, first, second] = windows;
+        const HICON icon = withIcon ? SolidIcon(RGB(0, 120, 40)) : nullptr;
+        if (icon) {
+            SendMessageA(first.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            SendMessageA(second.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        }
+        std::string fault;
+        ASSERT_TRUE(windows.FirstMaximized([&] {
+            fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+            return fault.empty();
+        })) << fault;
+
+        const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
+        {
+            LockingThread holder;
+            ASSERT_TRUE(holder.Took());
+            const HWND next = second.Hwnd();
+            first.Finish();
+            ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
+            ASSERT_TRUE(IsZoomed(next));
+            ASSERT_NE(ActiveChild(client), next);
+            ASSERT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
+            // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
+            Set(2, Prop::Text, "&Open a file");
+            SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            EXPECT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
+            ASSERT_TRUE(holder.Release());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
+        EXPECT_TRUE(IsZoomed(second.Hwnd()));
+        EXPECT_TRUE(PumpUntil([&] { return FrameBarEntries(frame->hwnd, own) == maximizedBar; }));
+        second.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); }))
+            << fault;
+        if (icon)
+            DestroyIcon(icon);
+    }
+}
+
 // The same child, maximized in the other's place while the lock was held and so not the client's active child, is
 // restored by its own thread's Maximize(0) once the lock is free: the frame hands the restore back to a child that is
 // not the active one, which must then restore itself rather than ask the frame again.
