@@ -1344,6 +1344,42 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldKeepsItsIconAndButtonsI
     }
 }
 
+// A picture that the program puts in front of the frame's bar is the program's, not the icon of a maximized child:
+// the frame's passes over the bar leave it there while a child is maximized and after the child is restored.
+TEST(MdiLock, APictureThatTheProgramPutsInFrontOfTheBarStaysThroughAMaximize)
+{
+    TwoMaximizableWindows windows;
+    auto& [frame, own, client, first, second] = windows;
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    const Owned<HBITMAP> picture{CreateBitmap(16, 16, 1, 1, nullptr)};
+    constexpr UINT command = 0x7A51;
+    ASSERT_TRUE(InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP, command, reinterpret_cast<LPCSTR>(picture.get())));
+    const auto present = [&] { return GetMenuState(bar, command, MF_BYCOMMAND) != static_cast<UINT>(-1); };
+    for (const int maximize : {1, 0}) {
+        SCOPED_TRACE(maximize ? "a child maximized" : "the child restored");
+        ASSERT_TRUE(first.RunAndWait([&] {
+            Set(first.Window(), Prop::Maximize, maximize);
+            Set(first.Window(), Prop::Active, 1);
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return (IsZoomed(first.Hwnd()) != FALSE) == (maximize != 0); }));
+        Set(2, Prop::Text, "&Open a file");
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        DispatchPosted();
+        EXPECT_TRUE(present()) << "the frame's pass took the program's picture out of the bar";
+    }
+    const int at = [&] {
+        for (int index = 0; index < GetMenuItemCount(bar); ++index) {
+            if (GetMenuItemID(bar, index) == command)
+                return index;
+        }
+        return -1;
+    }();
+    if (at >= 0)
+        RemoveMenu(bar, at, MF_BYPOSITION);
+}
+
 // The same child, maximized in the other's place while the lock was held and so not the client's active child, is
 // restored by its own thread's Maximize(0) once the lock is free: the frame hands the restore back to a child that is
 // not the active one, which must then restore itself rather than ask the frame again.
