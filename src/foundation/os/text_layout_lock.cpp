@@ -553,7 +553,11 @@ Stopping TryToStop(const THREAD& thread)
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
     CONTEXT registers{};
     registers.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(thread.handle, &registers);
+    // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go.
+    if (!GetThreadContext(thread.handle, &registers)) {
+        ResumeThread(thread.handle);
+        return Stopping::Ended;
+    }
     if (!IsInLayout(thread))
         return Stopping::Stopped;
     // Told before the thread runs again, so that its leaving cannot come before it.
