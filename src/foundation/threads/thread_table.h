@@ -19,7 +19,8 @@ struct ThreadPage {
 static_assert(sizeof(ThreadPage) == 37772);
 
 // The lock over the table. A thread may take it more than once. It is ranked (LockRank::ThreadTable): any lock but the
-// text layout's may be held while it is taken, and only that one may be taken under it.
+// text layout's may be held while it is taken, and only that one and the heaps (HeapsHeld, as a thread is stopped) may
+// be taken under it.
 void ThreadListLock();
 void ThreadListUnlock();
 
