@@ -281,11 +281,14 @@ void menubar::TidyMdiItems()
     }
     if (!OnFrame() || GetMenuItemCount(handle) <= 0)
         return;
+    // The active child's object is read before the wait for the window list below, which answers sent messages: the
+    // child's thread may close and free it meanwhile.
     const screen* child = frame->ActiveChild();
+    const bool activeZoomed = child && child->IsMDIChild() && IsZoomed(child->hwnd);
     const ChildSystemMenus systemMenus = SystemMenusOfChildren(frame->clientHwnd);
     // A child can be maximized without being the active one: the system maximizes the next child in place of a
     // maximized one that goes, and that one may not be activated yet. Its icon and buttons stay.
-    const bool maximised = (child && child->IsMDIChild() && IsZoomed(child->hwnd)) || !systemMenus.maximized.empty();
+    const bool maximised = activeZoomed || !systemMenus.maximized.empty();
     // The system menus of children still there go with the buttons, and while a child is maximized all but its own.
     // The system takes out only the first entry of the bar as it restores a child, and finds the buttons by their
     // commands, in the pop-ups before them first: with a system menu left in front of the bar, it would take the
@@ -298,7 +301,8 @@ void menubar::TidyMdiItems()
     HMENU popup = nullptr;
     for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading, systemMenus, &popup);) {
         // The icon kept is the maximized child's system menu, never one whose child has gone.
-        const bool ofMaximized = std::ranges::find(systemMenus.maximized, popup) != systemMenus.maximized.end();
+        const bool ofMaximized =
+            IsMenu(popup) && std::ranges::find(systemMenus.maximized, popup) != systemMenus.maximized.end();
         const bool kept = keepLeading > 0 && (ofMaximized || (IsMenu(popup) && !systemMenus.Holds(popup)));
         if (kept)
             --keepLeading;
