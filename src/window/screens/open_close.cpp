@@ -130,18 +130,34 @@ private:
             const WindowState* const state = window->state;
             if (state && state->IsCallingThread())
                 return EndPinnedUse(window, --window->pins);
-            int left = 0;
-            {
-                const std::scoped_lock held{WindowListMutex()};
-                if (const auto found = std::ranges::find(window->openingPins, GetCurrentThreadId());
-                    found != window->openingPins.end())
-                    window->openingPins.erase(found);
-                left = --window->pins;
-            }
-            EndPinnedUse(window, left);
+            DropNoteAndPin(window);
         }
         reportscreen* window;
     };
+
+    // The wait for the window list answers sent messages, and the program's code that answers one there may unwind
+    // out of it before the note and the pin go. They go all the same as that unwinding passes, by the same wait made
+    // again there, itself made so again should the program's code unwind it once more: left, the note would stand for
+    // an open that has ended, a free from another thread would be handed to it and lost, and the pin would keep the
+    // object for good. Nothing is left to post to: the window is open on no thread.
+    static void DropNoteAndPin(reportscreen* window)
+    {
+        bool dropped = false;
+        const Finally unwound{[window, &dropped] {
+            if (!dropped)
+                DropNoteAndPin(window);
+        }};
+        int left = 0;
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            if (const auto found = std::ranges::find(window->openingPins, GetCurrentThreadId());
+                found != window->openingPins.end())
+                window->openingPins.erase(found);
+            left = --window->pins;
+            dropped = true;
+        }
+        EndPinnedUse(window, left);
+    }
 
     static Leave Noted(reportscreen* window)
     {
