@@ -1,5 +1,6 @@
 #include "foundation/process/close_down.h"
 
+#include "foundation/errors/exception_report.h"
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
@@ -99,25 +100,47 @@ void ReleaseProgram()
         __systerm(ProgramInstance(), ProgramModule(), withTheProcess);
 }
 
+// The caller asked for the end of the process, which the main thread has taken over, and must not go on with the
+// program meanwhile: it never comes back from here. The wait answers what other threads send it (the CLOSE or free of
+// its window that an exit procedure hands it among them), and the program's code that runs there may raise: the raise
+// is reported as one that ends the thread's body would be, and the thread waits on, since going back into the
+// program would run the program's code on while the main thread ends the process under it. The main thread's end is
+// waited for, not its stop: it comes after it.
+[[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
+{
+    THREAD* const own = ThreadSlot::Get();
+    for (bool ended = false; !ended;) {
+        const auto wait = [&main, &ended] {
+            AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down");
+            ended = true;
+        };
+        if (!own) {
+            wait();
+            break;
+        }
+        // The report is the thread's current one while it lasts, as the body's is outside it.
+        ExceptionReport* const outer = own->currentReport;
+        RunReported(*own, wait);
+        own->currentReport = outer;
+    }
+    EndProcess(storedExitCode);
+}
+
 // Answers true when the main thread has taken the close-down over.
 bool HandOverToMainThread(CloseDownMode mode)
 {
     MainThread* main = MainThreadRecord();
-    const bool waitsForTheEnd = main && mode != CloseDownMode::CloseDown && main->id != GetCurrentThreadId();
+    if (!main || mode == CloseDownMode::CloseDown || main->id == GetCurrentThreadId())
+        return main && StopThreadSafely(main, mode);
     // Known before the main thread can run the exit procedures.
-    if (waitsForTheEnd)
-        handingThread = GetCurrentThreadId();
-    if (!main || !StopThreadSafely(main, mode)) {
-        if (waitsForTheEnd)
-            handingThread = 0;
+    handingThread = GetCurrentThreadId();
+    Owned<HANDLE> stopped;
+    Owned<HANDLE> ended;
+    if (!MakeOtherThreadStop(*main, mode, stopped, ended)) {
+        handingThread = 0;
         return false;
     }
-    if (mode != CloseDownMode::CloseDown) {
-        // The caller asked for the end of the process and must not go on with the program meanwhile.
-        AwaitStoppedThread({&main->handle, 1}, "the main thread to close the program down");
-        EndProcess(storedExitCode);
-    }
-    return true;
+    AwaitTheEndOfTheProcess(*main);
 }
 
 void RequestCloseDown(int exitCode, CloseDownMode mode)

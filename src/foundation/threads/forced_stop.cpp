@@ -102,27 +102,31 @@ void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
     }
 }
 
+bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+{
+    if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
+        return false;
+    Attempt attempt;
+    // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
+    // the thread table is let go meanwhile.
+    while ((attempt = TryToStop(thread, mode, stopped, ended)) == Attempt::TryAgain)
+        Sleep(retryDelay);
+    if (attempt == Attempt::Impossible)
+        return false;
+    PostThreadMessageA(thread.id, WM_NULL, 0, 0); // a thread that waits for messages must come back to notice
+    return true;
+}
+
 int StopThreadSafely(THREAD* thread, CloseDownMode mode)
 {
     if (!thread || !thread->currentReport)
         return 0;
     if (thread->id == GetCurrentThreadId())
         RaiseAbort(static_cast<int>(mode));
-    if (Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
-        return 0;
-
-    const DWORD id = thread->id;
     Owned<HANDLE> stopped;
     Owned<HANDLE> ended;
-    Attempt attempt;
-    // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
-    // the thread table is let go meanwhile.
-    while ((attempt = TryToStop(*thread, mode, stopped, ended)) == Attempt::TryAgain)
-        Sleep(retryDelay);
-    if (attempt == Attempt::Impossible)
+    if (!MakeOtherThreadStop(*thread, mode, stopped, ended))
         return 0;
-
-    PostThreadMessageA(id, WM_NULL, 0, 0); // a thread that waits for messages must come back to notice
     // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
     // answer of this thread to a message it sent, or of a thread that waits for this one.
     const HANDLE handles[] = {stopped.get(), ended.get()};

@@ -4,6 +4,8 @@
 #include "foundation/support/owned.h"
 #include "foundation/threads/thread_record.h"
 
+#include <morvane/close_down.h>
+
 #include <span>
 
 // Makes a thread that waits for the start message, as a pending child of its creator. Null when that fails.
@@ -38,3 +40,8 @@ Owned<HANDLE> DuplicateOf(HANDLE handle);
 // thread lock that the caller holds, so the lock is let go for the whole wait and taken back at its end. Past
 // otherThreadHangBound the diagnostic log says so once, naming `waitingFor`, and the wait goes on.
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor);
+
+// The stop of StopThreadSafely, of a thread other than the caller, without its wait: true once the thread has been
+// made to leave its body as it next runs its own code, with the handles that tell that it has (`stopped`) or has
+// ended. False when the thread cannot be stopped so, as StopThreadSafely answers 0.
+bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended);

@@ -2,8 +2,10 @@
 // it is still setting one of its threads up can be killed on its way out, after all its tests passed. And the
 // close-down of an exit jump or an exit leaves the windows of threads that run on, or are still ending, to those
 // threads, the thread that ended the program among them, and the process then ends, however its end kills them.
+#include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
 #include "support/child_process.h"
+#include "support/protected_call.h"
 #include "support/run_files.h"
 #include "support/settled_threads.h"
 #include "support/test_thread.h"
@@ -12,6 +14,8 @@
 
 #include <morvane/brushes.h>
 #include <morvane/close_down.h>
+#include <morvane/diagnostics.h>
+#include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
 #include <morvane/standard_library.h>
@@ -71,6 +75,12 @@ constexpr char ownExitFree[] = "own exit free";
 // The same thread ends the program from the body of its window's ACCEPT loop.
 constexpr char ownExitCloseInAccept[] = "own exit close in accept";
 constexpr char ownExitJumpCloseInAccept[] = "own exit jump close in accept";
+// The program's code that the same thread runs as it answers a message in its wait for the process's end raises, before
+// the exit procedure's CLOSE comes.
+constexpr char ownExitWaitRaises[] = "own exit wait raises";
+constexpr char ownExitJumpWaitRaises[] = "own exit jump wait raises";
+constexpr char raiseReported[] = "the raise was reported\n";
+constexpr char wentBackToTheProgram[] = "the thread that ended the program went back to its code\n";
 // The window's thread is in the middle of its OPEN, before the window has its handle.
 constexpr char exitJumpCloseMidOpen[] = "exit jump close mid open";
 constexpr char exitCloseMidOpen[] = "exit close mid open";
@@ -248,6 +258,23 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramInItsWindowsLoopHasTheWindowClosedBefo
 {
     for (const char* endCase : {ownExitCloseInAccept, ownExitJumpCloseInAccept})
         ExpectClosedOnItsThreadBeforeTheEnd(endCase);
+}
+
+// The program's code that the thread that ended the program runs as it answers a message in its wait for the
+// process's end raises there, before the exit procedure's CLOSE comes: the raise is reported as one that ends the
+// thread's body is, and the thread waits on, so that it still answers the CLOSE, closing the window on its own thread,
+// and never goes back to the program's code.
+TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
+{
+    for (const char* endCase : {ownExitWaitRaises, ownExitJumpWaitRaises}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, raiseReported)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -442,6 +469,19 @@ int EndWithAWindowOfAnotherThread(void (*exitProcedure)(), void (*end)(int) = RT
 // window's ACCEPT loop.
 std::atomic<void (*)(int)> openersEnd = nullptr;
 std::atomic<bool> openersEndInLoop = false;
+// Where the program's code raises on the window's thread, which then ends the program in a frame that tells whether
+// it came back to its code: nowhere, or in the first wait of the library's that it makes from then on that answers
+// sent messages, as code that answers one there would.
+enum class Raises { Nowhere, InTheWait };
+std::atomic<Raises> openersRaise = Raises::Nowhere;
+
+constexpr int programFault = 0x0F3F;
+
+int MOR_CDECL TraceTheReport(ExceptionInfo*)
+{
+    Trace(raiseReported);
+    return 1;
+}
 
 // The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
 void StartTheOpenerAndWait()
@@ -449,6 +489,15 @@ void StartTheOpenerAndWait()
     Mor$RESUME(Mor$START(
         [] {
             OpenWatched();
+            if (openersRaise != Raises::Nowhere) {
+                systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
+                const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
+                    "MsgWaitForMultipleObjectsEx", [] { RaiseLong(programFault); }};
+                wait.Arm(GetCurrentThreadId());
+                if (RaisedLong([] { openersEnd.load()(secondProgramResult); }))
+                    Trace(wentBackToTheProgram);
+                return;
+            }
             if (!openersEndInLoop)
                 return openersEnd.load()(secondProgramResult);
             Accept([] {
@@ -464,9 +513,11 @@ void StartTheOpenerAndWait()
 
 // A thread of the language opens a window and ends the program itself, while the main procedure runs; an exit
 // procedure closes or frees that window.
-int EndOnTheThreadOfTheWindow(void (*exitProcedure)(), void (*end)(int), bool inLoop = false)
+int EndOnTheThreadOfTheWindow(void (*exitProcedure)(), void (*end)(int), bool inLoop = false,
+                              Raises raises = Raises::Nowhere)
 {
     openersEndInLoop = inLoop;
+    openersRaise = raises;
     const Description description{decl::Window("Opener's", decl::At(0, 0, 100, 50))};
     served.description = &description;
     openersEnd = end;
@@ -773,6 +824,10 @@ int RunSecondProgram()
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, true);
     if (std::string_view{endCase} == ownExitJumpCloseInAccept)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, true);
+    if (std::string_view{endCase} == ownExitWaitRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheWait);
+    if (std::string_view{endCase} == ownExitJumpWaitRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheWait);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
