@@ -22,6 +22,7 @@
 #include <morvane/open_close.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -617,6 +618,12 @@ void CALLBACK TellThreadEnded(void*, BOOLEAN)
     WindowsMayHaveGone().Notify();
 }
 
+// How many requests the thread that waits for the process's end has answered there, however each ended. That thread
+// takes no loop and no posted message again, so a request that it has answered without letting its window go (a close
+// hook that left the window open, a close that the program's code unwound, one put off and posted again) is over all
+// the same: nothing more would come of it.
+std::atomic<unsigned> answeredAwaitingTheEnd = 0;
+
 // Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
 // wherever they are: a CLOSE or free that an exit procedure hands to a window's thread would be lost with it, and with
 // it the window's close and the program's code that runs there. So the caller waits, answering sent messages and with
@@ -624,13 +631,14 @@ void CALLBACK TellThreadEnded(void*, BOOLEAN)
 // the request was handed over) or has ended. The object is freed by no one while the process closes down, so it is read
 // here still. Only the thread of the exit procedures waits, so that no two waits of this kind can wait for each other:
 // another thread's CLOSE in the close-down goes on at once, as at any other time, and that thread is killed with the
-// request. The wait is bounded against a thread that never comes to the request (busy in its own code, suspended, or
-// with a close hook that leaves the window open): past otherThreadHangBound it writes an error to the diagnostic log
-// and the caller goes on as before. A caller that holds a lock which the window's close may wait for (the window list,
-// the turn to destroy windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller
-// while the caller waits for it: the main thread may be taken into the close-down anywhere in its code, but never
-// holding the thread table (see docs/threads.md).
-void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread)
+// request. A request handed to the thread that waits for the process's end is over once that thread has answered it
+// (`answered` has moved on), whether or not it let the window go. The wait is bounded against a thread that never
+// comes to the request (busy in its own code, suspended, or with a close hook that leaves the window open): past
+// otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as before. A caller that holds a
+// lock which the window's close may wait for (the window list, the turn to destroy windows, the MDI lock) does not wait
+// at all, since the window's thread would wait for the caller while the caller waits for it: the main thread may be
+// taken into the close-down anywhere in its code, but never holding the thread table (see docs/threads.md).
+void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, std::optional<unsigned> answered)
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
         WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
@@ -648,6 +656,8 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
     }};
     const auto over = [&] {
         if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+            return true;
+        if (answered && answeredAwaitingTheEnd.load() != *answered)
             return true;
         const std::scoped_lock held{WindowListMutex()};
         return window.lettings != lettings;
@@ -696,6 +706,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     Owned<HANDLE> thread;
     const bool awaits = RunsEndingExitProcedures();
     bool toWaitingThread = false;
+    std::optional<unsigned> answered;
     {
         const std::scoped_lock held{WindowListMutex()};
         const WindowState* const state = window->state;
@@ -735,6 +746,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
         if (awaits && state->thread->handle)
             thread = DuplicateOf(state->thread->handle);
         toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
+        if (toWaitingThread)
+            answered = answeredAwaitingTheEnd.load();
         if (request == CloseRequest::Free)
             window->letGo = LetGo::FreeAsked;
     }
@@ -755,7 +768,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     // Nothing carries out a CLOSE of a window with no handle, nor, on a thread that waits for the process's end, the
     // mark of a free, which only the end of the window's open or close there would: waiting would wait out the bound.
     if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
-        AwaitHandedClose(*window, lettings, thread.get());
+        AwaitHandedClose(*window, lettings, thread.get(), answered);
     return true;
 }
 
@@ -804,6 +817,14 @@ void Mor$freewindow(reportscreen* window)
 
 void CarryOutCloseRequest(screen* window, WPARAM request)
 {
+    // Told as the request is over, by unwinding too, to an exit procedure that waits for it (see AwaitHandedClose).
+    const bool awaitingTheEnd = AwaitsTheEndOfTheProcess(GetCurrentThreadId());
+    const Finally answered{[awaitingTheEnd] {
+        if (!awaitingTheEnd)
+            return;
+        ++answeredAwaitingTheEnd;
+        WindowsMayHaveGone().Notify();
+    }};
     switch (static_cast<CloseRequest>(request)) {
     case CloseRequest::Close: return Mor$CLOSEwindow(window);
     case CloseRequest::Free: return Mor$freewindow(window);

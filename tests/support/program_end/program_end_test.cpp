@@ -75,8 +75,11 @@ constexpr char ownExitFree[] = "own exit free";
 // The same thread ends the program from the body of its window's ACCEPT loop.
 constexpr char ownExitCloseInAccept[] = "own exit close in accept";
 constexpr char ownExitJumpCloseInAccept[] = "own exit jump close in accept";
-// The program's code that the same thread runs as it answers a message in its wait for the process's end raises, before
-// the exit procedure's CLOSE comes.
+// The same thread, as it answers the exit procedure's CLOSE in its wait for the process's end, runs the program's close
+// hook there, which raises; or the program's code that it runs as it answers a message in that wait raises, before the
+// CLOSE comes.
+constexpr char ownExitCloseRaises[] = "own exit close raises";
+constexpr char ownExitJumpCloseRaises[] = "own exit jump close raises";
 constexpr char ownExitWaitRaises[] = "own exit wait raises";
 constexpr char ownExitJumpWaitRaises[] = "own exit jump wait raises";
 constexpr char raiseReported[] = "the raise was reported\n";
@@ -260,10 +263,25 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramInItsWindowsLoopHasTheWindowClosedBefo
         ExpectClosedOnItsThreadBeforeTheEnd(endCase);
 }
 
-// The program's code that the thread that ended the program runs as it answers a message in its wait for the
-// process's end raises there, before the exit procedure's CLOSE comes: the raise is reported as one that ends the
-// thread's body is, and the thread waits on, so that it still answers the CLOSE, closing the window on its own thread,
-// and never goes back to the program's code.
+// The same CLOSE, whose program code (the close hook) raises as the thread that ended the program answers it in its
+// wait for the process's end, and leaves the window open: the thread never goes back to the program's code, which
+// would run on while the main thread ends the process under it, whether the system's dispatch of the sent message drops
+// the raise or carries it into the wait, and the exit procedure's wait for the close ends as that thread is done with
+// it, not at its bound.
+TEST(ProgramEnd, AThreadThatEndsTheProgramStaysInItsWaitWhenItsWindowsCloseRaises)
+{
+    for (const char* endCase : {ownExitCloseRaises, ownExitJumpCloseRaises}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// The program's code that the same thread runs as it answers a message in that wait raises there, before the exit
+// procedure's CLOSE comes: the raise is reported as one that ends the thread's body is, and the thread waits on, so
+// that it still answers the CLOSE, closing the window on its own thread, and never goes back to the program's code.
 TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
 {
     for (const char* endCase : {ownExitWaitRaises, ownExitJumpWaitRaises}) {
@@ -470,12 +488,17 @@ int EndWithAWindowOfAnotherThread(void (*exitProcedure)(), void (*end)(int) = RT
 std::atomic<void (*)(int)> openersEnd = nullptr;
 std::atomic<bool> openersEndInLoop = false;
 // Where the program's code raises on the window's thread, which then ends the program in a frame that tells whether
-// it came back to its code: nowhere, or in the first wait of the library's that it makes from then on that answers
-// sent messages, as code that answers one there would.
-enum class Raises { Nowhere, InTheWait };
+// it came back to its code: nowhere, in the close hook, or in the first wait of the library's that it makes from then
+// on that answers sent messages, as code that answers one there would.
+enum class Raises { Nowhere, InTheClose, InTheWait };
 std::atomic<Raises> openersRaise = Raises::Nowhere;
 
 constexpr int programFault = 0x0F3F;
+
+void RaiseInTheClose(reportscreen*)
+{
+    RaiseLong(programFault);
+}
 
 int MOR_CDECL TraceTheReport(ExceptionInfo*)
 {
@@ -491,9 +514,11 @@ void StartTheOpenerAndWait()
             OpenWatched();
             if (openersRaise != Raises::Nowhere) {
                 systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
+                if (openersRaise == Raises::InTheClose)
+                    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RaiseInTheClose));
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
                     "MsgWaitForMultipleObjectsEx", [] { RaiseLong(programFault); }};
-                wait.Arm(GetCurrentThreadId());
+                wait.Arm(openersRaise == Raises::InTheWait ? GetCurrentThreadId() : 0);
                 if (RaisedLong([] { openersEnd.load()(secondProgramResult); }))
                     Trace(wentBackToTheProgram);
                 return;
@@ -824,6 +849,10 @@ int RunSecondProgram()
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, true);
     if (std::string_view{endCase} == ownExitJumpCloseInAccept)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, true);
+    if (std::string_view{endCase} == ownExitCloseRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheClose);
+    if (std::string_view{endCase} == ownExitJumpCloseRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheClose);
     if (std::string_view{endCase} == ownExitWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheWait);
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
