@@ -231,6 +231,29 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
+// An APPLICATION frame, open and past its first events, whose menu bar holds File, Window and Help; the Window menu
+// lists the MDI windows, and holds `windowItems` after that.
+struct FrameWithThreeMenus {
+    explicit FrameWithThreeMenus(const std::vector<Node>& windowItems = {})
+        : opened{Application("Frame", At(0, 0, 500, 400), Resize,
+                             MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                     SubMenu("&Window", Feq(3), Std(StdAction::WindowList), windowItems),
+                                     SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
+                 Mor$paopen},
+          hwnd{opened->hwnd}
+    {
+        Play({});
+        own = FrameMenus::Of(hwnd, {"File", "Window", "Help"});
+        client = MdiClientOf(hwnd);
+    }
+
+    const Opened opened;
+    const HWND hwnd;
+    // The frame's own menus, as its bar shows them before any MDI window opens.
+    FrameMenus own;
+    HWND client = nullptr;
+};
+
 // Windows on threads of their own maximize, restore and take the activation all at once, each in its own order, while
 // others open maximized and close, so that the system's MDI code and the library's tidying of the bar cross each other
 // on the frame's thread. Once they
@@ -238,16 +261,10 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
 // once, just while one is maximized; the caption names that window.
 TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRestoredAndBeenActivated)
 {
-    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
-                                           SubMenu("&Window", Feq(3), Std(StdAction::WindowList),
-                                                   Item("&Tile", Feq(4), Std(StdAction::TileWindow))),
-                                           SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
-                       Mor$paopen};
-    Play({});
-    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Window", "Help"});
+    const FrameWithThreeMenus frame{{Item("&Tile", Feq(4), Std(StdAction::TileWindow))}};
+    const FrameMenus& own = frame.own;
     ASSERT_EQ(own.menus.size(), 3u);
-    const HWND client = MdiClientOf(frame->hwnd);
+    const HWND client = frame.client;
     constexpr int windows = 4;
     constexpr int rounds = 20;
     std::vector<std::unique_ptr<MdiThread>> children;
@@ -321,7 +338,7 @@ TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRes
             }));
         }
         std::string fault;
-        EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); }))
+        EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame.hwnd, client, own, "Frame")).empty(); }))
             << fault;
         BOOL maximized = FALSE;
         const auto active =
@@ -346,22 +363,17 @@ TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRes
 // bar would have the system take the buttons out of that menu, not out of the bar, at the window's next restore.
 TEST(MdiThreads, TheFramesBarLosesAMaximizedWindowsIconAndButtonsWhenTheFrameTidiesItBeforeTheSystemRestoresIt)
 {
-    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
-                                           SubMenu("&Window", Feq(3), Std(StdAction::WindowList)),
-                                           SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
-                       Mor$paopen};
-    Play({});
-    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Window", "Help"});
+    const FrameWithThreeMenus frame;
+    const FrameMenus& own = frame.own;
     ASSERT_EQ(own.menus.size(), 3u);
-    const HWND client = MdiClientOf(frame->hwnd);
+    const HWND client = frame.client;
     MdiThread child{Window("Child", At(10, 10, 150, 80), Max, Resize)};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled() && ActiveChild(client) == child.Hwnd(); }));
     const HICON icon = SolidIcon(RGB(200, 0, 40));
     SendMessageA(child.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     std::string fault;
     const auto settled = [&] {
-        return PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); });
+        return PumpUntil([&] { return (fault = FrameBarFault(frame.hwnd, client, own, "Frame")).empty(); });
     };
     // Which of the commands that the bar's buttons carry the window's system menu holds.
     const auto systemCommands = [&] {
@@ -403,9 +415,9 @@ TEST(MdiThreads, TheFramesBarLosesAMaximizedWindowsIconAndButtonsWhenTheFrameTid
     EXPECT_FALSE(IsZoomed(window));
     // The program renames an entry of the bar, and the frame, laying its frame out, rebuilds the bar.
     Set(2, Prop::Text, "&Open a file");
-    SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+    SetWindowPos(frame.hwnd, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(std::ranges::count(FrameBarEntries(frame->hwnd, own), std::string{"close"}), 0);
+    EXPECT_EQ(std::ranges::count(FrameBarEntries(frame.hwnd, own), std::string{"close"}), 0);
     SetEvent(go.get());
     EXPECT_TRUE(settled()) << fault;
     EXPECT_TRUE(systemMenuWhole());
