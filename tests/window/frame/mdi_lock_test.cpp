@@ -1254,6 +1254,31 @@ struct TwoMaximizableWindows {
                PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && also(); });
     }
 
+    // Has First maximized with the frame's bar as it must be, then has `holder` take the lock and closes First: the
+    // system maximizes Second in its place, and Second, which cannot take the activation while the lock is held, is
+    // not the client's active child.
+    [[nodiscard]] testing::AssertionResult SecondMaximizedInFirstsPlace(std::optional<LockingThread>& holder)
+    {
+        std::string fault;
+        if (!FirstMaximized([&] {
+                fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+                return fault.empty();
+            }))
+            return testing::AssertionFailure() << "First did not maximize with the bar right: " << fault;
+        holder.emplace();
+        if (!holder->Took())
+            return testing::AssertionFailure() << "the lock was not taken";
+        const HWND next = second.Hwnd();
+        first.Finish();
+        if (!PumpUntil([&] { return first.Ended(); }))
+            return testing::AssertionFailure() << "First's thread did not end";
+        if (!IsZoomed(next))
+            return testing::AssertionFailure() << "Second was not maximized in First's place";
+        if (ActiveChild(client) == next)
+            return testing::AssertionFailure() << "Second took the activation while the lock was held";
+        return testing::AssertionSuccess();
+    }
+
     const Opened frame;
     const FrameMenus own;
     const HWND client;
@@ -1276,22 +1301,12 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionA
 {
     TwoMaximizableWindows windows;
     auto& [frame, own, client, first, second] = windows;
-    std::string fault;
-    ASSERT_TRUE(windows.FirstMaximized([&] {
-        fault = FrameBarFault(frame->hwnd, client, own, "Frame");
-        return fault.empty();
-    })) << fault;
-
-    LockingThread holder;
-    ASSERT_TRUE(holder.Took());
-    const HWND next = second.Hwnd();
-    first.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
-    ASSERT_TRUE(IsZoomed(next));
-    ASSERT_NE(ActiveChild(client), next);
+    std::optional<LockingThread> holder;
+    ASSERT_TRUE(windows.SecondMaximizedInFirstsPlace(holder));
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
-    ASSERT_TRUE(holder.Release());
+    ASSERT_TRUE(holder->Release());
+    std::string fault;
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
 }
 
@@ -1309,34 +1324,24 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldKeepsItsIconAndButtonsI
             SendMessageA(first.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
             SendMessageA(second.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
         }
-        std::string fault;
-        ASSERT_TRUE(windows.FirstMaximized([&] {
-            fault = FrameBarFault(frame->hwnd, client, own, "Frame");
-            return fault.empty();
-        })) << fault;
-
         const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
         {
-            LockingThread holder;
-            ASSERT_TRUE(holder.Took());
-            const HWND next = second.Hwnd();
-            first.Finish();
-            ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
-            ASSERT_TRUE(IsZoomed(next));
-            ASSERT_NE(ActiveChild(client), next);
+            std::optional<LockingThread> holder;
+            ASSERT_TRUE(windows.SecondMaximizedInFirstsPlace(holder));
             ASSERT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
             // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
             Set(2, Prop::Text, "&Open a file");
             SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
                          SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             EXPECT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
-            ASSERT_TRUE(holder.Release());
+            ASSERT_TRUE(holder->Release());
         }
         ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
         EXPECT_TRUE(IsZoomed(second.Hwnd()));
         EXPECT_TRUE(PumpUntil([&] { return FrameBarEntries(frame->hwnd, own) == maximizedBar; }));
         second.Finish();
         ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+        std::string fault;
         EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); }))
             << fault;
         if (icon)
