@@ -1,8 +1,10 @@
-// Threads that the language starts, for tests: whether one is still there, and one that runs a procedure.
+// Threads that the language starts, for tests: whether one is still there, one that runs a procedure, and one that
+// stops the calling thread with an exit jump.
 #pragma once
 
 #include "support/test_thread.h"
 
+#include <morvane/close_down.h>
 #include <morvane/modules.h>
 #include <morvane/threads.h>
 
@@ -52,3 +54,25 @@ private:
     static inline Started* starting = nullptr;
     std::function<void()> work;
 };
+
+// Runs `round` on the calling thread over and over, with the number of the round, until a thread of the language that
+// this starts stops it with an exit jump of `exitCode`, made once the first round is over: the jump stops the calling
+// thread wherever it is, most likely inside the work that the rounds repeat, and has it run the exit procedures.
+[[noreturn]] inline void RepeatUntilAnExitJumpStopsIt(int exitCode, const std::function<void(int round)>& round)
+{
+    static std::atomic<bool> repeating;
+    static std::atomic<int> code;
+    repeating = false;
+    code = exitCode;
+    Mor$RESUME(Mor$START(
+        [] {
+            while (!repeating)
+                Sleep(0);
+            RTLExitJump(code);
+        },
+        0));
+    for (int number = 0;; ++number) {
+        round(number);
+        repeating = true;
+    }
+}

@@ -1,6 +1,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/child_process.h"
 #include "support/compiled_module.h"
+#include "support/language_threads.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -202,25 +203,15 @@ TEST(CloseDown, OutsideAProtectedFrameRunsOnceAndReturns)
 // run-time's heap without end, and the main thread then runs the exit procedures, which have another thread allocate
 // there. Stopped inside the heap, the main thread would keep the heap's lock held, and that thread would wait for it
 // for ever: the stop takes the heap before it stops the thread, so the thread is outside it.
-std::atomic<bool> allocating = false;
-
 void AllocateUntilStopped()
 {
-    Mor$RESUME(Mor$START(
-        [] {
-            while (!allocating)
-                Sleep(0);
-            RTLExitJump(6);
-        },
-        0));
     std::array<void*, 64> made{};
-    for (int round = 0;; ++round) {
+    RepeatUntilAnExitJumpStopsIt(6, [&made](int round) {
         for (std::size_t index = 0; index < made.size(); ++index)
             made[index] = std::malloc(16 + (round + index * 37) % 2048);
         for (void* block : made)
             std::free(block);
-        allocating = true;
-    }
+    });
 }
 
 TEST(CloseDown, AnExitJumpFromAnotherThreadStopsTheMainThreadOutsideTheHeap)

@@ -4,6 +4,7 @@
 #include "support/child_process.h"
 #include "support/compiled_module.h"
 #include "support/held_layout.h"
+#include "support/language_threads.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -93,27 +94,17 @@ TEST(FontCache, IsSharedWithTheOtherThreadsWhileAnExitJumpsProceduresRun)
 // An exit jump made on another thread stops the main thread wherever it is, and the main thread then runs the exit
 // procedures, which use fonts. Stopped while it changed the cache under the cache's lock, it would find the lock still
 // held, by itself, and wait for it for ever: the stop waits until the change is over.
-std::atomic<bool> looping = false;
-
 void UseFontsUntilStopped()
 {
-    Mor$RESUME(Mor$START(
-        [] {
-            while (!looping)
-                Sleep(0);
-            RTLExitJump(6);
-        },
-        0));
     // Kept, so that the loop finds each font in the cache and spends its time changing counts under the cache's lock,
     // not making and freeing fonts (the stop's hold of the heaps is shown by the close-down's own tests).
     std::vector<SharedFont> kept;
     for (int size = 0; size < 64; ++size)
         kept.emplace_back(Tahoma(-1 - size));
-    for (int round = 0;; ++round) {
+    RepeatUntilAnExitJumpStopsIt(6, [](int round) {
         const SharedFont made{Tahoma(-1 - round % 64)};
         const SharedFont copy{made};
-        looping = true;
-    }
+    });
 }
 
 TEST(FontCache, IsLeftFreeByAnExitJumpThatStopsTheMainThreadFromAnother)
