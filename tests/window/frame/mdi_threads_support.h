@@ -286,4 +286,6 @@ bool RunWhileAnswering(const std::function<void()>& action);
 // Whether one window is above another among their siblings.
 bool IsAbove(HWND upper, HWND lower);
 
+// The procedure of a plain MDI child that will not close when it is asked to: it keeps its window until its thread
+// destroys it.
 LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
