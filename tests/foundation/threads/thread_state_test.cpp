@@ -296,6 +296,41 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     }
 }
 
+// The stop reads the thread's registers to know that the system has it standing still. Unread, it may still be on its
+// way into a heap, which the stop lets go as it ends: so it is let run on, SUSPEND answers 0 and the record says that
+// it runs.
+namespace unread_registers {
+
+std::atomic<DWORD> target;
+decltype(&GetThreadContext) systemRead;
+
+BOOL WINAPI ReadFailingForTheTarget(HANDLE thread, CONTEXT* context)
+{
+    if (GetThreadId(thread) == target) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return systemRead(thread, context);
+}
+
+} // namespace unread_registers
+
+TEST_F(SuspendAndResume, LeaveAThreadWhoseRegistersCannotBeReadRunning)
+{
+    using namespace unread_registers;
+    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
+    ASSERT_NE(systemRead, nullptr);
+    target = THREAD::Thread(number - 1)->id;
+    {
+        const LibraryImportDiversion unread{"kernel32.dll", "GetThreadContext",
+                                            reinterpret_cast<void*>(&ReadFailingForTheTarget)};
+        ASSERT_TRUE(unread.Diverted());
+        EXPECT_EQ(Mor$SUSPEND(number, true), 0);
+    }
+    EXPECT_EQ(RecordAndStops(), std::make_pair(false, DWORD{0}));
+}
+
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
 {
     using namespace own_stop;
