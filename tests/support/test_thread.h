@@ -63,6 +63,20 @@ public:
         return saw;
     }
 
+    // Whether another thread holds the lock now, asked without waiting for it.
+    bool HeldByAnother() const
+    {
+        constexpr ULONG tryOnly = 2;
+        constexpr ULONG taken = 1;
+        ULONG disposition = 0;
+        ULONG_PTR cookie = 0;
+        if (lock(tryOnly, &disposition, &cookie) != 0)
+            return false;
+        if (disposition == taken)
+            unlock(0, cookie);
+        return disposition != taken;
+    }
+
 private:
     using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
     using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);

@@ -3,6 +3,7 @@
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
 
+#include <atomic>
 #include <malloc.h>
 
 namespace {
@@ -25,6 +26,9 @@ void FindProcessLocks()
 
 const LibraryInit findProcessLocks{{.priority = InitPriority::System, .processInit = FindProcessLocks}};
 
+// The id of the thread that ends the process, set once, before it takes the loader's lock.
+std::atomic<DWORD> endingThread = 0;
+
 } // namespace
 
 HeapsHeld::HeapsHeld() : runTimeHeap{RunTimeHeap()}
@@ -43,6 +47,13 @@ HeapsHeld::~HeapsHeld()
 
 void EndProcess(UINT exitCode)
 {
+    const DWORD self = GetCurrentThreadId();
+    DWORD marked = 0;
+    if (!endingThread.compare_exchange_strong(marked, self) && marked != self) {
+        // Another thread ends the process, and this one with it.
+        for (;;)
+            Sleep(INFINITE);
+    }
     ULONG_PTR cookie = 0;
     if (lockLoader)
         lockLoader(0, nullptr, &cookie);
@@ -51,4 +62,9 @@ void EndProcess(UINT exitCode)
     // Never let go: the process ends.
     [[maybe_unused]] const HeapsHeld heaps;
     ExitProcess(exitCode);
+}
+
+bool EndsTheProcess(DWORD threadId)
+{
+    return threadId && endingThread.load() == threadId;
 }

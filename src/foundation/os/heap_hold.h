@@ -32,4 +32,13 @@ private:
 // thread holding either may be about to allocate, so both are taken here first, in that order, and the heaps after
 // them. That order is the one seen there, not one that every system keeps: one whose ExitProcess first waits for other
 // threads' loading of modules would find the ending thread holding what they need.
+// Before it takes the first of those locks it marks its thread as the one that ends the process; a second thread that
+// comes to it meanwhile waits to be killed with the others, as it would at the loader's lock, and the same thread
+// coming again goes on.
 [[noreturn]] void EndProcess(UINT exitCode);
+
+// Whether the thread has come into EndProcess to end the process. Past the mark it may hold the loader's lock and the
+// process block's lock, and may be waiting for a heap: a stop of it, once the thread stands still, lets it run on, or
+// the process would not end, and every other thread would wait at its next load of a module or allocation. A thread
+// stopped before the mark holds none of those locks yet.
+bool EndsTheProcess(DWORD threadId);

@@ -535,7 +535,7 @@ bool IsInLayout(const THREAD& thread)
 
 namespace {
 
-enum class Stopping { Stopped, AtTheLock, Ended };
+enum class Stopping { Stopped, AtTheLock, NotStopped };
 
 // With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
@@ -543,20 +543,22 @@ enum class Stopping { Stopped, AtTheLock, Ended };
 // for with no end. So a thread found at the lock is let run again before the turn is let go. The heaps are held too,
 // after the turn (a layout allocates under it), until the thread has stopped: left stopped inside one, it would keep
 // that heap's lock until it was resumed: a halt's stop, which takes the heaps under the thread table that the resume
-// needs, would wait for it for ever, and so would the process's end if no resume came.
+// needs, would wait for it for ever, and so would the process's end if no resume came. A thread that has begun to end
+// the process is not left stopped either: it may hold the loader's lock, and wait for the heaps that the stop holds.
 Stopping TryToStop(const THREAD& thread)
 {
     const LayoutTurn turn{TurnFor::Stop};
     const HeapsHeld heaps;
     if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
-        return Stopping::Ended;
+        return Stopping::NotStopped;
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
     CONTEXT registers{};
     registers.ContextFlags = CONTEXT_CONTROL;
-    // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go.
-    if (!GetThreadContext(thread.handle, &registers)) {
+    // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go. Read,
+    // the thread stands still, so whether it ends the process is known: it marks itself before it takes any lock.
+    if (!GetThreadContext(thread.handle, &registers) || EndsTheProcess(thread.id)) {
         ResumeThread(thread.handle);
-        return Stopping::Ended;
+        return Stopping::NotStopped;
     }
     if (!IsInLayout(thread))
         return Stopping::Stopped;
@@ -597,7 +599,7 @@ bool SuspendOutsideLayout(const THREAD& thread)
     for (;;) {
         switch (TryToStop(thread)) {
         case Stopping::Stopped: return true;
-        case Stopping::Ended: return false;
+        case Stopping::NotStopped: return false;
         case Stopping::AtTheLock:
             if (!AwaitLayoutLeft(thread))
                 return false;

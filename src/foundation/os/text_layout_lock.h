@@ -59,8 +59,9 @@ bool AwaitLayoutLeft(const THREAD& thread);
 // Suspends another thread of the run-time where it neither holds a layout lock nor waits for one: a thread stopped
 // inside a layout would keep every other thread's layouts waiting until it was resumed, and one stopped in the lock's
 // queue could keep those queued behind it waiting, or hang the next thread to let the lock go. A thread found at the
-// lock runs on until it has left it, and is stopped then. Answers false, stopping nothing, for a thread that has ended
-// (or could not be waited for; the diagnostic log says so). The caller holds the thread table, which keeps two stops
+// lock runs on until it has left it, and is stopped then. Answers false, leaving the thread running, for a thread that
+// has ended (or could not be waited for; the diagnostic log says so), whose registers cannot be read, or that has begun
+// to end the process (EndsTheProcess). The caller holds the thread table, which keeps two stops
 // apart. The thread is stopped outside the C run-time's heap and the process's heap too, which the stop holds as it
 // suspends it (see heap_hold.h).
 bool SuspendOutsideLayout(const THREAD& thread);

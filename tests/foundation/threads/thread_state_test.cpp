@@ -1,7 +1,9 @@
 // The per-thread state that the layers of the library keep.
+#include "foundation/os/heap_hold.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
+#include "support/child_process.h"
 #include "support/import_diversion.h"
 #include "own_stop.h"
 #include "support/program_thread_lock.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -329,6 +332,58 @@ TEST_F(SuspendAndResume, LeaveAThreadWhoseRegistersCannotBeReadRunning)
         EXPECT_EQ(Mor$SUSPEND(number, true), 0);
     }
     EXPECT_EQ(RecordAndStops(), std::make_pair(false, DWORD{0}));
+}
+
+// A thread that ends the process takes the loader's lock and the process block's lock, and then the heaps, which a
+// SUSPEND holds while it stops a thread. Left stopped there, it would never end the process, and every other thread
+// would wait at its next load of a module or allocation. The heaps, held here, keep it in its end while the SUSPEND is
+// made: SUSPEND lets it run on and answers 0, and the process ends.
+namespace process_end {
+
+constexpr UINT endedWith = 37;
+std::atomic<DWORD> ender = 0;
+HANDLE mayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+void EndTheProcessWhenAllowed()
+{
+    ender = GetCurrentThreadId();
+    WaitForSingleObject(mayEnd, INFINITE);
+    EndProcess(endedWith);
+}
+
+void SuspendTheEnder()
+{
+    EndIfHung();
+    const LoaderLock loader;
+    const int number = Mor$START(EndTheProcessWhenAllowed, 0);
+    Mor$RESUME(number);
+    if (!loader.Found() || !Eventually([] { return ender != 0; }))
+        return Trace("no thread to end the process");
+    const HANDLE heaps[] = {reinterpret_cast<HANDLE>(_get_heap_handle()), GetProcessHeap()};
+    for (const HANDLE heap : heaps)
+        HeapLock(heap);
+    SetEvent(mayEnd);
+    const bool inTheEnd = Eventually([&] { return EndsTheProcess(ender) && loader.HeldByAnother(); });
+    const int answer = Mor$SUSPEND(number, true);
+    const THREAD& record = *THREAD::Thread(number - 1);
+    const DWORD stops = ResumeThread(record.handle);
+    Trace(inTheEnd ? "in the end, holding the loader's lock; " : "not in the end; ");
+    Trace(answer == 0 ? "SUSPEND answered 0; " : "SUSPEND answered 1; ");
+    Trace(stops == 0 ? "left running; " : "left stopped; ");
+    Trace(record.state == ThreadState::Running ? "recorded as running" : "recorded as suspended");
+    for (const HANDLE heap : heaps)
+        HeapUnlock(heap);
+    // The ending thread kills this one as the process ends.
+    WaitForSingleObject(record.handle, INFINITE);
+}
+
+} // namespace process_end
+
+TEST(ThreadState, ASuspendLeavesAThreadThatEndsTheProcessRunningAndTheProcessEnds)
+{
+    using namespace process_end;
+    EXPECT_CHILD(SuspendTheEnder(), endedWith,
+                 "in the end, holding the loader's lock; SUSPEND answered 0; left running; recorded as running");
 }
 
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
