@@ -57,6 +57,8 @@ constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
 constexpr char exitJumpPastSuspendedAllocator[] = "exit jump past suspended";
+constexpr char lastSuspendStopped[] = "the last SUSPEND stopped the allocator\n";
+constexpr char suspendMetTheHeap[] = "a SUSPEND met the allocator holding the heap\n";
 constexpr char returnMidCall[] = "return mid call";
 constexpr char exitJumpCloseAtOnce[] = "exit jump close at once";
 constexpr char exitJumpFreeAtOnce[] = "exit jump free at once";
@@ -138,8 +140,12 @@ Ended RunSecondProgramFor(const char* endCase)
         return ended;
     }
     const Owned<HANDLE> process{started.hProcess}, thread{started.hThread};
-    // The case that gives up waits the bound once.
-    EXPECT_EQ(WaitForSingleObject(process.get(), 3 * hangBound), WAIT_OBJECT_0);
+    // The case that gives up waits the bound once. A second program that hangs is ended here, so that its failure
+    // leaves nothing behind.
+    const bool endedInTime = WaitForSingleObject(process.get(), 3 * hangBound) == WAIT_OBJECT_0;
+    EXPECT_TRUE(endedInTime) << "the second program did not end";
+    if (!endedInTime && TerminateProcess(process.get(), 1))
+        WaitForSingleObject(process.get(), hangBound);
     GetExitCodeProcess(process.get(), &ended.exitCode);
     ended.errors = TakeFile(errorsFile);
     ended.log = TakeFile(RunOwnFileOf(process.get(), runLogName));
@@ -149,6 +155,15 @@ Ended RunSecondProgramFor(const char* endCase)
 bool Wrote(const Ended& ended, const char* text)
 {
     return ended.errors.find(text) != std::string::npos;
+}
+
+// The second program of the case, which must end with what its own code returns.
+Ended ExpectTheResultOf(const char* endCase)
+{
+    SCOPED_TRACE(endCase);
+    Ended ended = RunSecondProgramFor(endCase);
+    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    return ended;
 }
 
 TEST(ProgramEnd, WaitsForAThreadThatStartsAfterTheProgramsCodeReturned)
@@ -334,33 +349,32 @@ TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 // lock: the library, whose window classes are still registered, ends without waiting for that lock.
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpMidCall);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    ExpectTheResultOf(exitJumpMidCall);
 }
 
 // The same, with the other threads inside the system's drawing code under its lock of the objects: the library, whose
 // fonts and brushes are still there, ends without waiting for that lock.
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheSystemsDrawingCode)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpMidDrawing);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    ExpectTheResultOf(exitJumpMidDrawing);
 }
 
 // The same, with the other threads inside the C run-time's heap under its lock: the library, whose fonts and other
 // static objects hold blocks of that heap, ends without freeing them.
 TEST(ProgramEnd, AnExitJumpEndsWhileOtherThreadsAreInTheHeap)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpMidAllocation);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    ExpectTheResultOf(exitJumpMidAllocation);
 }
 
 // A thread of the language that allocates without end is suspended by the program and never resumed; another makes the
 // exit jump. The suspension waits until the thread is outside the heap, so the stop of the main thread and the
-// process's end, which take the heap, find it free rather than held by the suspended thread for ever.
+// process's end, which take the heap, find it free rather than held by the suspended thread for ever. The case is
+// made only when the last SUSPEND stopped the thread, and one of them found it holding the heap.
 TEST(ProgramEnd, AnExitJumpEndsWhileTheProgramHasSuspendedAThreadThatAllocates)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpPastSuspendedAllocator);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    const Ended ended = ExpectTheResultOf(exitJumpPastSuspendedAllocator);
+    EXPECT_TRUE(Wrote(ended, lastSuspendStopped)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, suspendMetTheHeap)) << ended.errors;
 }
 
 // The program's code returns while threads that the library did not start are inside the system's window code under
@@ -368,8 +382,7 @@ TEST(ProgramEnd, AnExitJumpEndsWhileTheProgramHasSuspendedAThreadThatAllocates)
 // window code alone, whose lock one of them may hold for good.
 TEST(ProgramEnd, AProcessThatReturnsEndsWhileOtherThreadsAreInTheSystemsWindowCode)
 {
-    const Ended ended = RunSecondProgramFor(returnMidCall);
-    EXPECT_EQ(ended.exitCode, secondProgramResult) << ended.errors;
+    ExpectTheResultOf(returnMidCall);
 }
 
 DWORD WINAPI WaitForTheEnd(void*)
@@ -768,15 +781,30 @@ void AllocateInsideTheHeapForEver()
 constexpr int suspendTries = 500;
 
 // The main procedure: suspends the allocator, as near its holding the heap as it can, and leaves it suspended; a
-// thread of the language then makes the exit jump, which stops this one as it takes messages.
+// thread of the language then makes the exit jump, which stops this one as it takes messages. It tells whether the
+// last SUSPEND stopped the allocator, and whether one met it holding the heap: stopped it there, or was made as it
+// held the heap and stopped it only outside.
 void SuspendTheAllocatorAndWait()
 {
     const int allocator = Mor$START(AllocateInsideTheHeapForEver, 0);
     Mor$RESUME(allocator);
     if (!Eventually([] { return allocatorBegun.load(); }))
         return;
-    for (int tried = 1; Mor$SUSPEND(allocator, 1) && !allocatorInside && tried < suspendTries; ++tried)
+    int stopped = 0;
+    bool met = false;
+    for (int tried = 1;; ++tried) {
+        const bool heldBefore = allocatorInside;
+        stopped = Mor$SUSPEND(allocator, 1);
+        const bool stoppedInside = stopped && allocatorInside;
+        met = met || stoppedInside || (stopped && heldBefore);
+        if (!stopped || stoppedInside || tried == suspendTries)
+            break;
         Mor$RESUME(allocator);
+    }
+    if (stopped)
+        Trace(lastSuspendStopped);
+    if (met)
+        Trace(suspendMetTheHeap);
     Mor$RESUME(Mor$START([] { RTLExitJump(secondProgramResult); }, 0));
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0)
