@@ -168,16 +168,14 @@ Ended ExpectTheResultOf(const char* endCase)
 
 TEST(ProgramEnd, WaitsForAThreadThatStartsAfterTheProgramsCodeReturned)
 {
-    const Ended ended = RunSecondProgramFor(resumedLate);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(resumedLate);
     EXPECT_TRUE(Wrote(ended, resumedTrace)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, givenUpTrace)) << ended.errors;
 }
 
 TEST(ProgramEnd, GivesUpOnAThreadThatNeverStartsWithALineAndKeepsTheResult)
 {
-    const Ended ended = RunSecondProgramFor(neverResumed);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(neverResumed);
     EXPECT_TRUE(Wrote(ended, givenUpTrace)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, resumedTrace)) << ended.errors;
 }
@@ -214,8 +212,7 @@ TEST(ProgramEnd, ThreadsDoNotSettleWhileOneHasNotStartedAndOthersComeAndGo)
 // and closes the window itself, as at any other time.
 TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpFree);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(exitJumpFree);
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
 }
 
@@ -226,8 +223,7 @@ TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatRunsClosedOnThatThread)
 void ExpectClosedOnItsThreadBeforeTheEnd(const char* endCase)
 {
     SCOPED_TRACE(endCase);
-    const Ended ended = RunSecondProgramFor(endCase);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(endCase);
     EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
     EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
 }
@@ -253,8 +249,7 @@ TEST(ProgramEnd, AnExitProceduresFreeOfAnotherThreadsWindowKeepsTheObjectToTheEn
 {
     for (const char* endCase : {exitJumpFreeKept, exitFreeKept}) {
         SCOPED_TRACE(endCase);
-        const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, keptToTheEnd)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
@@ -287,8 +282,7 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramStaysInItsWaitWhenItsWindowsCloseRaise
 {
     for (const char* endCase : {ownExitCloseRaises, ownExitJumpCloseRaises}) {
         SCOPED_TRACE(endCase);
-        const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
@@ -301,8 +295,7 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
 {
     for (const char* endCase : {ownExitWaitRaises, ownExitJumpWaitRaises}) {
         SCOPED_TRACE(endCase);
-        const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, raiseReported)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
@@ -315,8 +308,7 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
 // not the exit procedure's.
 TEST(ProgramEnd, AnExitJumpHasAWindowOfAThreadThatIsEndingClosedOnThatThread)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpFreeOfEnding);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(exitJumpFreeOfEnding);
     EXPECT_TRUE(Wrote(ended, handedToItsThread)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, closedOnItsOwnThread)) << ended.errors;
 }
@@ -327,8 +319,7 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothi
 {
     for (const char* endCase : {exitJumpCloseMidOpen, exitCloseMidOpen}) {
         SCOPED_TRACE(endCase);
-        const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closeReturned)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
@@ -339,8 +330,7 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothi
 // bound for a thread that has gone.
 TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 {
-    const Ended ended = RunSecondProgramFor(exitJumpFreeOfKilled);
-    EXPECT_EQ(ended.exitCode, secondProgramResult);
+    const Ended ended = ExpectTheResultOf(exitJumpFreeOfKilled);
     EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
     EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
 }
