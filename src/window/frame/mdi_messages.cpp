@@ -421,6 +421,9 @@ void mdiscreen::Activate()
             NoteMaximizedByActivation();
         minimizePending = false;
     }
+    // Maximized before its activation, the window may have left the caption naming the child active then.
+    if (IsZoomed(hwnd))
+        WriteFramesCaptionAgain(hwnd);
     WINMSG activation{hwnd, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd)};
     if (minimizePending) {
         DefaultMessage(activation);

@@ -90,6 +90,20 @@ bool HasTitle(HWND window, const std::optional<std::string>& title)
     return shown == wide;
 }
 
+// The window's whole title, read without sending to its thread.
+std::wstring ShownTitle(HWND window)
+{
+    std::wstring shown(64, L'\0');
+    for (;;) {
+        const int length = std::max(InternalGetWindowText(window, shown.data(), static_cast<int>(shown.size())), 0);
+        if (static_cast<std::size_t>(length) + 1 < shown.size()) {
+            shown.resize(static_cast<std::size_t>(length));
+            return shown;
+        }
+        shown.resize(shown.size() * 2);
+    }
+}
+
 // The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
 // the window's title, with the arguments that the window's thread gave it, the text copied. The library gives the
 // system's MDI code sizes of its own choosing (a restore of a window that is still maximized, a minimize rewritten as a
@@ -230,6 +244,27 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
         IsWindow(frame))
         return result;
     return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+void WriteFramesCaptionAgain(HWND window)
+{
+    const HWND frame = systemSettings.frameWindow;
+    if (!frame)
+        return;
+    const auto write = [window] {
+        if (!ApplicationFrame::Current() || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
+            return;
+        const Locked held{titlesLock};
+        const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+        if (active != window || !IsZoomed(window))
+            return;
+        const std::wstring title = ShownTitle(window);
+        DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+    };
+    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+        write();
+    else
+        SendToFrameThread(frame, window, write);
 }
 
 mdiscreen* MdiObject(HWND window)

@@ -125,6 +125,16 @@ private:
 // without waiting for it (SendToFrameThread), in order with its other reports to the frame.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
+// The system writes the frame's caption from the client's active child as a child becomes the maximized one, and not
+// as the maximized child becomes the active one. As a maximized child goes, the system maximizes the next one in its
+// place first and activates it after, and that activation may be carried out only later, once another child lets the
+// MDI lock go: the caption then names the child that went. So a child that becomes the client's active child while it
+// is maximized has the frame's part of its title run again, with the title it has, on the frame's thread: as work sent
+// there, in order after the frame's part of its maximize, and under the titles lock, so that its thread sets no newer
+// title between the read and the write. Nothing is written once the window is no longer the active child, or
+// maximized.
+void WriteFramesCaptionAgain(HWND window);
+
 // The library's MDI window with the handle, for as long as the handle leads to its object (see OwnClassObject); null
 // for any other window.
 mdiscreen* MdiObject(HWND window);

@@ -1,0 +1,258 @@
+// The frame's caption while MDI windows on threads of their own are maximized, activated in one another's place,
+// renamed, restored and closed: it reads the frame's own title, followed by the maximized active child's in brackets.
+#include "window/frame/frame_support.h"
+#include "window/frame/held_elsewhere.h"
+
+#include "support/window/frame_bar.h"
+#include "support/window/mdi_client.h"
+#include "support/window/properties.h"
+#include "support/window/screen_shot.h"
+#include "support/window/shown_menu.h"
+#include "support/window/user_input.h"
+#include "window/attachments/menu_support.h"
+#include "window/frame/mdi_lock.h"
+#include "window/frame/tab_bar.h"
+
+#include <morvane/field.h>
+#include <morvane/open_close.h>
+#include <morvane/properties.h>
+#include <morvane/reportscreen.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+std::string CaptionOf(HWND window)
+{
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// Waits until the client's active child is the one given (none for null), maximized or not as asked, and the caption
+// reads as given; on failure says what it read.
+testing::AssertionResult SettlesAs(HWND client, HWND active, bool maximized, const std::string& caption)
+{
+    const auto state = [&] {
+        BOOL zoomed = FALSE;
+        const auto now =
+            reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&zoomed)));
+        return now == active && (now == nullptr || (zoomed != FALSE) == maximized);
+    };
+    const HWND frame = GetParent(client);
+    // First the activation itself, then the caption, which the frame's thread writes as it answers the children.
+    if (!PumpUntil(state)) {
+        BOOL zoomed = FALSE;
+        const auto now =
+            reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&zoomed)));
+        return testing::AssertionFailure()
+               << "the client's active child is " << now << " (a window: " << IsWindow(now) << ", maximized: " << zoomed
+               << ") instead of " << active << "; caption \"" << CaptionOf(frame) << "\"";
+    }
+    if (!PumpUntil([&] { return state() && CaptionOf(frame) == caption; }))
+        return testing::AssertionFailure() << "caption \"" << CaptionOf(frame) << "\" instead of \"" << caption << "\"";
+    return testing::AssertionSuccess();
+}
+
+// An APPLICATION with a File menu and a window-list menu, and its tab bar on, with two MDI windows that may be
+// maximized, each on a thread of its own: First at (0, 0) and Second at (20, 20).
+struct TwoWindowsInAFrame {
+    TwoWindowsInAFrame()
+        : frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                            MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                    SubMenu("&Window", Feq(3), Std(StdAction::WindowList),
+                                            Item("&Tile", Feq(4), Std(StdAction::TileWindow))))),
+                Mor$paopen},
+          client{PlayedAndItsClient(frame)}, own{FrameMenus::Of(frame->hwnd, {"File", "Window"})},
+          first{Window("First", At(0, 0, 150, 80), Max, Resize)}, second{Window("Second", At(20, 20, 150, 80), Max,
+                                                                                Resize)}
+    {
+    }
+
+    // Waits until both have settled, has First maximize and activate itself, and waits until it is the client's
+    // active child, maximized, with its title in the caption.
+    [[nodiscard]] testing::AssertionResult FirstMaximized()
+    {
+        if (!PumpUntil([&] { return first.Settled() && second.Settled(); }))
+            return testing::AssertionFailure() << "the windows did not settle";
+        if (!first.RunAndWait([&] {
+                Set(first.Window(), Prop::Maximize, 1);
+                Set(first.Window(), Prop::Active, 1);
+            }))
+            return testing::AssertionFailure() << "First's thread did not maximize it";
+        return SettlesAs(client, first.Hwnd(), true, "Frame - [First]");
+    }
+
+    const Opened frame;
+    const HWND client;
+    const FrameMenus own;
+    MdiThread first;
+    MdiThread second;
+
+private:
+    static HWND PlayedAndItsClient(const Opened& frame)
+    {
+        Play({});
+        ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+        return MdiClientOf(frame->hwnd);
+    }
+};
+
+// Clicks the tab of the child in the frame's tab bar.
+testing::AssertionResult ClickTabOf(HWND frame, HWND child)
+{
+    const TabBar* bar = TabBarOf(frame);
+    if (!bar)
+        return testing::AssertionFailure() << "the frame has no tab bar";
+    if (!PumpUntil([&] {
+            return std::ranges::any_of(bar->Tabs(), [&](const TabBar::TabEntry& tab) { return tab.hwnd == child; });
+        }))
+        return testing::AssertionFailure() << "the tab bar has no tab for the child";
+    for (const TabBar::TabEntry& tab : bar->Tabs()) {
+        if (tab.hwnd != child)
+            continue;
+        const RECT rect = bar->TabRect(tab);
+        POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ClientToScreen(bar->Hwnd(), &point);
+        Play({[&] { user::Click(point); }});
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the child's tab went";
+}
+
+// Opens the frame's window-list menu with the mouse and chooses the entry that names the title there.
+testing::AssertionResult ChooseInWindowList(HWND frame, HMENU list, const std::string& title)
+{
+    const HMENU bar = GetMenu(frame);
+    int position = -1;
+    for (int at = 0; bar && at < GetMenuItemCount(bar); ++at)
+        if (GetSubMenu(bar, at) == list)
+            position = at;
+    if (position < 0)
+        return testing::AssertionFailure() << "the window list is not in the frame's bar";
+    bool chosen = false;
+    Play({[&] {
+              RECT entry{};
+              GetMenuItemRect(frame, bar, position, &entry);
+              user::Click({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+          },
+          Until([] { return ShownMenu() != nullptr; }),
+          [&] {
+              const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              for (int at = 0; at < GetMenuItemCount(popup); ++at) {
+                  char text[100] = "";
+                  GetMenuStringA(popup, at, text, sizeof text, MF_BYPOSITION);
+                  const std::string entryText = text;
+                  RECT entry{};
+                  if (entryText.size() > title.size() && entryText.ends_with(" " + title) &&
+                      GetMenuItemRect(nullptr, popup, at, &entry)) {
+                      chosen = true;
+                      return user::Click({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+                  }
+              }
+              user::Press(VK_ESCAPE);
+              user::Press(VK_ESCAPE);
+          },
+          Until([] { return ShownMenu() == nullptr; })});
+    return chosen ? testing::AssertionSuccess() : testing::AssertionFailure() << "no entry names " << title;
+}
+
+// First is maximized and active; then Second takes the activation, by the program, by the user's click on its tab or
+// on its entry in the window list, or by First's close, and the system maximizes it in First's place; also while
+// another thread holds the MDI lock, so that the activation is carried out only once the lock is free, after Second
+// has been maximized. Once the activation is over the caption names Second, and it follows Second's new titles, set
+// by its own thread and by others, until Second is restored and the caption is the frame's alone, as it stays while
+// the windows close.
+TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFollowsItsTitle)
+{
+    const struct {
+        const char* what;
+        std::function<testing::AssertionResult(TwoWindowsInAFrame&)> activateSecond;
+        bool firstStays;
+        const char* shot;
+    } rows[] = {
+        {"the program activates Second",
+         [](TwoWindowsInAFrame& windows) {
+             windows.second.RunOnThread([&] { Set(windows.second.Window(), Prop::Active, 1); });
+             return testing::AssertionSuccess();
+         },
+         true, "program"},
+        {"the user clicks Second's tab",
+         [](TwoWindowsInAFrame& windows) { return ClickTabOf(windows.frame->hwnd, windows.second.Hwnd()); }, true,
+         "tab"},
+        {"the user chooses Second in the window list",
+         [](TwoWindowsInAFrame& windows) {
+             return ChooseInWindowList(windows.frame->hwnd, ScreenOf(windows.frame).menuBar->WindowListMenu(),
+                                       "Second");
+         },
+         true, "window_list"},
+        {"First closes",
+         [](TwoWindowsInAFrame& windows) {
+             windows.first.Finish();
+             return PumpUntil([&] { return windows.first.Ended(); })
+                        ? testing::AssertionSuccess()
+                        : testing::AssertionFailure() << "First did not close";
+         },
+         false, "close"},
+    };
+    for (const bool held : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string{row.what} + (held ? ", the MDI lock held elsewhere" : ""));
+            TwoWindowsInAFrame windows;
+            auto& [frame, client, own, first, second] = windows;
+            ASSERT_TRUE(windows.FirstMaximized());
+
+            {
+                std::optional<HeldElsewhere<MdiLock>> holder;
+                if (held) {
+                    holder.emplace();
+                    ASSERT_TRUE(holder->Taken());
+                }
+                ASSERT_TRUE(row.activateSecond(windows));
+            }
+            EXPECT_TRUE(SettlesAs(client, second.Hwnd(), true, "Frame - [Second]"));
+            EXPECT_EQ(FrameBarFault(frame->hwnd, client, own, "Frame"), "");
+            RECT shown;
+            GetWindowRect(frame->hwnd, &shown);
+            Save(Capture(shown), "CAPTION_SHOTS", std::string{row.shot} + (held ? "_held" : ""));
+            if (row.firstStays) {
+                EXPECT_FALSE(IsZoomed(first.Hwnd())) << "First stays maximized behind Second";
+            }
+
+            ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Text, "Own title"); }));
+            EXPECT_TRUE(SettlesAs(client, second.Hwnd(), true, "Frame - [Own title]"));
+            // The frame's thread sets it, and Second's thread carries that out.
+            Set(second.Window(), Prop::Text, "Frame's title");
+            EXPECT_TRUE(SettlesAs(client, second.Hwnd(), true, "Frame - [Frame's title]"));
+            if (row.firstStays) {
+                ASSERT_TRUE(first.RunAndWait([&] { Set(second.Window(), Prop::Text, "First's title"); }));
+                EXPECT_TRUE(SettlesAs(client, second.Hwnd(), true, "Frame - [First's title]"));
+            }
+
+            ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Maximize, 0); }));
+            EXPECT_TRUE(SettlesAs(client, second.Hwnd(), false, "Frame"));
+            if (row.firstStays) {
+                EXPECT_FALSE(IsZoomed(first.Hwnd()));
+            }
+
+            // One after the other, so that the client hands the activation on to the window that stays.
+            second.Finish();
+            ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+            if (row.firstStays) {
+                EXPECT_TRUE(SettlesAs(client, first.Hwnd(), false, "Frame"));
+                first.Finish();
+                ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
+            }
+            EXPECT_TRUE(SettlesAs(client, nullptr, false, "Frame"));
+        }
+    }
+}
+
+} // namespace
