@@ -110,6 +110,11 @@ public:
     std::vector<std::shared_ptr<HandedRequest>> handedRequests;
     // The thread's copies of the frame's fields under way (CopyingFrameFields); only the thread itself counts them.
     int frameFieldCopies = 0;
+    // Once the thread has ended with windows open, in a close-down: the thread that CLOSEs or frees one of them now,
+    // which closes it, and those above it, for the thread that has gone. Claimed under WindowListMutex, given up
+    // without it as that CLOSE or free returns or unwinds, whatever the close did; another caller meanwhile leaves
+    // the close to it, or, on the thread of the exit procedures, waits for it to be given up (see HandToOwnThread).
+    std::atomic<DWORD> endedThreadCloser = 0;
 
 private:
     void ReleasePaintBuffer();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -601,6 +602,8 @@ void DropWatch(WatchedFree* watch)
         std::erase(Watched().list, watch);
 }
 
+} // namespace
+
 // Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
 // other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
 // takes the request as at any other time. So does one marked as ending, which runs on into the letting go of its
@@ -610,6 +613,8 @@ bool HasEnded(const THREAD& thread)
 {
     return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
 }
+
+namespace {
 
 constexpr const char* handedCloseName = "the thread of a window closed in a close-down to let it go";
 
@@ -638,13 +643,37 @@ std::atomic<unsigned> answeredAwaitingTheEnd = 0;
 // lock which the window's close may wait for (the window list, the turn to destroy windows, the MDI lock) does not wait
 // at all, since the window's thread would wait for the caller while the caller waits for it: the main thread may be
 // taken into the close-down anywhere in its code, but never holding the thread table (see docs/threads.md).
-void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, std::optional<unsigned> answered)
+//
+// True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
+bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over)
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
         WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
                             "close needs, does not wait for it\r\n");
-        return;
+        return false;
     }
+    ThreadLockLetGo letOthersIn;
+    FailedWaitFallback fallback{waitingFor};
+    const DWORD began = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - began;
+        if (spent >= otherThreadHangBound) {
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it goes on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, waitingFor);
+            return false;
+        }
+        const WaitOptions options{
+            .limit = otherThreadHangBound - spent, .waitingFor = waitingFor, .threadLockLetGo = &letOthersIn};
+        const WaitEnd end = WaitAnsweringSentMessages(WindowsMayHaveGone(), over, options);
+        if (end == WaitEnd::Done)
+            return true;
+        if (!fallback.YieldedAfter(end))
+            return false;
+    }
+}
+
+void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, std::optional<unsigned> answered)
+{
     // The thread's end tells the wait too: one killed with the window open never lets it go.
     HANDLE endWatch = nullptr;
     if (thread && !RegisterWaitForSingleObject(&endWatch, thread, &TellThreadEnded, nullptr, INFINITE,
@@ -654,37 +683,67 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
         if (endWatch)
             UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
     }};
-    const auto over = [&] {
+    AwaitInCloseDown(handedCloseName, [&] {
         if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
             return true;
         if (answered && answeredAwaitingTheEnd.load() != *answered)
             return true;
         const std::scoped_lock held{WindowListMutex()};
         return window.lettings != lettings;
-    };
-    ThreadLockLetGo letOthersIn;
-    FailedWaitFallback fallback{handedCloseName};
-    const DWORD began = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - began;
-        if (spent >= otherThreadHangBound) {
-            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it goes on\r\n", GetCurrentThreadId(),
-                                otherThreadHangBound, handedCloseName);
-            return;
-        }
-        const WaitOptions options{
-            .limit = otherThreadHangBound - spent, .waitingFor = handedCloseName, .threadLockLetGo = &letOthersIn};
-        if (!fallback.YieldedAfter(WaitAnsweringSentMessages(WindowsMayHaveGone(), over, options)))
-            return;
-    }
+    });
 }
+constexpr const char* claimedCloseName = "another thread's close of the windows of a thread that has ended";
+
+// The claim on the close of an ended thread's windows (WindowState::endedThreadCloser), taken by HandToOwnThread
+// under WindowListMutex and given up as the CLOSE or free that took it returns or unwinds, whether its close hook
+// closed the window, left it open, or the close failed. Given up without the lock, which would answer sent messages
+// there, in an unwinding too: the caller's wait reads it as it stands. A local variable.
+class EndedThreadClaim {
+public:
+    EndedThreadClaim() : giveUp{GiveUp{this}} {}
+    EndedThreadClaim(const EndedThreadClaim&) = delete;
+    EndedThreadClaim& operator=(const EndedThreadClaim&) = delete;
+
+    // Under WindowListMutex: true when the caller may close the windows of the ended thread (the claim is its own,
+    // taken now or by an outer CLOSE or free of the same thread), false when another thread holds it.
+    bool Take(WindowState& state)
+    {
+        const DWORD self = GetCurrentThreadId();
+        DWORD holder = 0;
+        if (state.endedThreadCloser.compare_exchange_strong(holder, self)) {
+            claimed = &state;
+            return true;
+        }
+        return holder == self;
+    }
+
+private:
+    struct GiveUp {
+        void operator()() const
+        {
+            if (WindowState* const state = std::exchange(claim->claimed, nullptr)) {
+                state->endedThreadCloser = 0;
+                WindowsMayHaveGone().Notify();
+            }
+        }
+        EndedThreadClaim* claim;
+    };
+
+    // The state of a thread that has ended, whose record (and so its state) is never let go.
+    WindowState* claimed = nullptr;
+    Finally<GiveUp> giveUp;
+};
 
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
 // on at once without touching the object again, which the window's thread may free from then on; an exit procedure
 // waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
-// a window whose thread has ended, which may have died holding it. True when it is handed over.
+// a window whose thread has ended, which may have died holding it: the caller claims the close of that thread's
+// windows (`claim`) and closes it itself. Another caller meanwhile leaves the close to the claimer, marking a free on
+// the object as for a live thread; the thread of the exit procedures, after which the process ends, waits instead for
+// the claim to go, and looks at the window again then: closed by the claimer, or left open by its close hook and so
+// its own to close. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -696,7 +755,7 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
 // its own thread, which no other thread does any more. A thread that ended before its last pin on a window it let go
 // left the object so too, its pins let go here. A window inside another thread's OPEN, pinned by it before it is that
 // thread's (reportscreen::openingPins), is the open's: a free only marks it, and the open carries the mark out.
-bool HandToOwnThread(reportscreen* window, CloseRequest request)
+bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClaim& claim)
 {
     if (!window->IsScreen())
         return false;
@@ -707,49 +766,75 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request)
     const bool awaits = RunsEndingExitProcedures();
     bool toWaitingThread = false;
     std::optional<unsigned> answered;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        const WindowState* const state = window->state;
-        if (!state) {
-            // Inside another thread's OPEN, before the window is that thread's: the open pins the object, and the
-            // free is handed to it (see Open). Pins left by a thread that ended are taken over all the same. A free
-            // that the program's code makes inside the thread's own open is the thread's to carry out, as before it.
-            const bool opening = std::ranges::any_of(
-                window->openingPins, [self = GetCurrentThreadId()](DWORD thread) { return thread != self; });
-            if (TakeOverPinsOfEndedThread(*window) && !opening) {
-                // Its thread ended before its last unpin: the object is the caller's now, as that of a window whose
-                // thread is done with it.
-                window->letGo = LetGo::None;
-                return false;
+    for (;;) {
+        WindowState* claimedElsewhere = nullptr;
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            WindowState* const state = window->state;
+            if (!state) {
+                // Inside another thread's OPEN, before the window is that thread's: the open pins the object, and the
+                // free is handed to it (see Open). Pins left by a thread that ended are taken over all the same. A free
+                // that the program's code makes inside the thread's own open is the thread's to carry out, as before
+                // it.
+                const bool opening = std::ranges::any_of(
+                    window->openingPins, [self = GetCurrentThreadId()](DWORD thread) { return thread != self; });
+                if (TakeOverPinsOfEndedThread(*window) && !opening) {
+                    // Its thread ended before its last unpin: the object is the caller's now, as that of a window whose
+                    // thread is done with it.
+                    window->letGo = LetGo::None;
+                    return false;
+                }
+                // Let go: still the thread's until its last pin goes, which frees the object should the mark come
+                // first. Once the mark is set, the object is no longer read here: that pin may free it at once.
+                if (request == CloseRequest::Close)
+                    return opening || window->letGo.load() != LetGo::None;
+                WatchedFree* const watch =
+                    window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
+                if (opening) {
+                    // No last unpin comes while the open holds its pin, which it lets go only once its entry has gone
+                    // under this lock: the mark is the open's to carry out, whether it succeeds or fails.
+                    window->letGo = LetGo::FreeAsked;
+                    return true;
+                }
+                LetGo seen = LetGo::LettingGo;
+                const bool marked = window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked);
+                if (!marked && watch)
+                    DropWatch(watch);
+                return marked || seen != LetGo::None;
             }
-            // Let go: still the thread's until its last pin goes, which frees the object should the mark come first.
-            // Once the mark is set, the object is no longer read here: that pin may free it at once.
-            if (request == CloseRequest::Close)
-                return opening || window->letGo.load() != LetGo::None;
-            WatchedFree* const watch = window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
-            if (opening) {
-                // No last unpin comes while the open holds its pin, which it lets go only once its entry has gone
-                // under this lock: the mark is the open's to carry out, whether it succeeds or fails.
-                window->letGo = LetGo::FreeAsked;
+            if (state->IsCallingThread())
+                return false;
+            if (!IsClosing() || !HasEnded(*state->thread)) {
+                hwnd = window->hwnd;
+                lettings = window->lettings;
+                if (awaits && state->thread->handle)
+                    thread = DuplicateOf(state->thread->handle);
+                toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
+                if (toWaitingThread)
+                    answered = answeredAwaitingTheEnd.load();
+                if (request == CloseRequest::Free)
+                    window->letGo = LetGo::FreeAsked;
+                break;
+            }
+            if (claim.Take(*state))
+                return false;
+            if (!awaits) {
+                if (request == CloseRequest::Free)
+                    window->letGo = LetGo::FreeAsked;
                 return true;
             }
-            LetGo seen = LetGo::LettingGo;
-            const bool marked = window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked);
-            if (!marked && watch)
-                DropWatch(watch);
-            return marked || seen != LetGo::None;
+            claimedElsewhere = state;
         }
-        if (state->IsCallingThread() || (IsClosing() && HasEnded(*state->thread)))
-            return false;
-        hwnd = window->hwnd;
-        lettings = window->lettings;
-        if (awaits && state->thread->handle)
-            thread = DuplicateOf(state->thread->handle);
-        toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
-        if (toWaitingThread)
-            answered = answeredAwaitingTheEnd.load();
-        if (request == CloseRequest::Free)
-            window->letGo = LetGo::FreeAsked;
+        if (!AwaitInCloseDown(claimedCloseName,
+                              [claimedElsewhere] { return claimedElsewhere->endedThreadCloser.load() == 0; })) {
+            // Given up: the close is left to the claimer, as on any other thread.
+            if (request == CloseRequest::Free) {
+                const std::scoped_lock held{WindowListMutex()};
+                if (window->state)
+                    window->letGo = LetGo::FreeAsked;
+            }
+            return true;
+        }
     }
     // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,
@@ -787,7 +872,8 @@ void ForgetWatchedFrees(const reportscreen* window)
 
 void Mor$CLOSEwindow(reportscreen* window)
 {
-    if (!window || HandToOwnThread(window, CloseRequest::Close) || !window->hwnd)
+    EndedThreadClaim claim;
+    if (!window || HandToOwnThread(window, CloseRequest::Close, claim) || !window->hwnd)
         return;
     const Hook which = window->IsReport() ? Hook::CloseReport : Hook::CloseWindow;
     if (WindowHook* hook = systemSettings.HookAs<WindowHook>(which))
@@ -798,7 +884,8 @@ void Mor$CLOSEwindow(reportscreen* window)
 
 void Mor$freewindow(reportscreen* window)
 {
-    if (!window || HandToOwnThread(window, CloseRequest::Free))
+    EndedThreadClaim claim;
+    if (!window || HandToOwnThread(window, CloseRequest::Free, claim))
         return;
     const WindowPin pin{window};
     window->freeOnClose = true;

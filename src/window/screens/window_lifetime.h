@@ -5,6 +5,8 @@
 
 #include <morvane/reportscreen.h>
 
+struct THREAD;
+
 // The body of every declaring built-in: names the new object and stores it in the program's reference.
 void DeclareStructure(reportscreen* object, reportscreen** reference, const char* name, const char* key,
                       std::va_list ids);
@@ -35,6 +37,10 @@ void ForgetWatchedFrees(const reportscreen* window);
 // the thread have ended before that step of the close. How far the object is let go is left as it was. True when the
 // pins were taken over.
 bool TakeOverPinsOfEndedThread(reportscreen& window);
+
+// True once the thread has ended: killed, or gone with the process's end. Such a thread takes no request again, nor
+// comes back to a loop that it was in.
+bool HasEnded(const THREAD& thread);
 
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.
 class WindowPin {

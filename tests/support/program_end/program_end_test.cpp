@@ -10,6 +10,7 @@
 #include "support/settled_threads.h"
 #include "support/test_thread.h"
 #include "support/window/accept_loop.h"
+#include "support/window/refused_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/brushes.h>
@@ -53,6 +54,20 @@ constexpr char exitJumpFreeOfEnding[] = "exit jump free of ending";
 constexpr char handedToItsThread[] = "the free was handed to the window's thread\n";
 constexpr char exitJumpFreeOfKilled[] = "exit jump free of killed";
 constexpr char closedByTheExitProcedure[] = "the exit procedure closed the window itself\n";
+// The same for the standard library's exit, and for a CLOSE of a window whose thread was killed inside its ACCEPT.
+constexpr char exitFreeOfKilled[] = "exit free of killed";
+constexpr char exitCloseOfKilledInAccept[] = "exit close of killed in accept";
+constexpr char exitJumpCloseOfKilledInAccept[] = "exit jump close of killed in accept";
+// Two threads close the killed thread's window in the close-down: the exit procedure and a thread that runs on.
+constexpr char exitJumpCloseOfKilledTwice[] = "exit jump close of killed twice";
+constexpr char exitCloseOfKilledTwice[] = "exit close of killed twice";
+constexpr char leftToTheFirstCloser[] = "the second closer left the close to the first\n";
+constexpr char exitJumpAwaitsCloseOfKilled[] = "exit jump awaits close of killed";
+constexpr char exitAwaitsCloseOfKilled[] = "exit awaits close of killed";
+constexpr char awaitedTheOtherClose[] = "the exit procedure waited for the other thread's close\n";
+// That thread's close hook leaves the window open, or raises, and the exit procedure closes it after all.
+constexpr char exitJumpFreeOfKilledLeftOpen[] = "exit jump free of killed left open";
+constexpr char exitJumpFreeOfKilledUnwound[] = "exit jump free of killed unwound";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
@@ -325,14 +340,53 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothi
     }
 }
 
-// An exit procedure's free of a window whose thread the program made itself and killed with the window open: that
-// thread takes no request any more, so the exit procedure closes the window itself, at once, rather than wait out its
-// bound for a thread that has gone.
+// An exit procedure's free, or CLOSE, of a window whose thread the program made itself and killed with the window
+// open, for an exit jump and for the standard library's exit alike: that thread takes no request any more, nor comes
+// back to the ACCEPT loop that it was killed in, so the exit procedure closes the window itself, at once, rather than
+// wait out its bound for a thread that has gone.
 TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 {
-    const Ended ended = ExpectTheResultOf(exitJumpFreeOfKilled);
-    EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
-    EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    for (const char* endCase : {exitJumpFreeOfKilled}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// Two threads close the killed thread's window in the close-down, the exit procedure first: the other finds the close
+// claimed and leaves it to the first, which closes the window once, rather than both closing it and freeing what it
+// holds twice.
+TEST(ProgramEnd, AKilledThreadsWindowClosedByTwoThreadsInACloseDownClosesOnce)
+{
+    for (const char* endCase : {exitJumpCloseOfKilledTwice}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, leftToTheFirstCloser)) << ended.errors;
+    }
+}
+
+// The other thread closes it first: the exit procedure's CLOSE waits for that close to end, after which the process
+// would end, and returns with the window closed.
+TEST(ProgramEnd, AnExitProcedureWaitsForAnotherThreadsCloseOfAKilledThreadsWindow)
+{
+    for (const char* endCase : {exitJumpAwaitsCloseOfKilled}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, awaitedTheOtherClose)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// The other thread's CLOSE is taken over by a close hook that leaves the window open, or raises: its claim on the
+// close goes with it all the same, and the exit procedure's free closes the window.
+TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWhenItsCloseLeavesItOpen)
+{
+    for (const char* endCase : {exitJumpFreeOfKilledLeftOpen, exitJumpFreeOfKilledUnwound}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+    }
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -641,17 +695,31 @@ int EndWithAWindowInTheMiddleOfItsOpen(void (*end)(int))
     return 1;
 }
 
+// Where the thread of the program's own that opens the window waits to be killed: inside the window's ACCEPT loop or
+// outside any. Set once it waits there.
+struct KilledOpener {
+    std::atomic<bool> inLoop = false;
+    HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} killedOpener;
+
 // A thread of the program's own, which the library meets as it opens the window, and which then waits to be killed.
 DWORD WINAPI OpenAndWaitToBeKilled(void*)
 {
     AttachThreadToMorvane(1);
     OpenWatched();
-    // Killed here; the bound only keeps a test that failed from hanging.
+    // Killed in one of the waits; the bound only keeps a test that failed from hanging.
+    if (killedOpener.inLoop)
+        Accept([] {
+            SetEvent(killedOpener.waits);
+            Sleep(hangBound);
+            return 0;
+        });
+    SetEvent(killedOpener.waits);
     Sleep(hangBound);
     return 0;
 }
 
-// Run in the close-down, on the thread that made the exit jump.
+// Run in the close-down, on the thread that ended the program.
 void FreeTheKilledThreadsWindow()
 {
     reportscreen* const object = served.object;
@@ -660,19 +728,143 @@ void FreeTheKilledThreadsWindow()
         Trace(closedByTheExitProcedure);
 }
 
-int ExitJumpWithAWindowOfAKilledThread()
+void CloseTheKilledThreadsWindow()
+{
+    reportscreen* const object = served.object;
+    Mor$CLOSEwindow(object);
+    if (!object->state && !object->hwnd)
+        Trace(closedByTheExitProcedure);
+}
+
+// A thread of the language that closes the killed thread's window too, in the close-down, once it is told to.
+struct SecondCloser {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Whether the window was still open as its CLOSE returned.
+    std::atomic<bool> foundOpen = false;
+} secondCloser;
+
+void CloseTooOnceTold()
+{
+    if (WaitForSingleObject(secondCloser.go, 3 * hangBound) != WAIT_OBJECT_0)
+        return;
+    reportscreen* const object = served.object;
+    Mor$CLOSEwindow(object);
+    secondCloser.foundOpen = object->state != nullptr;
+    SetEvent(secondCloser.returned);
+}
+
+// Run in the close-down, on the thread that ended the program: its close of the window is held where it looks at the
+// window's handle, which the system destroyed with the thread, while the other thread CLOSEs the window too.
+void CloseTheKilledThreadsWindowBesideAnother()
+{
+    reportscreen* const object = served.object;
+    const HWND hwnd = object->hwnd;
+    const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
+                                           [] {
+                                               SetEvent(secondCloser.go);
+                                               WaitForSingleObject(secondCloser.returned, hangBound);
+                                           },
+                                           [hwnd](HWND asked) { return asked == hwnd; }};
+    Mor$CLOSEwindow(object);
+    if (hold.Held() && secondCloser.foundOpen && !object->state && !object->hwnd)
+        Trace(leftToTheFirstCloser);
+}
+
+// The other thread CLOSEs the window first, held in its close where it looks at the window's handle until the exit
+// procedure's CLOSE waits; then it goes on.
+struct FirstCloser {
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const WaitWatch* watch = nullptr;
+    std::atomic<bool> sawTheWait = false;
+} firstCloser;
+
+void CloseFirstOnceTold()
+{
+    if (WaitForSingleObject(secondCloser.go, 3 * hangBound) != WAIT_OBJECT_0)
+        return;
+    reportscreen* const object = served.object;
+    const HWND hwnd = object->hwnd;
+    const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
+                                           [] {
+                                               SetEvent(firstCloser.held);
+                                               firstCloser.sawTheWait =
+                                                   Eventually([] { return firstCloser.watch->Waited(); });
+                                           },
+                                           [hwnd](HWND asked) { return asked == hwnd; }};
+    Mor$CLOSEwindow(object);
+    secondCloser.foundOpen = object->state != nullptr;
+    SetEvent(secondCloser.returned);
+}
+
+// Run in the close-down, on the thread that ended the program, once the other thread is held in its close: the
+// exit procedure's CLOSE returns once that close is over, with the window closed, and closes nothing itself.
+void AwaitTheOtherThreadsClose()
+{
+    reportscreen* const object = served.object;
+    const WaitWatch watch;
+    firstCloser.watch = &watch;
+    SetEvent(secondCloser.go);
+    if (WaitForSingleObject(firstCloser.held, hangBound) != WAIT_OBJECT_0)
+        return;
+    watch.Arm();
+    Mor$CLOSEwindow(object);
+    const bool closed = !object->state && !object->hwnd;
+    if (WaitForSingleObject(secondCloser.returned, hangBound) == WAIT_OBJECT_0 && closed && firstCloser.sawTheWait &&
+        !secondCloser.foundOpen)
+        Trace(awaitedTheOtherClose);
+}
+
+// The other thread's close hook leaves the window open, or raises out of the CLOSE.
+std::atomic<bool> hookRaises = false;
+
+void HookThatLeavesItOpen(reportscreen*)
+{
+    if (hookRaises)
+        RaiseLong(1);
+}
+
+void CloseWithTheHookOnceTold()
+{
+    if (WaitForSingleObject(secondCloser.go, 3 * hangBound) != WAIT_OBJECT_0)
+        return;
+    reportscreen* const object = served.object;
+    static_cast<void>(RaisedLong([object] { Mor$CLOSEwindow(object); }));
+    secondCloser.foundOpen = object->state != nullptr;
+    SetEvent(secondCloser.returned);
+}
+
+// Run in the close-down: once the other thread's CLOSE has left the window open, the free closes it.
+void FreeTheKilledThreadsWindowLeftOpen()
+{
+    {
+        const Hooked onClose{Hook::CloseWindow, &HookThatLeavesItOpen};
+        SetEvent(secondCloser.go);
+        if (WaitForSingleObject(secondCloser.returned, hangBound) != WAIT_OBJECT_0 || !secondCloser.foundOpen)
+            return;
+    }
+    FreeTheKilledThreadsWindow();
+}
+
+// Ends the program with a window whose thread, one of the program's own, was killed with it open; `closer`, when
+// given, runs on a thread of the language that is started first.
+int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), bool inLoop = false,
+                                  void (*closer)() = nullptr)
 {
     const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
     served.description = &description;
+    killedOpener.inLoop = inLoop;
     const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
-    if (!thread || !Eventually([] { return served.hwnd.load() != nullptr; }))
+    if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
         return 1;
     TerminateThread(thread.get(), 1);
     ThreadKilled();
     if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
         return 1;
-    StdAtExit(FreeTheKilledThreadsWindow);
-    RTLExitJump(secondProgramResult);
+    if (closer)
+        Mor$RESUME(Mor$START(closer, 0));
+    StdAtExit(exitProcedure);
+    end(secondProgramResult);
     return 1;
 }
 
@@ -839,7 +1031,7 @@ int ExitJumpWhileOtherThreadsCall(LPTHREAD_START_ROUTINE caller, void (*prepare)
 // Leaves a thread made suspended: let go by another thread once this has returned, or never.
 int RunSecondProgram()
 {
-    char endCase[32] = "";
+    char endCase[64] = "";
     GetEnvironmentVariableA(endCaseVariable, endCase, sizeof endCase);
     if (std::string_view{endCase} == exitJumpFree)
         return EndWithAWindowOfAnotherThread(FreeTheServedWindow);
@@ -882,7 +1074,29 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitJumpFreeOfEnding)
         return ExitJumpWithAWindowOfAnEndingThread();
     if (std::string_view{endCase} == exitJumpFreeOfKilled)
-        return ExitJumpWithAWindowOfAKilledThread();
+        return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindow, RTLExitJump);
+    if (std::string_view{endCase} == exitFreeOfKilled)
+        return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindow, RTLExit);
+    if (std::string_view{endCase} == exitCloseOfKilledInAccept)
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindow, RTLExit, true);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledInAccept)
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindow, RTLExitJump, true);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledTwice)
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother, RTLExitJump, false,
+                                             CloseTooOnceTold);
+    if (std::string_view{endCase} == exitCloseOfKilledTwice)
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother, RTLExit, false,
+                                             CloseTooOnceTold);
+    if (std::string_view{endCase} == exitJumpAwaitsCloseOfKilled)
+        return EndWithAWindowOfAKilledThread(AwaitTheOtherThreadsClose, RTLExitJump, false, CloseFirstOnceTold);
+    if (std::string_view{endCase} == exitAwaitsCloseOfKilled)
+        return EndWithAWindowOfAKilledThread(AwaitTheOtherThreadsClose, RTLExit, false, CloseFirstOnceTold);
+    if (std::string_view{endCase} == exitJumpFreeOfKilledLeftOpen ||
+        std::string_view{endCase} == exitJumpFreeOfKilledUnwound) {
+        hookRaises = std::string_view{endCase} == exitJumpFreeOfKilledUnwound;
+        return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpen, RTLExitJump, false,
+                                             CloseWithTheHookOnceTold);
+    }
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
