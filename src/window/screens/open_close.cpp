@@ -604,11 +604,12 @@ void DropWatch(WatchedFree* watch)
 
 } // namespace
 
-// Once a close-down has begun, a thread may have died holding its windows (an exit jump ends the process with the
-// other threads wherever they are): such a window is the caller's to close. A thread that runs still, or is suspended,
-// takes the request as at any other time. So does one marked as ending, which runs on into the letting go of its
-// window state and closes there, on itself, every window still in its list: only a signalled handle says that the
-// thread has gone.
+// Once a close-down has begun, a thread may have died holding its windows (an exit jump, or the standard library's
+// exit, ends the process with the other threads wherever they are, and the program may have killed one before): such a
+// window is the caller's to close, in an exit jump and in the exit procedures of an exit alike (KeepsObjectsToTheEnd).
+// A thread that runs still, or is suspended, takes the request as at any other time. So does one marked as ending,
+// which runs on into the letting go of its window state and closes there, on itself, every window still in its list:
+// only a signalled handle says that the thread has gone.
 bool HasEnded(const THREAD& thread)
 {
     return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
@@ -804,7 +805,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             if (state->IsCallingThread())
                 return false;
-            if (!IsClosing() || !HasEnded(*state->thread)) {
+            if (!KeepsObjectsToTheEnd() || !HasEnded(*state->thread)) {
                 hwnd = window->hwnd;
                 lettings = window->lettings;
                 if (awaits && state->thread->handle)

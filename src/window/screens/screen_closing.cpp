@@ -231,8 +231,11 @@ bool screen::Alive() const
 void screen::RequestClose()
 {
     // A thread that waits for the process's end never comes back to its loops, which lie below that wait on its
-    // stack: a window closed there closes at once, as in a fatal close-down, or never.
-    const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId());
+    // stack: a window closed there closes at once, as in a fatal close-down, or never. Nor does a thread that has
+    // ended with the window open come back to the loop that it was in: its window, closed by another thread in a
+    // close-down, closes at once too.
+    const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId()) ||
+                             (state && !state->IsCallingThread() && HasEnded(*state->thread));
     if (freeOnClose || noLoopComes || (!accept->IsActive() && IsThreadActiveWindow(this))) {
         // The object of a window being freed goes with its close, once nothing uses it. One whose free was put off
         // until a change of a menu was over (see PutOffClose) may close another way first, taking along the message

@@ -346,7 +346,8 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAWindowInTheMiddleOfItsOpenWaitsForNothi
 // wait out its bound for a thread that has gone.
 TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 {
-    for (const char* endCase : {exitJumpFreeOfKilled}) {
+    for (const char* endCase :
+         {exitJumpFreeOfKilled, exitFreeOfKilled, exitJumpCloseOfKilledInAccept, exitCloseOfKilledInAccept}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
@@ -359,7 +360,7 @@ TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 // holds twice.
 TEST(ProgramEnd, AKilledThreadsWindowClosedByTwoThreadsInACloseDownClosesOnce)
 {
-    for (const char* endCase : {exitJumpCloseOfKilledTwice}) {
+    for (const char* endCase : {exitJumpCloseOfKilledTwice, exitCloseOfKilledTwice}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, leftToTheFirstCloser)) << ended.errors;
@@ -370,7 +371,7 @@ TEST(ProgramEnd, AKilledThreadsWindowClosedByTwoThreadsInACloseDownClosesOnce)
 // would end, and returns with the window closed.
 TEST(ProgramEnd, AnExitProcedureWaitsForAnotherThreadsCloseOfAKilledThreadsWindow)
 {
-    for (const char* endCase : {exitJumpAwaitsCloseOfKilled}) {
+    for (const char* endCase : {exitJumpAwaitsCloseOfKilled, exitAwaitsCloseOfKilled}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, awaitedTheOtherClose)) << ended.errors;
