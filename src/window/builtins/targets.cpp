@@ -50,6 +50,41 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
 
 namespace {
 
+// Under the window list, or for the calling thread's own window.
+NamedWindowFound NamedWindowAsItStands(reportscreen* window)
+{
+    const WindowCondition status = WindowStatus(window);
+    if (status != WindowCondition::Open)
+        return {.status = status, .window = window};
+    if (!IsOtherThreadsWindow(window) || !window->IsScreen())
+        return {.status = status, .window = window, .own = window};
+    const HWND handle = window->hwnd;
+    return {.status = status, .window = window, .otherThreads = OwnClassObject(handle) == window ? handle : nullptr};
+}
+
+bool IsCallersOwnWindow(const reportscreen* window)
+{
+    return !IsBadReadPtr(window, sizeof *window) && window->state && window->state->IsCallingThread();
+}
+
+} // namespace
+
+NamedWindowFound FindNamedWindow(reportscreen* window)
+{
+    if (window && IsCallersOwnWindow(window))
+        return NamedWindowAsItStands(window);
+    if (!window) {
+        // Without SETTARGET the target is the thread's current window, which only this thread closes.
+        const WindowState* state = WindowStateOf();
+        if (state && !state->target.load(std::memory_order_relaxed) && state->current)
+            return NamedWindowAsItStands(state->current);
+    }
+    const std::scoped_lock held{WindowListMutex()};
+    return NamedWindowAsItStands(window ? window : Wsl$GetTargetWindow());
+}
+
+namespace {
+
 // The copies posted and not yet made, oldest first, each with the window that it is posted to and its number, which
 // its message carries: a number is never given twice, whereas a copy made early leaves its address free for a later
 // one while its message is still queued. Held only over the list and the post, which waits for no one.

@@ -10,6 +10,23 @@
 #include <memory>
 #include <optional>
 
+// The window that a property access or STATUS names, with null the thread's target window (else the application
+// frame), and its status. Another thread's window is found and its status decided under the window list, where it has
+// not closed (its close forgets it as every thread's target under the same lock) and cannot be freed; an open screen
+// of another thread is then named by its handle alone, which its thread looks up again as the access reaches it, so
+// that one that closes meanwhile is left alone and a read of it answers as one of no window does. The calling thread's
+// own current window, which only it closes, is looked at with no lock, as is a given window of its own.
+struct NamedWindowFound {
+    WindowCondition status = WindowCondition::BadReference;
+    // The window found, for a compare only once the list is let go, unless it is `own`.
+    const reportscreen* window = nullptr;
+    // Open, and the caller's to work on: its own window, or a report.
+    reportscreen* own = nullptr;
+    // Another thread's open screen.
+    HWND otherThreads = nullptr;
+};
+NamedWindowFound FindNamedWindow(reportscreen* window);
+
 enum class Prefer { Frame, MdiChild };
 
 // The thread's current window, else the application frame or its active child.

@@ -1,5 +1,6 @@
 // Which window a property expression or STATUS means.
-#include <morvane/event_builtins.h>
+#include "window/builtins/targets.h"
+
 #include <morvane/property.h>
 #include <morvane/property_access.h>
 #include <morvane/reportscreen.h>
@@ -9,12 +10,11 @@ MOR_API int Prop$WindowStatus(reportscreen* window)
     // No other negative reference can be read, and so each of those counts as bad.
     if (window == PrinterTarget || window == SystemTarget)
         return static_cast<int>(WindowCondition::Open);
-    return static_cast<int>(WindowStatus(window ? window : Wsl$GetTargetWindow()));
+    return static_cast<int>(FindNamedWindow(window).status);
 }
 
 MOR_API reportscreen* Prop$ResolveWindow(reportscreen* window)
 {
-    if (!window)
-        window = Wsl$GetTargetWindow();
-    return WindowStatus(window) == WindowCondition::Open ? window : nullptr;
+    const NamedWindowFound found = FindNamedWindow(window);
+    return found.status == WindowCondition::Open ? const_cast<reportscreen*>(found.window) : nullptr;
 }

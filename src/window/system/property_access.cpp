@@ -79,13 +79,14 @@ void PropertyAccess::Run(int index, reportscreen* window)
     designator = PropertyDesignatorParse(index);
     if (oldproperty* special = PropertySpecialTarget(window))
         return PropertyApply(*special, designator);
-    reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window);
-    if (!target)
+    if (window == PrinterTarget)
         return;
     // Another thread's window, its controls and its lists change on that thread, which may be using them meanwhile.
-    if (IsOtherThreadsWindow(target) && target->IsScreen())
-        return RunOnWindowsThread(static_cast<screen*>(target), *this);
-    RunOn(target);
+    const NamedWindowFound target = FindNamedWindow(window);
+    if (target.otherThreads)
+        RunOnWindowsThread(target.otherThreads, *this);
+    else if (target.own)
+        RunOn(target.own);
 }
 
 void PropertyAccess::RunOn(reportscreen* window)
@@ -244,14 +245,14 @@ void Mor$GetPropS(int feq, int index, reportscreen* window)
     bool handled = false;
     if (const oldproperty* special = PropertySpecialTarget(window))
         handled = designator.Read(*special);
-    else if (reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window)) {
+    else if (window != PrinterTarget) {
         // Another thread's window, its controls and its lists are read on that thread, which may be changing them.
-        if (IsOtherThreadsWindow(target) && target->IsScreen()) {
+        if (const NamedWindowFound target = FindNamedWindow(window); target.otherThreads) {
             PropertyRead read{feq, designator};
-            RunOnWindowsThread(static_cast<screen*>(target), read);
+            RunOnWindowsThread(target.otherThreads, read);
             handled = read.Deliver();
-        } else {
-            handled = ReadProperty(target, feq, designator);
+        } else if (target.own) {
+            handled = ReadProperty(target.own, feq, designator);
         }
     }
     if (!handled)
