@@ -1,6 +1,7 @@
 // CREATE, CLONE and DESTROY.
 #include <morvane/field_statements.h>
 
+#include "foundation/threads/ranked_lock.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
@@ -77,21 +78,22 @@ int LastFrameControl(const ChildList& controls, const field& made)
     return last;
 }
 
-int CreateControl(int equate, int type, int parent, int position, const field* source)
+bool MayCreateNow(ObjectType type)
 {
-    CreateRequest request;
-    request.type = static_cast<ObjectType>(type & ~CreateOnToolbar);
-    if (RtlModalFlag() && !IsMenuEntry(request.type)) {
-        RunTimeError(Error::CreateControlWhileModal);
-        return 0;
-    }
-    reportscreen* window = Wsl$GetTargetWindow();
-    if (!window || !window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
+    return !RtlModalFlag() || IsMenuEntry(type);
+}
+
+// On the window's own thread: the new field's number, or 0 when nothing was made.
+int CreateIn(reportscreen* window, int equate, int type, int parent, int position, const field* source)
+{
+    if (!window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
         return 0;
     if (const screen* shown = AsScreen(window);
         shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
         return 0;
 
+    CreateRequest request;
+    request.type = static_cast<ObjectType>(type & ~CreateOnToolbar);
     const property* parentObject = FindFieldByEquate(window, parent);
     request.source = source;
     request.equate = equate;
@@ -109,6 +111,15 @@ int CreateControl(int equate, int type, int parent, int position, const field* s
         MergeIntoAllThreads(request);
     }
     return request.equate;
+}
+
+// A field is made, numbered and copied into the frame's MDI windows by the target's own thread, which owns its fields
+// and its controls' windows. The caller's checked build is held to the numbering's rank all the same, wherever the
+// numbering is then taken.
+void NoteFieldNumbering(bool numbers)
+{
+    if (numbers)
+        NoteLockTaking(&FieldNumbersLock(), LockRank::FieldNumbers, "field numbers");
 }
 
 struct DestroyRequest : CopiedRequest<DestroyRequest> {
@@ -246,19 +257,45 @@ bool CreateRequest::CreateUnder(property& parentObject, ChildList* list, FieldCr
 
 int Mor$CREATE(int equate, int type, int parent, int position)
 {
-    return CreateControl(equate, type, parent, position, nullptr);
+    if (!MayCreateNow(static_cast<ObjectType>(type & ~CreateOnToolbar))) {
+        RunTimeError(Error::CreateControlWhileModal);
+        return 0;
+    }
+    NoteFieldNumbering(equate == 0);
+    int made = 0;
+    WithTargetWindow(TargetUse::AwaitedChange, true, [&, equate, type, parent, position](reportscreen* window, int) {
+        made = CreateIn(window, equate, type, parent, position, nullptr);
+    });
+    return made;
 }
 
 int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* sourceWindow)
 {
-    const reportscreen* window = WindowOrTarget(sourceWindow);
-    const field* original = window ? window->GetFieldData(source) : nullptr;
-    return original ? CreateControl(equate, static_cast<int>(original->type), parent, position, original) : 0;
+    NoteFieldNumbering(equate == 0);
+    int made = 0;
+    bool refused = false;
+    WithTargetWindow(
+        TargetUse::AwaitedChange, true, [&, equate, source, parent, position, sourceWindow](reportscreen* window, int) {
+            const reportscreen* from = sourceWindow ? sourceWindow : window;
+            const field* original = from->GetFieldData(source);
+            if (!original)
+                return;
+            if (!MayCreateNow(original->type))
+                refused = true;
+            else
+                made = CreateIn(window, equate, static_cast<int>(original->type), parent, position, original);
+        });
+    // The error is the caller's, raised on its own thread.
+    if (refused)
+        RunTimeError(Error::CreateControlWhileModal);
+    return made;
 }
 
-void Mor$DESTROY(int first, int last)
+namespace {
+
+// On the window's own thread.
+void DestroyIn(reportscreen* window, int first, int last)
 {
-    reportscreen* window = Wsl$GetTargetWindow();
     const Locked held{FieldNumbersLock()};
     const std::optional range = FieldsNamed(window, first, last);
     if (!range)
@@ -279,4 +316,13 @@ void Mor$DESTROY(int first, int last)
         }
         request.Apply(window);
     });
+}
+
+} // namespace
+
+void Mor$DESTROY(int first, int last)
+{
+    NoteFieldNumbering(true);
+    WithTargetWindow(TargetUse::AwaitedChange, true,
+                     [first, last](reportscreen* window, int) { DestroyIn(window, first, last); });
 }

@@ -136,4 +136,140 @@ TEST(MdiTargetLookup, ATargetThatClosesAndIsFreedMidwayIsNeverUsed)
     }
 }
 
+struct Made {
+    int equate = 0;
+    HWND hwnd = nullptr;
+    DWORD thread = 0;
+};
+
+// On the window's own thread.
+Made ControlOf(reportscreen* window, int equate)
+{
+    const control* made = equate ? GetControlByEquate(window, equate) : nullptr;
+    const HWND hwnd = made ? made->hwnd : nullptr;
+    return {equate, hwnd, hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : 0};
+}
+
+constexpr int buttonType = static_cast<int>(ObjectType::Button);
+
+// CREATE and CLONE aimed at another thread's MDI window make their controls on that window's thread, which owns its
+// fields and their windows, and DESTROY takes them out there.
+TEST(MdiTargetLookup, FieldsMadeAndDestroyedInAnotherThreadsWindowAreMadeOnItsThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80))};
+    MdiThread worked{Window("Worked", At(40, 40, 200, 150), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled() && worked.Settled(); }));
+    const DWORD workedThread = GetWindowThreadProcessId(worked.Hwnd(), nullptr);
+
+    std::atomic<int> created = 0, cloned = 0;
+    ASSERT_TRUE(working.RunAndWait([&, target = worked.Window()] {
+        Mor$SETTARGET(target, 0);
+        created = Mor$CREATE(0, buttonType, 0, 0);
+        cloned = Mor$CLONE(0, 1, 0, 0, nullptr);
+    }));
+    ASSERT_EQ(created.load(), 2);
+    ASSERT_EQ(cloned.load(), 3);
+    Made button, copy;
+    ASSERT_TRUE(worked.RunAndWait([&, window = worked.Window()] {
+        button = ControlOf(window, created);
+        copy = ControlOf(window, cloned);
+    }));
+    ASSERT_TRUE(button.hwnd && copy.hwnd);
+    EXPECT_EQ(button.thread, workedThread);
+    EXPECT_EQ(copy.thread, workedThread);
+    EXPECT_EQ(GetParent(button.hwnd), GetParent(copy.hwnd));
+
+    ASSERT_TRUE(working.RunAndWait([&] {
+        Mor$DESTROY(created, cloned);
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    std::atomic<bool> kept = true;
+    ASSERT_TRUE(worked.RunAndWait([&, window = worked.Window()] {
+        kept = GetControlByEquate(window, created) || GetControlByEquate(window, cloned) || IsWindow(button.hwnd) ||
+               IsWindow(copy.hwnd) || !GetControlByEquate(window, 1);
+    }));
+    EXPECT_FALSE(kept.load());
+
+    working.Finish();
+    worked.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended() && worked.Ended(); }));
+}
+
+// A thread with no window of its own works on the application frame, whose fields are made and destroyed by the
+// frame's thread, and numbered there.
+TEST(MdiTargetLookup, FieldsMadeAndDestroyedByAThreadWithoutAWindowAreMadeOnTheFramesThread)
+{
+    // A field that the frame makes goes onto its toolbar.
+    constexpr int original = 10;
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+
+    std::atomic<int> created = 0, cloned = 0;
+    std::atomic<bool> destroyed = false;
+    std::atomic<HWND> button = nullptr, copy = nullptr;
+    LanguageThread working{[&] {
+        created = Mor$CREATE(0, buttonType, 0, 0);
+        cloned = Mor$CLONE(0, original, 0, 0, nullptr);
+        // Waits for the test's thread to look at what was made.
+        WaitServingSentMessages([&] { return button.load() != nullptr; });
+        Mor$DESTROY(created, 0);
+        Mor$DESTROY(cloned, 0);
+        destroyed = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return cloned.load() != 0 || working.ended.load(); }));
+    ASSERT_NE(created.load(), 0);
+    ASSERT_NE(cloned.load(), 0);
+    const Made made = ControlOf(frame.get(), created), madeCopy = ControlOf(frame.get(), cloned);
+    ASSERT_TRUE(made.hwnd && madeCopy.hwnd);
+    EXPECT_EQ(made.thread, GetCurrentThreadId());
+    EXPECT_EQ(madeCopy.thread, GetCurrentThreadId());
+    copy = madeCopy.hwnd;
+    button = made.hwnd;
+
+    ASSERT_TRUE(PumpUntil([&] { return destroyed.load(); }));
+    EXPECT_FALSE(GetControlByEquate(frame.get(), created));
+    EXPECT_FALSE(GetControlByEquate(frame.get(), cloned));
+    EXPECT_FALSE(IsWindow(button.load()));
+    EXPECT_FALSE(IsWindow(copy.load()));
+    EXPECT_TRUE(GetControlByEquate(frame.get(), original));
+    EXPECT_TRUE(PumpUntil([&] { return working.ended.load(); }));
+}
+
+// An MDI window's thread whose target is the frame destroys one of the frame's toolbar fields: the frame's thread
+// destroys it, and waits there for every MDI window to drop its copy, the caller's own among them, which the caller
+// drops as it waits for the frame.
+TEST(MdiTargetLookup, AFrameFieldDestroyedFromAnMdiThreadGoesFromEveryWindow)
+{
+    constexpr int button = 10;
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread working{Window("Working", At(0, 0, 120, 80))};
+    MdiThread other{Window("Other", At(40, 40, 200, 150))};
+    ASSERT_TRUE(PumpUntil([&] { return working.Settled() && other.Settled(); }));
+    const auto holds = [](MdiThread& thread) {
+        std::atomic<bool> held = false;
+        EXPECT_TRUE(thread.RunAndWait([&, window = thread.Window()] { held = GetControlByEquate(window, button); }));
+        return held.load();
+    };
+    ASSERT_TRUE(holds(working));
+    ASSERT_TRUE(holds(other));
+    const HWND shown = GetControlByEquate(frame.get(), button)->hwnd;
+
+    ASSERT_TRUE(working.RunAndWait([&, target = frame.get()] {
+        Mor$SETTARGET(target, 0);
+        Mor$DESTROY(button, 0);
+        Mor$SETTARGET(nullptr, 0);
+    }));
+    EXPECT_FALSE(GetControlByEquate(frame.get(), button));
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_FALSE(holds(working));
+    EXPECT_FALSE(holds(other));
+
+    working.Finish();
+    other.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return working.Ended() && other.Ended(); }));
+}
+
 } // namespace
