@@ -1,6 +1,7 @@
 #include "foundation/process/close_down.h"
 
 #include "foundation/errors/exception_report.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
@@ -10,14 +11,12 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
 
 namespace {
 
 constexpr int haltExitCode = 255;
-
-// A forced stop takes hold only when its thread comes back from the system, so no wait here is endless.
-constexpr DWORD waitSlice = 50;
 
 // Lets exactly one caller request a close-down, and exactly one finish it.
 class StageGuard {
@@ -73,14 +72,26 @@ Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
     return {};
 }
 
+// A started thread may need the program's thread lock to end (its body takes it as it begins, its code after an
+// ACCEPT and its handlers run holding it) or send to the waiting thread, so the lock is let go for the whole wait,
+// once, and taken back at its end, and the wait answers what other threads send meanwhile. A thread waited for past
+// otherThreadHangBound is named in the diagnostic log once, and waited for on: only a hung thread takes so long. A
+// started thread that ends the program halts the waiting thread, maybe in this wait, which the halt then ends.
 void WaitForStartedThreads()
 {
     THREAD* caller = ThreadSlot::Get();
     if (caller)
         caller->isClosingDown = true;
     ReleasePendingThreads(caller);
-    while (const Owned<HANDLE> thread = ThreadToWaitFor(caller))
-        WaitForSingleObject(thread.get(), waitSlice);
+    constexpr char waitingFor[] = "a started thread to end";
+    ThreadLockLetGo letOthersIn;
+    const Unwound<HaltWake> halted;
+    FailedWaitFallback fallback{waitingFor};
+    while (const Owned<HANDLE> thread = ThreadToWaitFor(caller)) {
+        const HANDLE handles[] = {thread.get(), halted->Event()};
+        const WaitOptions options{.waitingFor = waitingFor, .threadLockLetGo = &letOthersIn};
+        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{handles, halted->Event() ? 2u : 1u}, options));
+    }
 }
 
 void CloseMainRecord(MainThread& main)

@@ -12,12 +12,38 @@
 #include <morvane/exceptions.h>
 #include <morvane/windows_version.h>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
 // How long a halt leaves a thread that it caught outside its own code before it looks again.
 constexpr DWORD retryDelay = 30;
+
+// The halt wakes that live, each with the thread that made it. The lock is held over the list alone.
+struct HaltWakes {
+    std::mutex lock;
+    std::vector<std::pair<DWORD, HANDLE>> events;
+};
+
+HaltWakes& TheHaltWakes()
+{
+    static HaltWakes wakes;
+    return wakes;
+}
+
+// Once the thread has been made to leave its body where it stands, which it does as the wait it is in returns.
+void WakeHaltedWaits(DWORD threadId)
+{
+    HaltWakes& wakes = TheHaltWakes();
+    const std::scoped_lock held{wakes.lock};
+    for (const auto& [thread, event] : wakes.events) {
+        if (thread == threadId)
+            SetEvent(event);
+    }
+}
 
 bool IsInUserMode(const CONTEXT& context)
 {
@@ -90,6 +116,24 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
 
 } // namespace
 
+HaltWake::HaltWake() : event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+{
+    if (!event_)
+        return;
+    HaltWakes& wakes = TheHaltWakes();
+    const std::scoped_lock held{wakes.lock};
+    wakes.events.emplace_back(GetCurrentThreadId(), event_.get());
+}
+
+HaltWake::~HaltWake()
+{
+    if (!event_)
+        return;
+    HaltWakes& wakes = TheHaltWakes();
+    const std::scoped_lock held{wakes.lock};
+    std::erase(wakes.events, std::pair{GetCurrentThreadId(), event_.get()});
+}
+
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
 {
     ThreadLockLetGo letOthersIn;
@@ -113,7 +157,9 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
         Sleep(retryDelay);
     if (attempt == Attempt::Impossible)
         return false;
-    PostThreadMessageA(thread.id, WM_NULL, 0, 0); // a thread that waits for messages must come back to notice
+    // A thread that waits for messages, or in a wait that a halt ends, must come back to notice.
+    PostThreadMessageA(thread.id, WM_NULL, 0, 0);
+    WakeHaltedWaits(thread.id);
     return true;
 }
 

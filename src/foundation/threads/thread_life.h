@@ -45,3 +45,21 @@ void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
 // made to leave its body as it next runs its own code, with the handles that tell that it has (`stopped`) or has
 // ended. False when the thread cannot be stopped so, as StopThreadSafely answers 0.
 bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended);
+
+// An event that a halt of the thread that made it sets, for a wait of that thread with no end of its own that a halt
+// must end at once. A halt that catches a thread inside the system's wait makes it leave its body only as that wait
+// returns, and the halter may be one that the wait is for. Waited for beside what the wait is for (and a wait that it
+// ends looks again); it must be a local variable, and goes when the wait is left by unwinding too
+// (Unwound<HaltWake>). Null when the system could not make it.
+class HaltWake {
+public:
+    HaltWake();
+    ~HaltWake();
+    HaltWake(const HaltWake&) = delete;
+    HaltWake& operator=(const HaltWake&) = delete;
+
+    HANDLE Event() const { return event_.get(); }
+
+private:
+    Owned<HANDLE> event_;
+};

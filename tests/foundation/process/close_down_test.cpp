@@ -115,6 +115,8 @@ struct ProgramLock {
     static inline HANDLE mutex;
     static inline HANDLE mainWaits;
     static inline HANDLE startedHoldsIt;
+    // Another thread is about to wait for the lock.
+    static inline HANDLE otherWaits;
     static inline DWORD mainThread;
 
     static void Install()
@@ -122,15 +124,32 @@ struct ProgramLock {
         mutex = CreateMutexA(nullptr, TRUE, nullptr);
         mainWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         startedHoldsIt = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        otherWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         mainThread = GetCurrentThreadId();
         systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {
-                                   if (GetCurrentThreadId() == mainThread)
-                                       SetEvent(mainWaits);
+                                   SetEvent(GetCurrentThreadId() == mainThread ? mainWaits : otherWaits);
                                    WaitForSingleObject(mutex, INFINITE);
                                }));
         systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { ReleaseMutex(mutex); }));
     }
 };
+
+// The main thread's body returns holding the thread lock while a thread that it started is still to take that lock: one
+// that the main thread's end lets begin its body, or one that waits in the hook already. The close-down waits for that
+// thread to end, and lets the lock go meanwhile. It once kept the lock and waited for ever, until the child ended
+// itself past twice the bound against a hang ("hung", 99).
+template <bool resumed>
+void ReturnWhileAStartedThreadNeedsTheLock()
+{
+    EndIfHung();
+    ProgramLock::Install();
+    THREAD$SetExitCode(3);
+    const int started = Mor$START([] { Trace("thread "); }, 0);
+    if (!resumed)
+        return;
+    Mor$RESUME(started);
+    WaitForSingleObject(ProgramLock::otherWaits, INFINITE);
+}
 
 // A started thread that holds the thread lock ends the program while the main thread waits for that lock in the hook.
 template <Procedure end>
@@ -176,6 +195,21 @@ TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
     };
     for (const auto& [main, exitCode, trace] : cases)
         EXPECT_CHILD(RunProgram(main), exitCode, trace);
+}
+
+TEST(CloseDown, TheMainThreadLetsTheThreadLockGoToTheThreadsItWaitsForAsItEnds)
+{
+    const struct {
+        Procedure main;
+        const char* name;
+    } cases[] = {
+        {ReturnWhileAStartedThreadNeedsTheLock<false>, "a thread that the end lets begin"},
+        {ReturnWhileAStartedThreadNeedsTheLock<true>, "a thread that waits for the lock"},
+    };
+    for (const auto& [main, name] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_CHILD(RunProgram(main), 3, "thread shutdown returned newer older module ");
+    }
 }
 
 TEST(CloseDown, AThreadThatTheMainOneWaitsForMayCloseDown)
