@@ -94,12 +94,17 @@ bool TryUse(THREAD& thread)
 
 } // namespace
 
+// A wait that cannot be made is made again once other threads have had the processor: the table is never taken to be
+// held without its mutex, which a holder would then share with the caller, and the caller would release as its own.
 void ThreadListLock()
 {
     if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
-        NoteLockTaking(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
-        WaitAnsweringSentMessages(block->threadListMutex);
-        NoteLockTaken(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
+        const HANDLE mutex = block->threadListMutex;
+        NoteLockTaking(mutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
+        FailedWaitFallback fallback{threadTableName};
+        while (fallback.YieldedAfter(WaitAnsweringSentMessages(mutex, {.waitingFor = threadTableName})))
+            continue;
+        NoteLockTaken(mutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
     }
 }
 
