@@ -167,10 +167,14 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
     // went before it took the request, and the caller then stops waiting; one that runs the request answers it also
     // after its window has gone.
     // The program's thread lock, which the owner may need, is let go for the whole wait and taken back at its end.
+    // A wait that cannot be made is made again once other threads have had the processor: never taken for an answer.
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
-    while (WaitAnsweringSentMessages(dockRequestsAnswered, answered, options) == WaitEnd::LimitReached) {
+    FailedWaitFallback fallback{"the answer to a dock request"};
+    for (WaitEnd end; (end = WaitAnsweringSentMessages(dockRequestsAnswered, answered, options)) != WaitEnd::Done;) {
+        if (fallback.YieldedAfter(end))
+            continue;
         if (!MayStillBeAnswered(**posted))
             return;
         if (!std::exchange(reported, true))
@@ -347,10 +351,15 @@ void ForgetDockRequests(const DockableFrame& frame)
         return;
     // One that the owner's thread runs now is waited for to its end, answering sent messages, since it may send to this
     // thread's windows; the program's thread lock, which the owner may need, is let go meanwhile.
+    // A wait that cannot be made is made again once other threads have had the processor: the window never goes on
+    // while its owner may still run one of its requests.
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
-    while (WaitAnsweringSentMessages(dockRequestsAnswered, forgotten, options) == WaitEnd::LimitReached) {
+    FailedWaitFallback fallback{"the end of a dock request that the owner runs"};
+    for (WaitEnd end; (end = WaitAnsweringSentMessages(dockRequestsAnswered, forgotten, options)) != WaitEnd::Done;) {
+        if (fallback.YieldedAfter(end))
+            continue;
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a docked window has waited %lu ms for its owner's thread to end a request; it "
                                 "waits on\r\n",

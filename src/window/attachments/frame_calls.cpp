@@ -87,6 +87,8 @@ void PutOffEnded()
 
 namespace {
 
+constexpr const char* handedCallName = "a call handed to the frame's thread";
+
 // Whether the call can no longer begin: it has run or never will. A call that is waiting is made one that never runs.
 bool SettleHanded(LPARAM number)
 {
@@ -123,7 +125,7 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
     return WaitAnsweringSentMessages(handedChanged,
                                      [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
                                      {.limit = limit,
-                                      .waitingFor = "a call handed to the frame's thread",
+                                      .waitingFor = handedCallName,
                                       .reportLimit = false,
                                       .letThreadLockGo = true,
                                       .threadLockLetGo = letOthersIn});
@@ -153,13 +155,21 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
     // wait lets it go again, once for all its wakes.
     const Finally leave{[number] {
         ThreadLockLetGo settling;
+        FailedWaitFallback fallback{handedCallName};
         while (!SettleHanded(number))
-            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE, &settling);
+            fallback.YieldedAfter(WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE, &settling));
         LeaveHanded(number);
     }};
     const DWORD start = GetTickCount();
     bool reported = false;
     bool refusalReported = false;
+    // A wait that cannot be made is made again once other threads have had the processor, rather than at once.
+    FailedWaitFallback fallback{handedCallName};
+    const auto waitForFrame = [&](CallState state, unsigned walksSeen, DWORD limit) {
+        const WaitEnd end = WaitForFrame(number, state, walksSeen, limit, &letOthersIn);
+        fallback.YieldedAfter(end);
+        return end;
+    };
     for (;;) {
         const unsigned walksSeen = walksEnded.load();
         const CallState state = StateOf(number);
@@ -188,9 +198,7 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                 // this thread lets the turn go only once the call has run: the frame's wait is woken to run it.
                 if (HoldsDestroyTurn())
                     SetEvent(TurnHolderCallRefused());
-                if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
-                        WaitEnd::LimitReached &&
-                    !IsWindow(frame))
+                if (waitForFrame(state, walksSeen, otherThreadHangBound) == WaitEnd::LimitReached && !IsWindow(frame))
                     SettleHanded(number);
                 continue;
             }
@@ -203,10 +211,10 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         // the frame's thread decides on as on any call handed again, so that the bound changes nothing of where it
         // runs.
         if (state == CallState::Running) {
-            WaitForFrame(number, state, walksSeen, INFINITE, &letOthersIn);
+            waitForFrame(state, walksSeen, INFINITE);
             continue;
         }
-        if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) != WaitEnd::LimitReached)
+        if (waitForFrame(state, walksSeen, otherThreadHangBound) != WaitEnd::LimitReached)
             continue;
         // A frame's thread that ended took its window with it, without the window hearing of it.
         if (!IsWindow(frame))

@@ -206,11 +206,20 @@ void WaitForWorkSentFor(HWND window)
         return std::ranges::none_of(
             sentWork, [window](const SentWork& sent) { return sent.window == window && IsWindow(sent.frame); });
     };
+    // A wait that cannot be made is made again once other threads have had the processor: the window never goes on
+    // to its end as though the frame had run its work.
     const DWORD start = GetTickCount();
     bool reported = false;
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    while (WaitAnsweringSentMessages(sentWorkDone, allRun, options) == WaitEnd::LimitReached) {
+    FailedWaitFallback fallback{"the work sent to the frame's thread"};
+    for (;;) {
+        const WaitEnd end = WaitAnsweringSentMessages(sentWorkDone, allRun, options);
+        if (end != WaitEnd::LimitReached) {
+            if (fallback.YieldedAfter(end))
+                continue;
+            return;
+        }
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic(
                 "Error: the frame's thread has not run what window %p sent it in %lu ms; it waits on\r\n",

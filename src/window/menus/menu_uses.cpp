@@ -295,22 +295,23 @@ void LeaveWait()
 // Lets the table's lock go until a use or a change has ended, or until `milliseconds` have passed, answering the
 // messages sent meanwhile: the thread that holds what this one waits for may be waiting for it to answer one.
 // The program's thread lock goes with `letOthersIn`: a change's holder lets it go while the frame makes the change
-// and takes it back before the change ends. `beforeWait` runs first, without the lock.
+// and takes it back before the change ends. `beforeWait` runs first, without the lock. A wait that cannot be made
+// yields the processor through the caller's `fallback`, still without the lock, before the caller looks again.
 template <typename BeforeWait>
 void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, ThreadLockLetGo& letOthersIn,
-                  const BeforeWait& beforeWait)
+                  FailedWaitFallback& fallback, const BeforeWait& beforeWait)
 {
     MenuItemTable& table = Table();
     const unsigned seen = table.ended;
     held.unlock();
     beforeWait();
-    WaitAnsweringSentMessages(
+    fallback.YieldedAfter(WaitAnsweringSentMessages(
         table.endings,
         [&] {
             const std::scoped_lock looking{table.lock};
             return table.ended != seen;
         },
-        {.limit = milliseconds, .reportLimit = false, .reportHang = false, .threadLockLetGo = &letOthersIn});
+        {.limit = milliseconds, .reportLimit = false, .reportHang = false, .threadLockLetGo = &letOthersIn}));
     held.lock();
 }
 
@@ -332,6 +333,7 @@ void WaitWhile(
     bool reported = false;
     bool entered = false;
     bool ringReported = false;
+    FailedWaitFallback fallback{"the end of another thread's use or change of a menu"};
     const Finally left{[&] {
         if (!entered)
             return;
@@ -347,7 +349,7 @@ void WaitWhile(
             continue;
         const DWORD waited = GetTickCount() - began;
         if (reported || waited < otherThreadHangBound) {
-            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, letOthersIn, beforeWait);
+            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, letOthersIn, fallback, beforeWait);
             continue;
         }
         reported = true;

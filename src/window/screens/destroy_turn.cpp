@@ -46,6 +46,8 @@ bool TryTake()
 }
 
 constexpr const char* turnName = "the turn to destroy windows";
+// What the waits for windows of other threads to go wait for, as their reports name it.
+constexpr const char* windowsToGoName = "windows of other threads to go";
 
 // A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits.
 // The program's thread lock is let go meanwhile, as in the run-time's other waits, when this thread holds it.
@@ -193,8 +195,18 @@ void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<v
 {
     bool reported = false;
     ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = bound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    while (WaitAnsweringSentMessages(windowsMayHaveGone, gone, options) == WaitEnd::LimitReached) {
+    const WaitOptions options{
+        .limit = bound, .waitingFor = windowsToGoName, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    // A wait that cannot be made is made again once other threads have had the processor: it never ends as though the
+    // windows had gone.
+    FailedWaitFallback fallback{windowsToGoName};
+    for (;;) {
+        const WaitEnd end = WaitAnsweringSentMessages(windowsMayHaveGone, gone, options);
+        if (end != WaitEnd::LimitReached) {
+            if (fallback.YieldedAfter(end))
+                continue;
+            return;
+        }
         if (!std::exchange(reported, true))
             report();
     }
