@@ -7,6 +7,8 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_table.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_calls_shared.h"
 #include "images/comments/meta_comments.h"
 #include "window/builtins/targets.h"
@@ -645,11 +647,17 @@ struct FirstWaitFails {
 };
 
 // A thread whose wait for a lock that another thread holds cannot be made waits again, and stays out until the holder
-// lets go; then it holds the lock, and finds what the holder wrote under it. It once went on as though it held it.
+// lets go; then it holds the lock, and finds what the holder wrote under it. It once went on as though it held it. So
+// do the waits for windows of other threads to go and for the work sent to the frame's thread, until what they wait for
+// has come; they once ended as though it had.
 TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
 {
     const HWND written = GetDesktopWindow();
     const HWND before = StdActionTarget();
+    std::atomic<bool> tableWritten = false;
+    std::atomic<bool> windowsGone = false;
+    std::atomic<bool> workRan = false;
+    std::atomic<HWND> workFrame = nullptr;
     const struct {
         const char* name;
         // Holds the lock from `held` being set until `release` is.
@@ -681,6 +689,56 @@ TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
              target.set(before);
              return found;
          }},
+        {"the thread table",
+         [&](HANDLE held, HANDLE release) {
+             const auto locked = LockedThreadList();
+             tableWritten = false;
+             SetEvent(held);
+             WaitForSingleObject(release, INFINITE);
+             tableWritten = true;
+         },
+         [&] {
+             const auto locked = LockedThreadList();
+             return tableWritten.load();
+         }},
+        // Not a lock: the wait for windows of other threads to go, which must not end before they have.
+        {"the windows of other threads to go",
+         [&](HANDLE held, HANDLE release) {
+             windowsGone = false;
+             SetEvent(held);
+             WaitForSingleObject(release, INFINITE);
+             windowsGone = true;
+             WindowsMayHaveGone().Notify();
+         },
+         [&] {
+             WaitForWindowsToGo([&] { return windowsGone.load(); }, [] {});
+             return windowsGone.load();
+         }},
+        // Nor the wait for the work that a window sent the frame's thread, which must not end before it has run: the
+        // "frame" here runs the work once it answers its messages again.
+        {"the work sent to the frame's thread",
+         [&](HANDLE held, HANDLE release) {
+             workRan = false;
+             const HWND frame =
+                 CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+             SetWindowLongPtrA(frame, GWLP_WNDPROC,
+                               reinterpret_cast<LONG_PTR>(+[](HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
+                                   if (id != QUERY_MDIDEFAULT)
+                                       return DefWindowProcA(window, id, wParam, lParam);
+                                   RunSentWork(lParam);
+                                   return LRESULT{0};
+                               }));
+             workFrame = frame;
+             SetEvent(held);
+             WaitForSingleObject(release, INFINITE);
+             PumpUntil([&] { return workRan.load(); });
+             DestroyWindow(frame);
+         },
+         [&] {
+             SendToFrameThread(workFrame, workFrame, [&] { workRan = true; });
+             WaitForWorkSentFor(workFrame);
+             return workRan.load();
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -696,27 +754,36 @@ TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
         const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                               reinterpret_cast<void*>(&FirstWaitFails::Wait)};
         ASSERT_TRUE(diverted.Diverted());
-        // Both stay alive until the end of the row, so that neither's end lets go a lock that it kept.
+        // Both stay alive until the end of the row, so that neither's end lets go a lock that it kept. The taker has
+        // started before the holder takes the lock, and begins once the holder holds it: a thread's start in the
+        // library may need the lock.
         std::atomic<bool> holds = false;
+        const Owned<HANDLE> started{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> begin{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> end{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         {
-            const TestThread holder{[&] {
-                row.hold(held.get(), release.get());
-                WaitForSingleObject(end.get(), INFINITE);
-            }};
-            std::optional<TestThread> taker;
-            const Finally ended{[&] {
-                SetEvent(release.get());
-                SetEvent(end.get());
-            }};
-            ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
-            taker.emplace([&] {
+            const TestThread taker{[&] {
+                SetEvent(started.get());
+                WaitForSingleObject(begin.get(), INFINITE);
                 FirstWaitFails::thread = GetCurrentThreadId();
                 holds = row.take();
                 FirstWaitFails::thread = 0;
                 SetEvent(in.get());
                 WaitForSingleObject(end.get(), INFINITE);
-            });
+            }};
+            const TestThread holder{[&] {
+                WaitForSingleObject(started.get(), INFINITE);
+                row.hold(held.get(), release.get());
+                WaitForSingleObject(end.get(), INFINITE);
+            }};
+            const Finally ended{[&] {
+                SetEvent(release.get());
+                SetEvent(started.get());
+                SetEvent(begin.get());
+                SetEvent(end.get());
+            }};
+            ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
+            SetEvent(begin.get());
             // Whichever comes first, within a bound against a hang: the taker's next wait, or the taker through.
             const std::array<HANDLE, 2> next{again.get(), in.get()};
             const DWORD first = WaitForMultipleObjects(2, next.data(), FALSE, hangBound);
