@@ -150,6 +150,8 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
 {
     if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
         return false;
+    // Read first: once the thread has been made to leave its body it may end, and its record go with it.
+    const DWORD id = thread.id;
     Attempt attempt;
     // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
     // the thread table is let go meanwhile.
@@ -158,8 +160,8 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
     if (attempt == Attempt::Impossible)
         return false;
     // A thread that waits for messages, or in a wait that a halt ends, must come back to notice.
-    PostThreadMessageA(thread.id, WM_NULL, 0, 0);
-    WakeHaltedWaits(thread.id);
+    PostThreadMessageA(id, WM_NULL, 0, 0);
+    WakeHaltedWaits(id);
     return true;
 }
 
