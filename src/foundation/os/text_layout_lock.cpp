@@ -2,6 +2,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
+#include "foundation/os/system_code.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
@@ -537,6 +538,9 @@ namespace {
 
 enum class Stopping { Stopped, AtTheLock, NotStopped };
 
+// How often a stop tries again to find its thread outside the system's own code before it gives up.
+constexpr int systemCodeTries = 200;
+
 // With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
 // a thread behind it, or hold the system's own list of those who wait, which whoever lets the lock go next would wait
@@ -545,20 +549,41 @@ enum class Stopping { Stopped, AtTheLock, NotStopped };
 // that heap's lock until it was resumed: a halt's stop, which takes the heaps under the thread table that the resume
 // needs, would wait for it for ever, and so would the process's end if no resume came. A thread that has begun to end
 // the process is not left stopped either: it may hold the loader's lock, and wait for the heaps that the stop holds.
+// Nor is one inside the system's base module other than at a system call (`IsSafeToLeaveStoppedAt`): it may be on its
+// way into a wait for a heap or another lock, holding the short spin lock of the list of those who wait, which the
+// stop's own letting go of the heaps or the turn would spin for as long as the thread stayed stopped. Such a thread
+// holds none of the locks that the stop holds, and none of the module's code that takes a spin lock waits for them, so
+// it is let run on with the heaps and the turn still held, and stopped again: one that was on its way into a wait for
+// a heap is then found waiting there, at a system call.
 Stopping TryToStop(const THREAD& thread)
 {
     const LayoutTurn turn{TurnFor::Stop};
     const HeapsHeld heaps;
-    if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
-        return Stopping::NotStopped;
-    // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
-    CONTEXT registers{};
-    registers.ContextFlags = CONTEXT_CONTROL;
-    // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go. Read,
-    // the thread stands still, so whether it ends the process is known: it marks itself before it takes any lock.
-    if (!GetThreadContext(thread.handle, &registers) || EndsTheProcess(thread.id)) {
+    for (int tries = 1;; ++tries) {
+        if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
+            return Stopping::NotStopped;
+        // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
+        CONTEXT registers{};
+        registers.ContextFlags = CONTEXT_CONTROL;
+        // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go.
+        // Read, the thread stands still, so whether it ends the process is known: it marks itself before it takes any
+        // lock.
+        if (!GetThreadContext(thread.handle, &registers) || EndsTheProcess(thread.id)) {
+            ResumeThread(thread.handle);
+            return Stopping::NotStopped;
+        }
+        if (IsSafeToLeaveStoppedAt(registers.Eip))
+            break;
         ResumeThread(thread.handle);
-        return Stopping::NotStopped;
+        // Nothing in the system tells when a thread leaves its own code, so the stop yields and looks again, a bounded
+        // number of times: a thread that stays there (one that spins in the system's code) is not stopped.
+        if (tries == systemCodeTries) {
+            WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend "
+                                "it; it is not suspended\r\n",
+                                thread.id, systemCodeTries);
+            return Stopping::NotStopped;
+        }
+        SwitchToThread();
     }
     if (!IsInLayout(thread))
         return Stopping::Stopped;

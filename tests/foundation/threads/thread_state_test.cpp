@@ -316,14 +316,20 @@ BOOL WINAPI ReadFailingForTheTarget(HANDLE thread, CONTEXT* context)
     return systemRead(thread, context);
 }
 
+// Finds the system's own read, which a diversion calls for the registers as they are.
+bool FindSystemRead()
+{
+    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
+    return systemRead != nullptr;
+}
+
 } // namespace unread_registers
 
 TEST_F(SuspendAndResume, LeaveAThreadWhoseRegistersCannotBeReadRunning)
 {
     using namespace unread_registers;
-    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
-    ASSERT_NE(systemRead, nullptr);
+    ASSERT_TRUE(FindSystemRead());
     target = THREAD::Thread(number - 1)->id;
     {
         const LibraryImportDiversion unread{"kernel32.dll", "GetThreadContext",
@@ -332,6 +338,62 @@ TEST_F(SuspendAndResume, LeaveAThreadWhoseRegistersCannotBeReadRunning)
         EXPECT_EQ(Mor$SUSPEND(number, true), 0);
     }
     EXPECT_EQ(RecordAndStops(), std::make_pair(false, DWORD{0}));
+}
+
+// A thread stopped inside the system's own code, outside a system call, may hold a spin lock of the system's, such as
+// the one over the list of threads that wait for a heap's lock, which the stop's letting go of the heaps would then
+// spin for as long as the thread stayed stopped. So the stop lets it run and looks again; one that stays there is left
+// running, SUSPEND answers 0 and the record says that it runs. One that waits in a system call is stopped.
+namespace system_code {
+
+using namespace unread_registers;
+
+std::atomic<int> readsInside;
+// Found before the stop, which holds the heaps: looking a routine up takes the loader's lock.
+DWORD insideTheSystem;
+
+// The registers as read, but standing inside a routine of the system's that waits on an address, for the target's
+// first `readsInside` reads.
+BOOL WINAPI ReadStandingInTheSystem(HANDLE thread, CONTEXT* context)
+{
+    if (!systemRead(thread, context))
+        return FALSE;
+    if (GetThreadId(thread) == target && readsInside.fetch_sub(1) > 0)
+        context->Eip = insideTheSystem;
+    return TRUE;
+}
+
+} // namespace system_code
+
+TEST_F(SuspendAndResume, StopAThreadOnlyOutsideTheSystemsOwnCode)
+{
+    using namespace system_code;
+    ASSERT_TRUE(FindSystemRead());
+    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
+    ASSERT_NE(waitOnAddress, nullptr);
+    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    struct Row {
+        const char* name;
+        int readsInside;
+        int answer;
+        std::pair<bool, DWORD> recordAndStops;
+    };
+    const Row rows[] = {
+        {"waiting in a system call", 0, 1, {true, 1}},
+        {"inside the system's code for a few looks, then waiting in a system call", 3, 1, {true, 1}},
+        {"staying inside the system's code", 1'000'000, 0, {false, 0}},
+    };
+    target = THREAD::Thread(number - 1)->id;
+    for (const Row& row : rows) {
+        readsInside = row.readsInside;
+        {
+            const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                                reinterpret_cast<void*>(&ReadStandingInTheSystem)};
+            ASSERT_TRUE(inside.Diverted());
+            EXPECT_EQ(Mor$SUSPEND(number, true), row.answer) << row.name;
+        }
+        EXPECT_EQ(RecordAndStops(), row.recordAndStops) << row.name;
+    }
 }
 
 // A thread that ends the process takes the loader's lock and the process block's lock, and then the heaps, which a

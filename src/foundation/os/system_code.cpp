@@ -1,0 +1,105 @@
+#include "foundation/os/system_code.h"
+
+#include "foundation/process/library_init.h"
+#include "foundation/support/byte_reader.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// An exported routine of the base module, by where it begins, and whether it is a system call's stub.
+struct Entry {
+    DWORD start;
+    bool systemCall;
+};
+
+struct BaseModule {
+    DWORD base = 0;
+    DWORD size = 0;
+    std::vector<Entry> entries; // by start
+};
+
+// Read once as the library starts, under the loader's lock, which a stop may not take (its holder may be allocating).
+BaseModule baseModule;
+
+// The stubs that enter the system are exported under names of "Nt" or "Zw" and a capital; the module's own helpers
+// named so ("Ntdll...") are not stubs. The few stubs that answer without entering the system (the thread's block, the
+// tick count) take no lock either.
+bool IsSystemCallName(std::string_view name)
+{
+    return name.size() > 2 && (name.starts_with("Nt") || name.starts_with("Zw")) && name[2] >= 'A' && name[2] <= 'Z';
+}
+
+// The exported routines of the image, from its export table, read through the bounds of the image; none when a
+// structure does not lie inside it.
+std::vector<Entry> ExportedRoutines(Bytes image, const IMAGE_NT_HEADERS32& headers)
+{
+    const IMAGE_DATA_DIRECTORY& directory = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto exports = ReadAt<IMAGE_EXPORT_DIRECTORY>(image, directory.VirtualAddress);
+    if (!directory.VirtualAddress || !exports)
+        return {};
+    std::vector<Entry> entries;
+    for (DWORD index = 0; index < exports->NumberOfFunctions; ++index) {
+        const auto start = ReadAt<DWORD>(image, exports->AddressOfFunctions + std::size_t{index} * sizeof(DWORD));
+        if (!start)
+            return {};
+        // A forwarded export names another module's routine, inside the export table rather than the code.
+        const bool forwarded = *start >= directory.VirtualAddress && *start - directory.VirtualAddress < directory.Size;
+        entries.push_back({forwarded ? 0 : *start, false});
+    }
+    for (DWORD index = 0; index < exports->NumberOfNames; ++index) {
+        const auto name = ReadAt<DWORD>(image, exports->AddressOfNames + std::size_t{index} * sizeof(DWORD));
+        const auto ordinal = ReadAt<WORD>(image, exports->AddressOfNameOrdinals + std::size_t{index} * sizeof(WORD));
+        if (!name || !ordinal || *ordinal >= entries.size() || *name >= image.size())
+            return {};
+        ByteReader text{image.subspan(*name)};
+        if (IsSystemCallName(text.Text()))
+            entries[*ordinal].systemCall = true;
+    }
+    std::erase_if(entries, [](const Entry& entry) { return entry.start == 0; });
+    // Two names may share a start (a stub is exported under both of its names); the entry is a stub if either is.
+    std::ranges::sort(entries, {}, &Entry::start);
+    std::vector<Entry> merged;
+    for (const Entry& entry : entries) {
+        if (!merged.empty() && merged.back().start == entry.start)
+            merged.back().systemCall = merged.back().systemCall || entry.systemCall;
+        else
+            merged.push_back(entry);
+    }
+    return merged;
+}
+
+void ReadBaseModule()
+{
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleA("ntdll.dll"));
+    if (!base)
+        return;
+    const auto dos = ReadAt<IMAGE_DOS_HEADER>(BytesAt(base, sizeof(IMAGE_DOS_HEADER)), 0);
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew <= 0)
+        return;
+    const auto headers = ReadAt<IMAGE_NT_HEADERS32>(BytesAt(base + dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32)), 0);
+    if (!headers || headers->Signature != IMAGE_NT_SIGNATURE)
+        return;
+    const Bytes image = BytesAt(base, headers->OptionalHeader.SizeOfImage);
+    std::vector<Entry> entries = ExportedRoutines(image, *headers);
+    if (entries.empty())
+        return;
+    baseModule = {reinterpret_cast<DWORD>(base), headers->OptionalHeader.SizeOfImage, std::move(entries)};
+}
+
+const LibraryInit readBaseModule{{.priority = InitPriority::System, .processInit = ReadBaseModule}};
+
+} // namespace
+
+bool IsSafeToLeaveStoppedAt(DWORD address)
+{
+    const DWORD offset = address - baseModule.base;
+    if (baseModule.entries.empty() || address < baseModule.base || offset >= baseModule.size)
+        return true;
+    // The routine that the address lies in is taken to be the nearest exported one that begins below it, so a helper
+    // that no name leads to counts as the routine before it; code before the first export counts as no stub.
+    const auto after = std::ranges::upper_bound(baseModule.entries, offset, {}, &Entry::start);
+    return after != baseModule.entries.begin() && std::prev(after)->systemCall;
+}
