@@ -1,6 +1,7 @@
 // Making another thread abandon its body.
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
+#include "foundation/os/system_code.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_life.h"
@@ -54,13 +55,19 @@ bool IsInUserMode(const CONTEXT& context)
 enum class Attempt { Redirected, InLayout, TryAgain, Impossible };
 
 // The thread goes on as if it had called RaiseAbort(mode) at the interrupted instruction, if it may be redirected
-// where it stands (asked once its registers have been read, when it has surely stopped).
+// where it stands (asked once its registers have been read, when it has surely stopped). Not inside the system's base
+// module other than at a system call: it may hold a spin lock there, which it would never let go. Nor once it has
+// begun to end the process: it may hold the loader's lock and the process block's lock, which it would take along out
+// of its end and never let go, and no other thread could end the process after it; it is let end the process, which
+// ends the thread too.
 Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread, &context) || !IsInUserMode(context))
+    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !IsSafeToLeaveStoppedAt(context.Eip))
         return Attempt::TryAgain;
+    if (EndsTheProcess(record.id))
+        return Attempt::Impossible;
     if (IsInLayout(record)) {
         // Heard from before the thread runs on, so that its leaving cannot come first.
         ListenForLayoutLeaving(record);

@@ -9,6 +9,8 @@
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
+#include <morvane/close_down.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -413,7 +415,9 @@ void EndTheProcessWhenAllowed()
     EndProcess(endedWith);
 }
 
-void SuspendTheEnder()
+// Starts the thread that ends the process, and stops it once it is in its end, waiting for the heaps held here, as
+// `stop` does, which answers as SUSPEND does and is named `stopName` in the trace.
+void StopTheEnder(int (*stop)(int number), const char* stopName)
 {
     EndIfHung();
     const LoaderLock loader;
@@ -426,11 +430,11 @@ void SuspendTheEnder()
         HeapLock(heap);
     SetEvent(mayEnd);
     const bool inTheEnd = Eventually([&] { return EndsTheProcess(ender) && loader.HeldByAnother(); });
-    const int answer = Mor$SUSPEND(number, true);
+    const int answer = stop(number);
     const THREAD& record = *THREAD::Thread(number - 1);
     const DWORD stops = ResumeThread(record.handle);
     Trace(inTheEnd ? "in the end, holding the loader's lock; " : "not in the end; ");
-    Trace(answer == 0 ? "SUSPEND answered 0; " : "SUSPEND answered 1; ");
+    Trace(std::string{stopName} + (answer == 0 ? " answered 0; " : " answered 1; "));
     Trace(stops == 0 ? "left running; " : "left stopped; ");
     Trace(record.state == ThreadState::Running ? "recorded as running" : "recorded as suspended");
     for (const HANDLE heap : heaps)
@@ -444,8 +448,20 @@ void SuspendTheEnder()
 TEST(ThreadState, ASuspendLeavesAThreadThatEndsTheProcessRunningAndTheProcessEnds)
 {
     using namespace process_end;
-    EXPECT_CHILD(SuspendTheEnder(), endedWith,
+    EXPECT_CHILD(StopTheEnder([](int number) { return Mor$SUSPEND(number, true); }, "SUSPEND"), endedWith,
                  "in the end, holding the loader's lock; SUSPEND answered 0; left running; recorded as running");
+}
+
+// A halt of a thread that ends the process would make it leave its end holding the loader's lock and the process
+// block's lock, which it would never let go, and no other thread could end the process after it: the halt lets it run
+// on, answers 0, and the process ends.
+TEST(ThreadState, AHaltLeavesAThreadThatEndsTheProcessRunningAndTheProcessEnds)
+{
+    using namespace process_end;
+    EXPECT_CHILD(
+        StopTheEnder([](int number) { return StopThreadSafely(THREAD::Thread(number - 1), CloseDownMode::StopThread); },
+                     "the halt"),
+        endedWith, "in the end, holding the loader's lock; the halt answered 0; left running; recorded as running");
 }
 
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
