@@ -539,7 +539,7 @@ namespace {
 enum class Stopping { Stopped, AtTheLock, NotStopped };
 
 // How often a stop tries again to find its thread outside the system's own code before it gives up.
-constexpr int systemCodeTries = 200;
+constexpr int systemCodeTries = 500;
 
 // With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
@@ -575,15 +575,17 @@ Stopping TryToStop(const THREAD& thread)
         if (IsSafeToLeaveStoppedAt(registers.Eip))
             break;
         ResumeThread(thread.handle);
-        // Nothing in the system tells when a thread leaves its own code, so the stop yields and looks again, a bounded
-        // number of times: a thread that stays there (one that spins in the system's code) is not stopped.
+        // Nothing in the system tells when a thread leaves its own code, so the stop gives the processor up and looks
+        // again, a bounded number of times: a thread that stays there (one that spins in the system's code) is not
+        // stopped. A yield that gives up no more than the rest of a turn may find the thread not run at all on a busy
+        // machine; a sleep gives it up for a tick at least, in which the thread, ready to run, can run.
         if (tries == systemCodeTries) {
             WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend "
                                 "it; it is not suspended\r\n",
                                 thread.id, systemCodeTries);
             return Stopping::NotStopped;
         }
-        SwitchToThread();
+        Sleep(1);
     }
     if (!IsInLayout(thread))
         return Stopping::Stopped;
