@@ -147,7 +147,20 @@ bool HandOverToMainThread(CloseDownMode mode)
     handingThread = GetCurrentThreadId();
     Owned<HANDLE> stopped;
     Owned<HANDLE> ended;
-    if (!MakeOtherThreadStop(*main, mode, stopped, ended)) {
+    bool madeToStop = false;
+    {
+        // The wait for the thread table there answers sent messages, and the program's code may unwind out of it
+        // before the main thread is stopped: the caller goes back into the program then, and must not be taken for
+        // the thread that waits for the process's end.
+        bool returned = false;
+        const Finally unwound{[&returned] {
+            if (!returned)
+                handingThread = 0;
+        }};
+        madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended);
+        returned = true;
+    }
+    if (!madeToStop) {
         handingThread = 0;
         return false;
     }
