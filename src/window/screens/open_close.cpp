@@ -139,16 +139,22 @@ private:
 
     // The wait for the window list answers sent messages, and the program's code that answers one there may unwind
     // out of it before the note and the pin go. They go all the same as that unwinding passes, by the same wait made
-    // again there, itself made so again should the program's code unwind it once more: left, the note would stand for
-    // an open that has ended, a free from another thread would be handed to it and lost, and the pin would keep the
-    // object for good. Nothing is left to post to: the window is open on no thread.
+    // once again there: left, the note would stand for an open that has ended, a free from another thread would be
+    // handed to it and lost, and the pin would keep the object for good. Nothing is left to post to: the window is
+    // open on no thread. Program code that unwinds that wait once more leaves the note and the pin as before.
     static void DropNoteAndPin(reportscreen* window)
     {
         bool dropped = false;
         const Finally unwound{[window, &dropped] {
             if (!dropped)
-                DropNoteAndPin(window);
+                DropNow(window, dropped);
         }};
+        DropNow(window, dropped);
+    }
+
+    // `dropped` is set as the note and the pin go, before the last unpin's use of the object ends.
+    static void DropNow(reportscreen* window, bool& dropped)
+    {
         int left = 0;
         {
             const std::scoped_lock held{WindowListMutex()};
