@@ -630,11 +630,21 @@ void CALLBACK TellThreadEnded(void*, BOOLEAN)
     WindowsMayHaveGone().Notify();
 }
 
-// How many requests the thread that waits for the process's end has answered there, however each ended. That thread
-// takes no loop and no posted message again, so a request that it has answered without letting its window go (a close
-// hook that left the window open, a close that the program's code unwound, one put off and posted again) is over all
-// the same: nothing more would come of it.
-std::atomic<unsigned> answeredAwaitingTheEnd = 0;
+// The requests sent to the thread that waits for the process's end, each with a ticket of its own (never 0), and the
+// ticket of the one that it answered last, however that ended. That thread takes no loop and no posted message again,
+// so a request that it has answered without letting its window go (a close hook that left the window open, a close
+// that the program's code unwound, one put off and posted again) is over all the same: nothing more would come of it.
+// Only the thread of the exit procedures sends them, one at a time; the ticket tells the request that was answered
+// from another that the thread answers meanwhile (one it posted itself, or one that another thread posted to it
+// earlier, taken in a modal loop of the close hook), and from one whose wait gave up before it was answered.
+std::atomic<unsigned> lastTicket = 0;
+std::atomic<unsigned> answeredTicket = 0;
+
+unsigned NextTicket()
+{
+    const unsigned ticket = ++lastTicket;
+    return ticket != 0 ? ticket : ++lastTicket;
+}
 
 // Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
 // wherever they are: a CLOSE or free that an exit procedure hands to a window's thread would be lost with it, and with
@@ -644,12 +654,13 @@ std::atomic<unsigned> answeredAwaitingTheEnd = 0;
 // here still. Only the thread of the exit procedures waits, so that no two waits of this kind can wait for each other:
 // another thread's CLOSE in the close-down goes on at once, as at any other time, and that thread is killed with the
 // request. A request handed to the thread that waits for the process's end is over once that thread has answered it
-// (`answered` has moved on), whether or not it let the window go. The wait is bounded against a thread that never
-// comes to the request (busy in its own code, suspended, or with a close hook that leaves the window open): past
-// otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as before. A caller that holds a
-// lock which the window's close may wait for (the window list, the turn to destroy windows, the MDI lock) does not wait
-// at all, since the window's thread would wait for the caller while the caller waits for it: the main thread may be
-// taken into the close-down anywhere in its code, but never holding the thread table (see docs/threads.md).
+// (`answeredTicket` is the request's `ticket`), whether or not it let the window go. The wait is bounded against a
+// thread that never comes to the request (busy in its own code, suspended, or with a close hook that leaves the window
+// open): past otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as before. A caller
+// that holds a lock which the window's close may wait for (the window list, the turn to destroy windows, the MDI lock)
+// does not wait at all, since the window's thread would wait for the caller while the caller waits for it: the main
+// thread may be taken into the close-down anywhere in its code, but never holding the thread table (see
+// docs/threads.md).
 //
 // True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
 bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over)
@@ -679,7 +690,7 @@ bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over)
     }
 }
 
-void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, std::optional<unsigned> answered)
+void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, unsigned ticket)
 {
     // The thread's end tells the wait too: one killed with the window open never lets it go.
     HANDLE endWatch = nullptr;
@@ -693,7 +704,7 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
     AwaitInCloseDown(handedCloseName, [&] {
         if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
             return true;
-        if (answered && answeredAwaitingTheEnd.load() != *answered)
+        if (ticket && answeredTicket.load() == ticket)
             return true;
         const std::scoped_lock held{WindowListMutex()};
         return window.lettings != lettings;
@@ -772,7 +783,6 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     Owned<HANDLE> thread;
     const bool awaits = RunsEndingExitProcedures();
     bool toWaitingThread = false;
-    std::optional<unsigned> answered;
     for (;;) {
         WindowState* claimedElsewhere = nullptr;
         {
@@ -817,8 +827,6 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                 if (awaits && state->thread->handle)
                     thread = DuplicateOf(state->thread->handle);
                 toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
-                if (toWaitingThread)
-                    answered = answeredAwaitingTheEnd.load();
                 if (request == CloseRequest::Free)
                     window->letGo = LetGo::FreeAsked;
                 break;
@@ -848,10 +856,11 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     // whose thread clears it only after the destroy, is one in the middle of its close.
     const auto asked = static_cast<WPARAM>(request);
     // A queue that is full takes the request among the messages sent to the thread instead; so does a thread that
-    // waits for the process's end, which answers only those.
+    // waits for the process's end, which answers only those, with the ticket that tells its answer.
+    const unsigned ticket = toWaitingThread ? NextTicket() : 0;
     const auto handed = [&] {
         return (!toWaitingThread && PostMessageA(hwnd, QUERY_CLOSE, asked, 0)) ||
-               SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, 0);
+               SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, static_cast<LPARAM>(ticket));
     };
     if (hwnd && IsWindow(hwnd) && !handed() && IsWindow(hwnd)) {
         WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
@@ -860,7 +869,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     // Nothing carries out a CLOSE of a window with no handle, nor, on a thread that waits for the process's end, the
     // mark of a free, which only the end of the window's open or close there would: waiting would wait out the bound.
     if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
-        AwaitHandedClose(*window, lettings, thread.get(), answered);
+        AwaitHandedClose(*window, lettings, thread.get(), ticket);
     return true;
 }
 
@@ -909,14 +918,13 @@ void Mor$freewindow(reportscreen* window)
     window->freed = true;
 }
 
-void CarryOutCloseRequest(screen* window, WPARAM request)
+void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket)
 {
     // Told as the request is over, by unwinding too, to an exit procedure that waits for it (see AwaitHandedClose).
-    const bool awaitingTheEnd = AwaitsTheEndOfTheProcess(GetCurrentThreadId());
-    const Finally answered{[awaitingTheEnd] {
-        if (!awaitingTheEnd)
+    const Finally answered{[ticket] {
+        if (!ticket)
             return;
-        ++answeredAwaitingTheEnd;
+        answeredTicket = static_cast<unsigned>(ticket);
         WindowsMayHaveGone().Notify();
     }};
     switch (static_cast<CloseRequest>(request)) {

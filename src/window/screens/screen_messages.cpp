@@ -362,7 +362,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
         if (goneForOthers && closing && hwnd)
             RequestClose();
         break;
-    case QUERY_CLOSE: CarryOutCloseRequest(this, msg.wParam); break;
+    case QUERY_CLOSE: CarryOutCloseRequest(this, msg.wParam, msg.lParam); break;
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
     case QUERY_ACTIVATE: ActivateIfNotOvertaken(this, msg.wParam, msg.lParam); break;

@@ -22,9 +22,10 @@ void CarryOutPutOffClose(screen* window);
 
 // What a QUERY_CLOSE asks for (its wParam): a close put off as above, or a CLOSE or a free that another thread asked
 // for, which the window's own thread carries out as though its own code had asked for it there, close hook and all;
-// or, posted by an OPEN whose hand-over of a free asked meanwhile was unwound, the hand-over made again.
+// or, posted by an OPEN whose hand-over of a free asked meanwhile was unwound, the hand-over made again. Its lParam is
+// 0, or the ticket of a request sent to a thread that waits for the process's end, told as the request is over.
 enum class CloseRequest : WPARAM { PutOff, Close, Free, FreeIfAsked };
-void CarryOutCloseRequest(screen* window, WPARAM request);
+void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket);
 
 // As the object goes: a free that another thread marked on it while its thread still pinned it, and that waits for
 // that thread's end should the thread never let its last pin go, has nothing left to free.

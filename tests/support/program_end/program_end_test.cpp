@@ -16,6 +16,7 @@
 #include <morvane/brushes.h>
 #include <morvane/close_down.h>
 #include <morvane/diagnostics.h>
+#include <morvane/events.h>
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
@@ -99,6 +100,12 @@ constexpr char ownExitCloseRaises[] = "own exit close raises";
 constexpr char ownExitJumpCloseRaises[] = "own exit jump close raises";
 constexpr char ownExitWaitRaises[] = "own exit wait raises";
 constexpr char ownExitJumpWaitRaises[] = "own exit jump wait raises";
+// The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
+// whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
+constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
+constexpr char ownExitJumpCloseTakesAPostedOne[] = "own exit jump posted close";
+constexpr char questionAnswered[] = "the close hook's question was answered\n";
+constexpr char wentOnBeforeTheQuestion[] = "the exit procedure went on before the close hook's question was answered\n";
 constexpr char raiseReported[] = "the raise was reported\n";
 constexpr char wentBackToTheProgram[] = "the thread that ended the program went back to its code\n";
 // The window's thread is in the middle of its OPEN, before the window has its handle.
@@ -299,6 +306,21 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramStaysInItsWaitWhenItsWindowsCloseRaise
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// The same CLOSE, whose close hook asks a question and takes, in its modal loop, a CLOSE of a second window of the
+// thread that another thread posted to it earlier: the exit procedure's wait for its own CLOSE goes on while the
+// question stands, rather than end as the other request is answered and let the process end under the question.
+TEST(ProgramEnd, AThreadThatEndsTheProgramFinishesAHandedCloseThatTakesAPostedOneMeanwhile)
+{
+    for (const char* endCase : {ownExitCloseTakesAPostedOne, ownExitJumpCloseTakesAPostedOne}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, questionAnswered)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentOnBeforeTheQuestion)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
 }
@@ -564,12 +586,81 @@ int MOR_CDECL TraceTheReport(ExceptionInfo*)
     return 1;
 }
 
+// A question that the close hook of the opener's window asks, and a second window of that thread whose CLOSE another
+// thread posts to it before it ends the program, taken in the question's modal loop. The question stands until the
+// thread of the exit procedures has waited on once that CLOSE was answered, or has gone on.
+struct Question {
+    const Description* second = nullptr;
+    std::atomic<reportscreen*> secondObject = nullptr;
+    std::atomic<HWND> secondHwnd = nullptr;
+    std::atomic<bool> secondAnswered = false;
+    std::atomic<bool> answered = false;
+    std::atomic<DWORD> exitThread = 0;
+    std::atomic<HWND> exitThreadsWindow = nullptr;
+    HANDLE waitedOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE wentOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} question;
+
+void AskInTheClose(reportscreen*)
+{
+    // The second window's CLOSE is the library's own.
+    systemSettings.SetHook(Hook::CloseWindow, nullptr);
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> waitsOn{
+        "MsgWaitForMultipleObjectsEx", [] { SetEvent(question.waitedOn); },
+        [](DWORD, const HANDLE*, DWORD, DWORD, DWORD) { return question.secondAnswered.load(); }};
+    waitsOn.Arm(question.exitThread);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageA(&message);
+        if (message.hwnd == question.secondHwnd.load() && message.message == QUERY_CLOSE)
+            break;
+    }
+    question.secondAnswered = true;
+    // Woken, the exit procedures' thread looks whether its CLOSE is over, and waits on or goes on.
+    SendNotifyMessageA(question.exitThreadsWindow, WM_NULL, 0, 0);
+    const HANDLE either[] = {question.waitedOn, question.wentOn};
+    // Bounded against a hang only: one or the other comes at once.
+    WaitForMultipleObjects(std::size(either), either, FALSE, hangBound);
+    question.answered = true;
+    Trace(questionAnswered);
+}
+
+DWORD WINAPI PostTheSecondClose(void*)
+{
+    Mor$CLOSEwindow(question.secondObject);
+    return 0;
+}
+
+void OpenASecondWindowAndHaveItsClosePosted()
+{
+    question.secondObject = question.second->Declare();
+    Mor$OPENwindow(question.secondObject);
+    question.secondHwnd = question.secondObject.load()->hwnd;
+    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&AskInTheClose));
+    const Owned<HANDLE> poster{CreateThread(nullptr, 0, PostTheSecondClose, nullptr, 0, nullptr)};
+    WaitForSingleObject(poster.get(), hangBound);
+}
+
+// Run in the close-down, on the thread of the exit procedures.
+void CloseTheServedWindowAndSeeTheQuestionAnswered()
+{
+    question.exitThread = GetCurrentThreadId();
+    question.exitThreadsWindow =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    Mor$CLOSEwindow(served.object);
+    if (!question.answered)
+        Trace(wentOnBeforeTheQuestion);
+    SetEvent(question.wentOn);
+}
+
 // The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
 void StartTheOpenerAndWait()
 {
     Mor$RESUME(Mor$START(
         [] {
             OpenWatched();
+            if (question.second)
+                OpenASecondWindowAndHaveItsClosePosted();
             if (openersRaise != Raises::Nowhere) {
                 systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
                 if (openersRaise == Raises::InTheClose)
@@ -1064,6 +1155,14 @@ int RunSecondProgram()
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheClose);
     if (std::string_view{endCase} == ownExitJumpCloseRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheClose);
+    if (std::string_view{endCase} == ownExitCloseTakesAPostedOne ||
+        std::string_view{endCase} == ownExitJumpCloseTakesAPostedOne) {
+        const Description second{decl::Window("Opener's second", decl::At(150, 0, 100, 50))};
+        question.second = &second;
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAndSeeTheQuestionAnswered,
+                                         std::string_view{endCase} == ownExitCloseTakesAPostedOne ? RTLExit
+                                                                                                  : RTLExitJump);
+    }
     if (std::string_view{endCase} == ownExitWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheWait);
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
