@@ -139,7 +139,12 @@ void Exception$RuntimeErrorDialog(const char* text, const char* title, const voi
         if (thread && !thread->IsMain())
             StopThreadSafely(thread, CloseDownMode::StopThread);
         break;
-    default: break;
+    default:
+        // The thread that waits for the process's end has handed the close-down over already (see CatchAll): it
+        // abandons the report's body, and waits on.
+        if (thread && AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
+            StopThreadSafely(thread, CloseDownMode::StopThread);
+        break;
     }
     CloseApplication();
 }

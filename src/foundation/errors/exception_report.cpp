@@ -3,6 +3,7 @@
 #include "foundation/diagnostics/exception_dialog.h"
 #include "foundation/diagnostics/memory_read.h"
 #include "foundation/diagnostics/report_writer.h"
+#include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 
 #include <morvane/close_down.h>
@@ -115,12 +116,16 @@ int ExceptionReport::FinishAbort(const EXCEPTION_RECORD& abort)
 
 bool ExceptionReport::CatchAll()
 {
+    // The thread that waits for the process's end has handed the close-down over already: a close of the application
+    // asked for there would end the process before the exit procedures are over, or be refused and asked again for
+    // ever. It closes the report's body instead, and the thread waits on.
+    const bool mayClose = !AwaitsTheEndOfTheProcess(GetCurrentThreadId());
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
         switch (DialogOnOwnStack(*this)) {
         case DialogChoice::DebugBreak: return false;
         case DialogChoice::CloseThread: return true;
-        default: closeAfterUnwinding = true; return true;
+        default: closeAfterUnwinding = mayClose; return true;
         }
     }
     const bool cannotContinue = record.ExceptionFlags & cannotContinueFlags;
@@ -128,7 +133,10 @@ bool ExceptionReport::CatchAll()
     case DialogChoice::Continue: return Continue();
     case DialogChoice::DebugBreak: return false;
     case DialogChoice::CloseThread: return true;
-    default: CloseApplication(); return true;
+    default:
+        if (mayClose)
+            CloseApplication();
+        return true;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
 #include "support/child_process.h"
+#include "support/dialog_driver.h"
 #include "support/protected_call.h"
 #include "support/run_files.h"
 #include "support/settled_threads.h"
@@ -36,6 +37,7 @@
 #include <malloc.h>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -106,6 +108,12 @@ constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
 constexpr char ownExitJumpCloseTakesAPostedOne[] = "own exit jump posted close";
 constexpr char questionAnswered[] = "the close hook's question was answered\n";
 constexpr char wentOnBeforeTheQuestion[] = "the exit procedure went on before the close hook's question was answered\n";
+// The same thread's close hook, as it answers the exit procedure's CLOSE, makes a run-time error: its dialog is shown,
+// and Close Application chosen in it, as one would while the program closes.
+constexpr char ownExitErrorChoosesClose[] = "own exit error chooses close";
+constexpr char ownExitJumpErrorChoosesClose[] = "own exit jump err chooses close";
+constexpr char exitProceduresOver[] = "the exit procedures ran to their end\n";
+constexpr char dialogAnswered[] = "the report's dialog was answered\n";
 constexpr char raiseReported[] = "the raise was reported\n";
 constexpr char wentBackToTheProgram[] = "the thread that ended the program went back to its code\n";
 // The window's thread is in the middle of its OPEN, before the window has its handle.
@@ -321,6 +329,23 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramFinishesAHandedCloseThatTakesAPostedOn
         EXPECT_EQ(ended.exitCode, secondProgramResult);
         EXPECT_TRUE(Wrote(ended, questionAnswered)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentOnBeforeTheQuestion)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// A run-time error of the close hook as that thread answers the CLOSE, and Close Application chosen in its dialog: the
+// thread has handed the close-down over already, so it abandons what it ran and waits on, as Close Thread would, and
+// the exit procedures run to their end, rather than have that thread end the process at once or ask for the close-down
+// again for ever.
+TEST(ProgramEnd, AThreadThatEndsTheProgramWaitsOnWhenItsReportClosesTheApplication)
+{
+    for (const char* endCase : {ownExitErrorChoosesClose, ownExitJumpErrorChoosesClose}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, secondProgramResult);
+        EXPECT_TRUE(Wrote(ended, dialogAnswered)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
 }
@@ -570,7 +595,8 @@ std::atomic<bool> openersEndInLoop = false;
 // Where the program's code raises on the window's thread, which then ends the program in a frame that tells whether
 // it came back to its code: nowhere, in the close hook, or in the first wait of the library's that it makes from then
 // on that answers sent messages, as code that answers one there would.
-enum class Raises { Nowhere, InTheClose, InTheWait };
+// Or the close hook makes a run-time error, which is left to its dialog.
+enum class Raises { Nowhere, InTheClose, InTheWait, ErrorInTheCloseToTheDialog };
 std::atomic<Raises> openersRaise = Raises::Nowhere;
 
 constexpr int programFault = 0x0F3F;
@@ -578,6 +604,16 @@ constexpr int programFault = 0x0F3F;
 void RaiseInTheClose(reportscreen*)
 {
     RaiseLong(programFault);
+}
+
+void ErrInTheClose(reportscreen* window)
+{
+    Mor$OPENwindow(window); // open already: a run-time error
+}
+
+void TraceTheExitProceduresOver()
+{
+    Trace(exitProceduresOver);
 }
 
 int MOR_CDECL TraceTheReport(ExceptionInfo*)
@@ -662,12 +698,21 @@ void StartTheOpenerAndWait()
             if (question.second)
                 OpenASecondWindowAndHaveItsClosePosted();
             if (openersRaise != Raises::Nowhere) {
-                systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
-                if (openersRaise == Raises::InTheClose)
+                const Raises raises = openersRaise;
+                if (raises == Raises::ErrorInTheCloseToTheDialog)
+                    new DialogDriver{1, [](const ShownDialog&) {
+                                         Trace(dialogAnswered);
+                                         return std::string{"Close Application"};
+                                     }};
+                else
+                    systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
+                if (raises == Raises::InTheClose)
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RaiseInTheClose));
+                if (raises == Raises::ErrorInTheCloseToTheDialog)
+                    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&ErrInTheClose));
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
                     "MsgWaitForMultipleObjectsEx", [] { RaiseLong(programFault); }};
-                wait.Arm(openersRaise == Raises::InTheWait ? GetCurrentThreadId() : 0);
+                wait.Arm(raises == Raises::InTheWait ? GetCurrentThreadId() : 0);
                 if (RaisedLong([] { openersEnd.load()(secondProgramResult); }))
                     Trace(wentBackToTheProgram);
                 return;
@@ -1165,6 +1210,15 @@ int RunSecondProgram()
     }
     if (std::string_view{endCase} == ownExitWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheWait);
+    for (const auto& [choosing, end, raises] :
+         {std::tuple{ownExitErrorChoosesClose, &RTLExit, Raises::ErrorInTheCloseToTheDialog},
+          std::tuple{ownExitJumpErrorChoosesClose, &RTLExitJump, Raises::ErrorInTheCloseToTheDialog}}) {
+        if (std::string_view{endCase} != choosing)
+            continue;
+        // Run last, the exit procedures running the newest first.
+        StdAtExit(TraceTheExitProceduresOver);
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, raises);
+    }
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheWait);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
