@@ -65,6 +65,10 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         return 0;
     }
     screen* window = OwnClassObject(hwnd);
+    if (!window && id == QUERY_DESTROYSELF) {
+        DestroyLeftWindow(hwnd);
+        return 0;
+    }
     if (!window)
         return DefFrameProcA(hwnd, nullptr, id, wParam, lParam);
     WINMSG msg{hwnd, id, wParam, lParam};

@@ -165,7 +165,8 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
             static_cast<const MDICREATESTRUCTA*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         creation = reinterpret_cast<winscreen::Creation*>(mdi->lParam);
     }
-    if (!application.frame && !creation)
+    // A window left to go under the turn to destroy windows goes also once the frame has gone.
+    if (!application.frame && !creation && id != QUERY_DESTROYSELF)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
     const LRESULT result = winscreen::RouteOuterMessage(msg, creation, MdiChildDefault);
     FollowCaptionDrawing(hwnd, id);

@@ -98,6 +98,10 @@ LRESULT winscreen::RouteOuterMessage(WINMSG& msg, Creation* creation, WNDPROC fa
     }
 
     screen* window = OwnClassObject(msg.hwnd);
+    if (!window && msg.msg == QUERY_DESTROYSELF) {
+        DestroyLeftWindow(msg.hwnd);
+        return 0;
+    }
     if (!window)
         return fallback(msg.hwnd, msg.msg, msg.wParam, msg.lParam);
     const WindowPin pin{window};

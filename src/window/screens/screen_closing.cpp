@@ -136,21 +136,29 @@ void DestroyMdiToolbar(const screen* window)
     DestroyOwnWindow(window->toolbar->ToolbarHwnd());
 }
 
-// What is left of the window's own windows goes where this thread may not wait for the turn: the toolbar, which the
-// frame's thread may be listing, goes hidden from this thread's loop once no thread destroys windows; the window's
-// own windows, children of the client that has forgotten them, go now.
-void DestroyOwnWindowsOutsideTurn(const screen* window)
+// What is left of the window's own windows goes where this thread may not wait for the turn, and they go under it all
+// the same: another thread may be listing them now, the toolbar among the frame's descendants and the window among the
+// client's children (the client having forgotten it takes it out of no list of the system's). They go hidden, without
+// the frame's erase, from this thread's loop once no thread destroys windows, and no longer lead to the object, which
+// is freed before then.
+void LeaveOwnWindowsToTheTurn(const screen* window)
 {
     if (HasOwnMdiToolbar(window)) {
         window->toolbar->KeepHiddenForClose(true);
         if (const HWND toolbar = window->toolbar->ToolbarHwnd(); IsWindow(toolbar))
             PostWhenNoneDestroys(toolbar, QUERY_DESTROYSELF, 0, 0);
     }
-    DestroyOwnWindow(window->hwnd);
-    DestroyOwnWindow(window->clientHwnd);
-    ClearOwnClassObject(window->hwnd);
+    const HWND hwnd = window->hwnd;
+    ClearOwnClassObject(hwnd);
     if (!window->IsFrame())
         ClearExtraObject(window->clientHwnd);
+    if (!IsWindow(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return;
+    if (IsWindowVisible(hwnd))
+        WindowSetPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The window's client, and the rest of its descendants, go with it.
+    PostWhenNoneDestroys(hwnd, QUERY_DESTROYSELF, 0, 0);
 }
 
 // The window's own windows go; those of another thread survive, and must not lead to the object any more.
@@ -215,6 +223,15 @@ void DestroyWindows(screen* window)
 }
 
 } // namespace
+
+void DestroyLeftWindow(HWND window)
+{
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    if (turn.Held())
+        DestroyOwnWindow(window);
+    else
+        PostWhenNoneDestroys(window, QUERY_DESTROYSELF, 0, 0);
+}
 
 WindowCondition screen::CloseStatus() const
 {
@@ -348,14 +365,15 @@ void screen::DestroyHwnd()
             // The system may have left them half destroyed: what is left goes as in a close that ends, under the turn
             // again, which the unwinding has let go (an MDI window's toolbar is among them, a child of the frame's
             // window, whose thread lists the frame's descendants under the turn). The wait is made in the unwinding
-            // itself: the windows have no loop left to post the rest to. Unwound out of an answer to a message that
-            // another thread sent, which still waits for it, this thread may not wait for the turn: the holder may be
-            // waiting for the sender.
+            // itself: the window's own loop has ended, and the thread may come to no other. Unwound out of an answer
+            // to a message that another thread sent, which still waits for it, this thread may not wait for the turn:
+            // the holder may be waiting for the sender, and what is left goes from the next loop of the thread's that
+            // takes its messages, once no thread holds it.
             const DestroyTurn again{WaitUnlessAnswering()};
             if (again.Held())
                 DestroyOwnWindows(this);
             else
-                DestroyOwnWindowsOutsideTurn(this);
+                LeaveOwnWindowsToTheTurn(this);
             hwnd = clientHwnd = nullptr;
             RaiseSuccessor(this, !passedOnHere);
             return;

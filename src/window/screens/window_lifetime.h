@@ -20,6 +20,11 @@ class screen;
 // thread before the message comes carries it out too, where it may run there.
 void CarryOutPutOffClose(screen* window);
 
+// QUERY_DESTROYSELF to a window that no object leads to any more: one that a close unwound in an answer to another
+// thread's message left to go under the turn to destroy windows. It goes now, under the turn, with its descendants, or
+// is put off again while this thread answers another thread's message. Windows of this thread only.
+void DestroyLeftWindow(HWND window);
+
 // What a QUERY_CLOSE asks for (its wParam): a close put off as above, or a CLOSE or a free that another thread asked
 // for, which the window's own thread carries out as though its own code had asked for it there, close hook and all;
 // or, posted by an OPEN whose hand-over of a free asked meanwhile was unwound, the hand-over made again. Its lParam is

@@ -22,6 +22,7 @@
 
 #include <morvane/exceptions.h>
 #include <morvane/screen.h>
+#include <morvane/window_utilities.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ public:
     {
         underTurn = 0;
         outsideTurn = 0;
+        whileHeldElsewhere = 0;
         count = 0;
         SetWindowsHookExA(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
     }
@@ -52,6 +54,9 @@ public:
     }
     static inline std::atomic<int> underTurn = 0;
     static inline std::atomic<int> outsideTurn = 0;
+    // Set by the test while another thread of its own holds the turn.
+    static inline std::atomic<bool> heldElsewhere = false;
+    static inline std::atomic<int> whileHeldElsewhere = 0;
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
@@ -59,8 +64,11 @@ private:
         const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (code == HC_ACTION && message->message == WM_DESTROY) {
             for (int slot = 0; slot < count; ++slot) {
-                if (watched[slot].load() == message->hwnd)
+                if (watched[slot].load() == message->hwnd) {
                     ++(frame_calls::HoldsDestroyTurn() ? underTurn : outsideTurn);
+                    if (heldElsewhere)
+                        ++whileHeldElsewhere;
+                }
             }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -159,6 +167,12 @@ constexpr int programFault = 0x0F3B;
 std::atomic<DWORD> raisingThread = 0;
 std::atomic<const screen*> raisingFor = nullptr;
 
+// Set, the program's code that raises answers a message that another thread sent, which still waits for it: from the
+// raise on, the thread is answering (AnsweringAfterTheRaise). Wine would swallow what a window procedure raises while
+// the system calls it back, so the stand-in raises in the wait, where that answer would run.
+std::atomic<bool> raisingInAnAnswer = false;
+std::atomic<DWORD> answeringThread = 0;
+
 // The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
 // raises, once, on the armed thread, in the first wait once the armed window has begun to destroy its windows.
 DWORD WINAPI RaisingOnceDestroying(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
@@ -168,8 +182,11 @@ DWORD WINAPI RaisingOnceDestroying(DWORD count, const HANDLE* handles, DWORD lim
     // The window's own thread alone reads its close's progress.
     if (DWORD self = GetCurrentThreadId(); raisingThread.load() == self) {
         if (const screen* armed = raisingFor.load();
-            armed && armed->destroyBegun && raisingThread.compare_exchange_strong(self, 0))
+            armed && armed->destroyBegun && raisingThread.compare_exchange_strong(self, 0)) {
+            if (raisingInAnAnswer)
+                answeringThread = self;
             RaiseLong(programFault);
+        }
     }
     return wait(count, handles, limit, wakeMask, flags);
 }
@@ -334,6 +351,102 @@ TEST(MdiToolbarClose, AToolbarLeftByACloseUnwoundAsTheWindowsGoIsDestroyedUnderT
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 3);
     EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window of the toolbar was destroyed outside the turn";
+}
+
+std::optional<TurnHeldElsewhere> turnTakenMeanwhile;
+
+// The system's answer whether the thread answers another thread's message: yes on the thread unwound out of the answer.
+// The first time the unwinding asks once the close has let the turn go, another thread takes the turn, as the frame's
+// thread does to walk the client's children.
+BOOL WINAPI AnsweringAfterTheRaise()
+{
+    static const auto answering = reinterpret_cast<decltype(&InSendMessage)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "InSendMessage")));
+    if (answeringThread.load() != GetCurrentThreadId())
+        return answering();
+    if (!DestroyTurn::HeldHere() && !turnTakenMeanwhile) {
+        turnTakenMeanwhile.emplace();
+        DestroyedUnderTheTurn::heldElsewhere = turnTakenMeanwhile->Taken();
+    }
+    return TRUE;
+}
+
+// The windows go, or have begun to go, when the program's code that answers another thread's message unwinds the
+// close (as the window's thread waits for the frame to take the window out of the client), and meanwhile another
+// thread takes the turn to destroy windows: the unwinding may not wait for it, since the sender may be its holder.
+// Another thread may be listing the client's children or the frame's then, and the window is still among the client's
+// children in the system's list, the client having forgotten it, and its toolbar among the frame's: none of them goes
+// while the other thread holds the turn. They are hidden, lead to the freed object no more, and go under the turn from
+// the window's thread once the other thread has let it go.
+TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIsFree)
+{
+    FrameWithAWatchedToolbar watched;
+    ASSERT_NO_FATAL_FAILURE(watched.Settle());
+    MdiThread& child = *watched.child;
+    const HWND toolbar = watched.toolbar;
+    const HWND hwnd = child.Hwnd();
+    HWND client = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { client = child.Window()->clientHwnd; }));
+    ASSERT_TRUE(IsWindow(client));
+    DestroyedUnderTheTurn::Watch({hwnd, client});
+
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingOnceDestroying)};
+    ASSERT_TRUE(raising.Diverted());
+    answeringThread = 0;
+    raisingInAnAnswer = true;
+    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
+                                           reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
+    ASSERT_TRUE(answering.Diverted());
+    std::atomic<bool> closed = false;
+    std::atomic<bool> taking = true;
+    std::optional<int> raised;
+    HWND handleAfter = nullptr;
+    // Also where the test stops early: the window's thread, and the tests after this one, would wait for the turn.
+    struct LetGo {
+        ~LetGo()
+        {
+            DestroyedUnderTheTurn::heldElsewhere = false;
+            turnTakenMeanwhile.reset();
+        }
+    } const letGo;
+    // The thread takes its messages after the close, as one does in the loop that it comes back to: the window's own
+    // loop has ended with the close.
+    child.RunOnThread([&] {
+        screen* const window = child.Window();
+        raised = CloseRaisingOnce(window);
+        answeringThread = 0;
+        raisingInAnAnswer = false;
+        handleAfter = window->hwnd;
+        closed = true;
+        PumpUntil([&] { return !IsWindow(hwnd) && !IsWindow(toolbar); });
+        taking = false;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+    const bool taken = turnTakenMeanwhile.has_value() && turnTakenMeanwhile->Taken();
+    ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
+    EXPECT_TRUE(taken) << "the unwinding never asked whether it could wait for the turn";
+    EXPECT_EQ(handleAfter, nullptr) << "the object still leads to the window left behind";
+    const bool stayed = IsWindow(hwnd) && IsWindow(client) && IsWindow(toolbar);
+    EXPECT_TRUE(stayed) << "a window was destroyed while another thread held the turn";
+    if (stayed) {
+        EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window left behind is in sight";
+        EXPECT_FALSE(IsWindowVisible(toolbar)) << "the toolbar left behind is in sight";
+        EXPECT_EQ(OwnClassObject(hwnd), nullptr) << "the window left behind still leads to the object";
+        EXPECT_EQ(GetExtraObject(client), nullptr) << "the client left behind still leads to the object";
+    }
+    DestroyedUnderTheTurn::heldElsewhere = false;
+    turnTakenMeanwhile.reset();
+    EXPECT_TRUE(PumpUntil([&] { return !taking.load(); }));
+    EXPECT_FALSE(IsWindow(hwnd)) << "the window left behind stays once the turn is free";
+    EXPECT_FALSE(IsWindow(client));
+    EXPECT_FALSE(IsWindow(toolbar)) << "the toolbar left behind stays once the turn is free";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(DestroyedUnderTheTurn::whileHeldElsewhere.load(), 0)
+        << "a window was destroyed while another thread held the turn";
+    EXPECT_EQ(DestroyedUnderTheTurn::outsideTurn.load(), 0) << "a window was destroyed outside the turn";
+    EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 5);
 }
 
 // A close unwound in its wait for the turn, which another thread holds, leaves the window open: its toolbar, hidden as
