@@ -5,9 +5,12 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
+#include "window/frame/application_frame.h"
 #include "window/menus/menu_owner.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/events.h>
 #include <morvane/field_creator.h>
@@ -16,38 +19,54 @@
 #include <morvane/window_utilities.h>
 
 #include <mutex>
+#include <optional>
+#include <string_view>
 
-// The system menus of the MDI client's children, and of those that are maximized, which the system shows in the bar.
+// The system menus of the MDI client's MDI windows of the library, and of those that are maximized, which the system
+// shows in the bar; `zoomed` is whether any of those windows is maximized, with a system menu or without.
 struct ChildSystemMenus {
     std::vector<HMENU> all;
     std::vector<HMENU> maximized;
+    bool zoomed = false;
 
     bool Holds(HMENU menu) const { return menu && std::ranges::find(all, menu) != all.end(); }
 };
 
 namespace {
 
-ChildSystemMenus SystemMenusOfChildren(HWND client)
+// Whether the child of the client is an MDI window of this copy of the library: not the system's icon title of a
+// minimized child, a plain child of a class that the program registered, nor a window of another copy's classes. Read
+// from the handle alone, so another thread's window that is closing, whose thread is suspended or ending, or that has
+// left its thread's list of windows, counts as long as it is a child of the client.
+bool IsLibraryMdiWindow(HWND child)
 {
-    std::vector<HWND> children;
-    if (client) {
-        const std::scoped_lock held{WindowListMutex()};
-        ForEachRunningThread([&](const WindowState& state) {
-            for (const screen* window = state.current; window; window = window->below) {
-                if (window->IsMDIChild() && window->hwnd)
-                    children.push_back(window->hwnd);
-            }
-        });
-    }
+    char start[std::size(screenClassPrefix)] = {};
+    GetClassNameA(child, start, sizeof start);
+    return std::string_view{start} == screenClassPrefix && IsOwnProcessWindow(child) &&
+           reinterpret_cast<HINSTANCE>(GetClassLongA(child, GCL_HMODULE)) == classbase::Instance() &&
+           (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+}
+
+// Gathered from the client's own list of children, which sends nothing and waits for nothing; none while another
+// thread destroys a window, when the list may not be made.
+std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)
+{
+    if (!client)
+        return ChildSystemMenus{};
+    const std::optional<std::vector<HWND>> children = ClientChildren(client, DestroyTurn::Wait::No);
+    if (!children)
+        return std::nullopt;
     ChildSystemMenus menus;
-    for (const HWND child : children) {
-        if (GetParent(child) != client)
+    for (const HWND child : *children) {
+        if (GetParent(child) != client || !IsLibraryMdiWindow(child))
             continue;
+        const bool zoomed = IsZoomed(child);
+        menus.zoomed = menus.zoomed || zoomed;
         const HMENU system = GetSystemMenu(child, FALSE);
         if (!system)
             continue;
         menus.all.push_back(system);
-        if (IsZoomed(child))
+        if (zoomed)
             menus.maximized.push_back(system);
     }
     return menus;
@@ -281,14 +300,19 @@ void menubar::TidyMdiItems()
     }
     if (!OnFrame() || GetMenuItemCount(handle) <= 0)
         return;
-    // The active child's object is read before the wait for the window list below, which answers sent messages: the
-    // child's thread may close and free it meanwhile.
-    const screen* child = frame->ActiveChild();
-    const bool activeZoomed = child && child->IsMDIChild() && IsZoomed(child->hwnd);
-    const ChildSystemMenus systemMenus = SystemMenusOfChildren(frame->clientHwnd);
+    // The pass reads the windows from their handles and asks their objects nothing: another thread's window may be
+    // closed and freed at any moment. While another thread destroys a window the client's children cannot be listed,
+    // and a pass that did not know them could take a maximized child's icon and buttons for stale ones: it leaves the
+    // bar as it is, and the frame's loop runs another once no thread destroys a window.
+    const std::optional<ChildSystemMenus> listed = SystemMenusOfChildren(frame->clientHwnd);
+    if (!listed) {
+        PostWhenNoneDestroys(systemSettings.frameWindow, QUERY_REFRESHMENU, TRUE, 0);
+        return;
+    }
+    const ChildSystemMenus& systemMenus = *listed;
     // A child can be maximized without being the active one: the system maximizes the next child in place of a
     // maximized one that goes, and that one may not be activated yet. Its icon and buttons stay.
-    const bool maximised = activeZoomed || !systemMenus.maximized.empty();
+    const bool maximised = systemMenus.zoomed;
     // The system menus of children still there go with the buttons, and while a child is maximized all but its own.
     // The system takes out only the first entry of the bar as it restores a child, and finds the buttons by their
     // commands, in the pop-ups before them first: with a system menu left in front of the bar, it would take the

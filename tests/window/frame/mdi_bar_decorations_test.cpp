@@ -1,0 +1,167 @@
+// The frame's passes over its bar and what the system puts there for a maximized MDI window: its icon in front and its
+// buttons at the end.
+#include "window/frame/frame_support.h"
+#include "window/frame/held_elsewhere.h"
+
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_lock.h"
+#include "window/screens/destroy_turn.h"
+
+#include "support/window/frame_bar.h"
+#include "support/window/mdi_client.h"
+#include "support/window/properties.h"
+
+#include <gtest/gtest.h>
+
+#include <morvane/events.h>
+#include <morvane/open_close.h>
+#include <morvane/properties.h>
+#include <morvane/threads.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An APPLICATION with a File and a Help menu and two MDI windows that may be maximized, each on a thread of its own and
+// with an icon of its own: First at (0, 0) and Second at (20, 20).
+struct MaximizableWithIcons {
+    MaximizableWithIcons()
+        : frame{decl::Application(
+                    "Frame", decl::At(0, 0, 500, 400), decl::Resize,
+                    decl::MenuBar(decl::SubMenu("&File", decl::Feq(1), decl::Item("&Open", decl::Feq(2))),
+                                  decl::SubMenu("&Help", decl::Feq(3), decl::Item("&About", decl::Feq(4))))),
+                Mor$paopen},
+          own{(Play({}), FrameMenus::Of(frame->hwnd, {"File", "Help"}))},
+          client{ApplicationFrame::Current()->clientHwnd}, bar{GetMenu(frame->hwnd)},
+          first{decl::Window("First", decl::At(0, 0, 150, 80), decl::Max, decl::Resize)},
+          second{decl::Window("Second", decl::At(20, 20, 150, 80), decl::Max, decl::Resize)}
+    {
+    }
+
+    ~MaximizableWithIcons()
+    {
+        for (MdiThread* window : {&first, &second})
+            window->Finish();
+        PumpUntil([&] { return first.Ended() && second.Ended(); });
+    }
+
+    // Gives both their icons, has First maximize and activate itself, and waits until it is the client's active child
+    // and the bar is that of its maximize.
+    [[nodiscard]] bool FirstMaximized()
+    {
+        if (!PumpUntil([&] { return first.Settled() && second.Settled(); }))
+            return false;
+        for (const MdiThread* window : {&first, &second})
+            SendMessageA(window->Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
+        return first.RunAndWait([&] {
+            Set(first.Window(), Prop::Maximize, 1);
+            Set(first.Window(), Prop::Active, 1);
+        }) && PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && Maximized(); });
+    }
+
+    bool Maximized() const { return FrameBarEntries(frame->hwnd, own) == maximizedBar; }
+
+    // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
+    void PassOverTheBar()
+    {
+        Set(2, Prop::Text, "&Open file " + std::to_string(++renames));
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
+    const Owned<HICON> icon{SolidIcon(RGB(0, 120, 40))};
+    const Opened frame;
+    const FrameMenus own;
+    const HWND client;
+    const HMENU bar;
+    MdiThread first;
+    MdiThread second;
+    int renames = 0;
+};
+
+// An icon in front of the bar as the system puts one there for a child: a picture that it made, of the child's system
+// menu. The picture is handed over to the bar.
+HBITMAP PutIconInFront(HMENU bar, HMENU popup)
+{
+    const HBITMAP picture = CreateBitmap(16, 16, 1, 1, nullptr);
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(popup),
+                reinterpret_cast<LPCSTR>(picture));
+    return picture;
+}
+
+// Whether the bar has an entry whose pop-up is the menu.
+bool InBar(HMENU bar, HMENU popup)
+{
+    for (int at = 0; at < GetMenuItemCount(bar); ++at) {
+        if (GetSubMenu(bar, at) == popup)
+            return true;
+    }
+    return false;
+}
+
+// The child that the system maximizes in the place of the maximized one that goes, while another child holds the MDI
+// lock, is not the client's active child. Its thread suspended, it is still one of the client's children: the frame's
+// passes over the bar keep its icon and buttons.
+TEST(MdiBarDecorations, AMaximizedChildWhoseThreadIsSuspendedKeepsItsIconAndButtons)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    HeldElsewhere<MdiLock> holder;
+    ASSERT_TRUE(holder.Taken());
+    const HWND next = windows.second.Hwnd();
+    windows.first.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return windows.first.Ended(); }));
+    ASSERT_TRUE(IsZoomed(next));
+    ASSERT_NE(ActiveChild(windows.client), next);
+    ASSERT_TRUE(windows.Maximized());
+
+    {
+        ASSERT_EQ(Mor$SUSPEND(windows.second.ThreadNumber(), true), 1);
+        // A test left early resumes the thread too, which the window's close needs.
+        const Finally resume{[&] { Mor$RESUME(windows.second.ThreadNumber()); }};
+        windows.PassOverTheBar();
+        EXPECT_EQ(FrameBarEntries(windows.frame->hwnd, windows.own), windows.maximizedBar);
+    }
+    holder.LetGo();
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(windows.client) == next && windows.Maximized(); }));
+}
+
+// Whether the frame has been posted a rebuild of its bar that it has not taken yet.
+bool RefreshPosted(HWND frame)
+{
+    MSG waiting;
+    return PeekMessageA(&waiting, frame, QUERY_REFRESHMENU, QUERY_REFRESHMENU, PM_NOREMOVE) && waiting.wParam != 0;
+}
+
+// While another thread destroys a window, the client's children cannot be listed: a pass leaves the bar as it is, and
+// the frame runs another once the turn is free, which takes out what the system left.
+TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForTheNextOne)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    const HMENU popup = GetSystemMenu(windows.second.Hwnd(), FALSE);
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        PutIconInFront(windows.bar, popup);
+        windows.PassOverTheBar();
+        DispatchPosted();
+        EXPECT_TRUE(InBar(windows.bar, popup));
+        EXPECT_TRUE(IsZoomed(windows.first.Hwnd()));
+        EXPECT_FALSE(RefreshPosted(windows.frame->hwnd));
+    }
+    // The frame's loop, which the test does not run, would take the message and go over the bar; the wait leaves it
+    // in the queue.
+    ASSERT_TRUE(WaitServingSentMessages([&] { return RefreshPosted(windows.frame->hwnd); }));
+    windows.PassOverTheBar();
+    EXPECT_FALSE(InBar(windows.bar, popup));
+    EXPECT_TRUE(windows.Maximized());
+}
+
+} // namespace
