@@ -72,18 +72,25 @@ std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)
     return menus;
 }
 
+// What a pass finds of a leading entry: its pop-up, and the picture that the system drew the child's icon into for it,
+// which the system deletes only as it takes the entry out itself. No picture for one of the system's own, which it
+// draws itself, nor for an entry without one.
+struct LeadingEntry {
+    HMENU popup = nullptr;
+    HBITMAP picture = nullptr;
+};
+
 // Whether the entry is one that the system put in the bar for a maximized child, of the kind asked for. A leading
 // picture is the system's only when its pop-up is the system menu of one of the client's children, or was one and is
 // gone: a picture that the program put in front of the bar, with a pop-up of its own or none, is the program's.
-bool IsDecoration(HMENU menu, int at, MdiDecoration kind, const ChildSystemMenus& systemMenus, HMENU* popup = nullptr)
+bool IsDecoration(HMENU menu, int at, MdiDecoration kind, const ChildSystemMenus& systemMenus,
+                  LeadingEntry* found = nullptr)
 {
     MENUITEMINFOA entry{};
     entry.cbSize = MenuItemInfoSize();
     entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
     if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
         return false;
-    if (popup)
-        *popup = entry.hSubMenu;
     const auto value = [](HBITMAP of) { return reinterpret_cast<INT_PTR>(of); };
     const INT_PTR bitmap = value(entry.hbmpItem);
     if (kind != MdiDecoration::Trailing) {
@@ -92,6 +99,18 @@ bool IsDecoration(HMENU menu, int at, MdiDecoration kind, const ChildSystemMenus
         // buttons to tell it by, has lost its pop-up.
         const MenuItemData* taken = entry.dwItemData > NoItemData ? MenuItemLookup(entry.dwItemData) : nullptr;
         const bool picture = (taken && taken->bitmap) || (entry.dwItemData == 0 && (entry.fType & MFT_BITMAP));
+        if (found) {
+            // The system keeps the whole handle as the entry's bitmap, also once the library draws the entry; what the
+            // library took over is the handle's low word, from the older form of the type.
+            const HBITMAP drawn = !picture         ? nullptr
+                                  : entry.hbmpItem ? entry.hbmpItem
+                                  : taken          ? taken->bitmap
+                                                   : nullptr;
+            // The system's own pictures are the small numbers and the callback's -1; a handle may have its top bit set.
+            const auto number = reinterpret_cast<UINT_PTR>(drawn);
+            const bool own = drawn == HBMMENU_CALLBACK || number <= reinterpret_cast<UINT_PTR>(HBMMENU_POPUP_MINIMIZE);
+            *found = {.popup = entry.hSubMenu, .picture = own ? nullptr : drawn};
+        }
         const bool orphaned = picture && entry.hSubMenu && !IsMenu(entry.hSubMenu);
         const bool live = picture && systemMenus.Holds(entry.hSubMenu);
         return orphaned || (live && kind == MdiDecoration::LeadingOfLiveChildren) || entry.dwItemData == NoItemData ||
@@ -322,17 +341,28 @@ void menubar::TidyMdiItems()
                                       ? MdiDecoration::LeadingOfLiveChildren
                                       : MdiDecoration::Leading;
     int keepLeading = maximised ? 1 : 0;
-    HMENU popup = nullptr;
-    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading, systemMenus, &popup);) {
+    // The pictures of the icons in front of the bar that are known to be the system's, for this pass to delete with
+    // the entries that it takes out and for the next to know them by once their children have gone.
+    std::vector<HBITMAP> drawn;
+    LeadingEntry found;
+    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, leading, systemMenus, &found);) {
+        const HMENU popup = found.popup;
+        const bool systems =
+            found.picture &&
+            (systemMenus.Holds(popup) || std::ranges::find(childPictures_, found.picture) != childPictures_.end());
         // The icon kept is the maximized child's system menu, never one whose child has gone.
         const bool ofMaximized =
             IsMenu(popup) && std::ranges::find(systemMenus.maximized, popup) != systemMenus.maximized.end();
         const bool kept = keepLeading > 0 && (ofMaximized || (IsMenu(popup) && !systemMenus.Holds(popup)));
         if (kept)
             --keepLeading;
-        if (kept || !RemoveDecoration(at, leading, systemMenus))
-            ++at;
+        if (!kept && RemoveDecoration(at, leading, systemMenus, systems ? found.picture : nullptr))
+            continue;
+        if (systems)
+            drawn.push_back(found.picture);
+        ++at;
     }
+    childPictures_ = std::move(drawn);
     int keepTrailing = maximised ? 3 : 0;
     for (int at = GetMenuItemCount(handle) - 1;
          at >= 0 && IsDecoration(handle, at, MdiDecoration::Trailing, systemMenus); --at) {
@@ -342,13 +372,19 @@ void menubar::TidyMdiItems()
     }
 }
 
-bool menubar::RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus)
+bool menubar::RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus, HBITMAP drawn)
 {
     if (!SystemMenuWalk::Active()) {
         // Made on the frame's thread, which may have changed the bar since the entry was found.
         bool removed = false;
-        ChangeEntries(
-            [&] { removed = IsDecoration(handle, at, kind, systemMenus) && RemoveMenu(handle, at, MF_BYPOSITION); });
+        LeadingEntry found;
+        ChangeEntries([&] {
+            removed = IsDecoration(handle, at, kind, systemMenus, &found) && RemoveMenu(handle, at, MF_BYPOSITION);
+        });
+        // The picture that the system drew for the icon is deleted with the entry, as the system deletes it when it
+        // takes the entry out itself; one that may be the program's stays.
+        if (removed && drawn && found.picture == drawn && GetObjectType(drawn) == OBJ_BITMAP)
+            Discard(drawn);
         return removed;
     }
     tidyLeft_ = true;

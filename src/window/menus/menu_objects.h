@@ -241,8 +241,9 @@ private:
     void WakeFrameIfDue() const;
     void TidyMdiItems();
     // Takes the decoration out, or leaves it to a later pass while the system walks the bar; true when it went. False
-    // too when the entry there is no longer one.
-    bool RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus);
+    // too when the entry there is no longer one. `drawn` is the picture that the system drew for the icon there, known
+    // to be the system's, which goes with the entry.
+    bool RemoveDecoration(int at, MdiDecoration kind, const ChildSystemMenus& systemMenus, HBITMAP drawn = nullptr);
 
     // The keys as they stand, to look up without the lock: the look-up asks the window for its fields and sends the
     // command, whose answer may change the keys.
@@ -263,6 +264,10 @@ private:
     mutable PlainDataMutex leavingLock_{"a menu bar's decorations left for a later pass"};
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out
+    // The pictures of the icons in front of the bar that the last pass knew for the system's, since their pop-ups were
+    // the system menus of the client's children then: once such a child has gone, its icon's picture is still known to
+    // be the system's, not the program's. Read and written by the passes alone, one at a time (MenuHandle::Prepare).
+    std::vector<HBITMAP> childPictures_;
 };
 
 // The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu

@@ -85,6 +85,20 @@ struct MaximizableWithIcons {
     int renames = 0;
 };
 
+// The picture of the bar's entry, which the system keeps as the entry's bitmap.
+HBITMAP PictureAt(HMENU bar, int at)
+{
+    MENUITEMINFOA entry{};
+    entry.cbSize = sizeof entry;
+    entry.fMask = MIIM_BITMAP;
+    return GetMenuItemInfoA(bar, at, TRUE, &entry) ? entry.hbmpItem : nullptr;
+}
+
+bool IsBitmap(HBITMAP picture)
+{
+    return GetObjectType(picture) == OBJ_BITMAP;
+}
+
 // An icon in front of the bar as the system puts one there for a child: a picture that it made, of the child's system
 // menu. The picture is handed over to the bar.
 HBITMAP PutIconInFront(HMENU bar, HMENU popup)
@@ -132,6 +146,54 @@ TEST(MdiBarDecorations, AMaximizedChildWhoseThreadIsSuspendedKeepsItsIconAndButt
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(windows.client) == next && windows.Maximized(); }));
 }
 
+// The system deletes the picture that it made for a child's icon only as it takes the icon out itself. An icon that a
+// pass takes out, of a child still there or of one that has gone since a pass saw it, goes with its picture; a picture
+// that may be the program's stays.
+TEST(MdiBarDecorations, AnIconThatAPassTakesOutGoesWithThePictureThatTheSystemMadeForIt)
+{
+    {
+        SCOPED_TRACE("an icon of a child that is still there, while another is maximized");
+        MaximizableWithIcons windows;
+        ASSERT_TRUE(windows.FirstMaximized());
+        for (int round = 0; round < 3; ++round) {
+            const HMENU popup = GetSystemMenu(windows.second.Hwnd(), FALSE);
+            const HBITMAP picture = PutIconInFront(windows.bar, popup);
+            ASSERT_TRUE(InBar(windows.bar, popup));
+            windows.PassOverTheBar();
+            ASSERT_TRUE(PumpUntil([&] { return !InBar(windows.bar, popup); }));
+            EXPECT_FALSE(IsBitmap(picture)) << "round " << round;
+            EXPECT_TRUE(windows.Maximized());
+        }
+    }
+    {
+        SCOPED_TRACE("the icon of a maximized child that went while the bar had no buttons");
+        MaximizableWithIcons windows;
+        ASSERT_TRUE(windows.FirstMaximized());
+        const HBITMAP picture = PictureAt(windows.bar, 0);
+        ASSERT_TRUE(IsBitmap(picture));
+        // The system finds no buttons as it destroys the child, and so leaves the icon, and its picture, in the bar.
+        for (int button = 0; button < 3; ++button)
+            RemoveMenu(windows.bar, GetMenuItemCount(windows.bar) - 1, MF_BYPOSITION);
+        windows.first.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return windows.first.Ended(); }));
+        windows.PassOverTheBar();
+        EXPECT_TRUE(PumpUntil(
+            [&] { return FrameBarFault(windows.frame->hwnd, windows.client, windows.own, "Frame").empty(); }));
+        EXPECT_FALSE(IsBitmap(picture));
+    }
+    {
+        SCOPED_TRACE("a picture of the program's whose pop-up it destroyed");
+        MaximizableWithIcons windows;
+        ASSERT_TRUE(windows.FirstMaximized());
+        const HMENU popup = CreatePopupMenu();
+        const Owned<HBITMAP> picture{PutIconInFront(windows.bar, popup)};
+        Discard(popup);
+        windows.PassOverTheBar();
+        ASSERT_TRUE(PumpUntil([&] { return windows.Maximized(); }));
+        EXPECT_TRUE(IsBitmap(picture.get()));
+    }
+}
+
 // Whether the frame has been posted a rebuild of its bar that it has not taken yet.
 bool RefreshPosted(HWND frame)
 {
@@ -146,10 +208,11 @@ TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForThe
     MaximizableWithIcons windows;
     ASSERT_TRUE(windows.FirstMaximized());
     const HMENU popup = GetSystemMenu(windows.second.Hwnd(), FALSE);
+    HBITMAP picture = nullptr;
     {
         const TurnHeldElsewhere destroying;
         ASSERT_TRUE(destroying.Taken());
-        PutIconInFront(windows.bar, popup);
+        picture = PutIconInFront(windows.bar, popup);
         windows.PassOverTheBar();
         DispatchPosted();
         EXPECT_TRUE(InBar(windows.bar, popup));
@@ -162,6 +225,7 @@ TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForThe
     windows.PassOverTheBar();
     EXPECT_FALSE(InBar(windows.bar, popup));
     EXPECT_TRUE(windows.Maximized());
+    EXPECT_FALSE(IsBitmap(picture));
 }
 
 } // namespace
