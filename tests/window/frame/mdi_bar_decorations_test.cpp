@@ -3,10 +3,8 @@
 #include "window/frame/frame_support.h"
 #include "window/frame/held_elsewhere.h"
 
-#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_lock.h"
 #include "window/screens/destroy_turn.h"
 
 #include "support/window/frame_bar.h"
@@ -18,7 +16,6 @@
 #include <morvane/events.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
-#include <morvane/threads.h>
 
 #include <windows.h>
 
@@ -117,33 +114,6 @@ bool InBar(HMENU bar, HMENU popup)
             return true;
     }
     return false;
-}
-
-// The child that the system maximizes in the place of the maximized one that goes, while another child holds the MDI
-// lock, is not the client's active child. Its thread suspended, it is still one of the client's children: the frame's
-// passes over the bar keep its icon and buttons.
-TEST(MdiBarDecorations, AMaximizedChildWhoseThreadIsSuspendedKeepsItsIconAndButtons)
-{
-    MaximizableWithIcons windows;
-    ASSERT_TRUE(windows.FirstMaximized());
-    HeldElsewhere<MdiLock> holder;
-    ASSERT_TRUE(holder.Taken());
-    const HWND next = windows.second.Hwnd();
-    windows.first.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return windows.first.Ended(); }));
-    ASSERT_TRUE(IsZoomed(next));
-    ASSERT_NE(ActiveChild(windows.client), next);
-    ASSERT_TRUE(windows.Maximized());
-
-    {
-        ASSERT_EQ(Mor$SUSPEND(windows.second.ThreadNumber(), true), 1);
-        // A test left early resumes the thread too, which the window's close needs.
-        const Finally resume{[&] { Mor$RESUME(windows.second.ThreadNumber()); }};
-        windows.PassOverTheBar();
-        EXPECT_EQ(FrameBarEntries(windows.frame->hwnd, windows.own), windows.maximizedBar);
-    }
-    holder.LetGo();
-    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(windows.client) == next && windows.Maximized(); }));
 }
 
 // The system deletes the picture that it made for a child's icon only as it takes the icon out itself. An icon that a

@@ -43,6 +43,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -133,12 +134,18 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionA
 }
 
 // The child maximized in the other's place while the lock is held keeps its icon and buttons in the frame's bar
-// through a pass of the frame over the bar: it is maximized, though the client's active child is not. Once the lock
-// goes and the child is activated, the bar is that of its maximize.
+// through a pass of the frame over the bar: it is maximized, though the client's active child is not, and so it is
+// while its thread is suspended, whose window is still one of the client's children. Once the lock goes and the child
+// is activated, the bar is that of its maximize.
 TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldKeepsItsIconAndButtonsInTheBar)
 {
-    for (const bool withIcon : {true, false}) {
-        SCOPED_TRACE(withIcon ? "the window has an icon" : "the window has no icon");
+    const struct {
+        bool withIcon;
+        bool suspended;
+    } rows[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& [withIcon, suspended] : rows) {
+        SCOPED_TRACE(std::string{withIcon ? "the window has an icon" : "the window has no icon"} +
+                     (suspended ? ", its thread suspended" : ""));
         TwoMaximizableWindows windows;
         auto& [frame, own, client, first, second] = windows;
         const HICON icon = withIcon ? SolidIcon(RGB(0, 120, 40)) : nullptr;
@@ -151,11 +158,20 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldKeepsItsIconAndButtonsI
             std::optional<LockingThread> holder;
             ASSERT_TRUE(windows.SecondMaximizedInFirstsPlace(holder));
             ASSERT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
-            // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
-            Set(2, Prop::Text, "&Open a file");
-            SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
-                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            EXPECT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
+            {
+                const bool stopped = suspended && Mor$SUSPEND(second.ThreadNumber(), true) == 1;
+                // However the test is left, the thread goes on, which the window's close needs.
+                const Finally resume{[&] {
+                    if (stopped)
+                        Mor$RESUME(second.ThreadNumber());
+                }};
+                EXPECT_EQ(stopped, suspended);
+                // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
+                Set(2, Prop::Text, "&Open a file");
+                SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                EXPECT_EQ(FrameBarEntries(frame->hwnd, own), maximizedBar);
+            }
             ASSERT_TRUE(holder->Release());
         }
         ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
