@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string TextOf(HWND window)
-{
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 std::string Joined(const std::vector<std::string>& parts)
 {
     std::string joined;
@@ -22,6 +15,15 @@ std::string Joined(const std::vector<std::string>& parts)
 }
 
 } // namespace
+
+std::string CaptionOf(HWND window)
+{
+    // With room for the whole text as it stands; one set meanwhile may be cut.
+    std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+    text.resize(
+        static_cast<std::size_t>(std::max(GetWindowTextA(window, text.data(), static_cast<int>(text.size())), 0)));
+    return text;
+}
 
 FrameMenus FrameMenus::Of(HWND frame, std::vector<std::string> names)
 {
@@ -67,7 +69,7 @@ std::string FrameBarFault(HWND frame, HWND client, const FrameMenus& own, const 
     std::string caption = title;
     if (active && maximized) {
         expected.push_back("icon");
-        caption += " - [" + TextOf(active) + "]";
+        caption += " - [" + CaptionOf(active) + "]";
     }
     expected.insert(expected.end(), own.names.begin(), own.names.end());
     if (active && maximized)
@@ -76,7 +78,7 @@ std::string FrameBarFault(HWND frame, HWND client, const FrameMenus& own, const 
     std::string fault;
     if (entries != expected)
         fault += "the bar shows " + Joined(entries) + " instead of " + Joined(expected) + "; ";
-    if (const std::string shown = TextOf(frame); shown != caption)
+    if (const std::string shown = CaptionOf(frame); shown != caption)
         fault += "the caption reads \"" + shown + "\" instead of \"" + caption + "\"; ";
     return fault;
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The window's caption, whole.
+std::string CaptionOf(HWND window);
+
 // The frame's own menus, as the bar shows them with no MDI window maximized: taken once, to compare with later. The
 // library draws the entries itself, so the system knows no text for them: the caller names them, in order.
 struct FrameMenus {

@@ -29,13 +29,6 @@ namespace {
 
 using namespace decl;
 
-std::string CaptionOf(HWND window)
-{
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 // Waits until the client's active child is the one given (none for null), maximized or not as asked, and the caption
 // reads as given; on failure says what it read.
 testing::AssertionResult SettlesAs(HWND client, HWND active, bool maximized, const std::string& caption)

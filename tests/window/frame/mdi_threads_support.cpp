@@ -18,13 +18,6 @@ decl::Node FrameWithAMenuBar()
     return Application("Frame", At(0, 0, 500, 400), Resize, MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))));
 }
 
-std::string CaptionOf(HWND window)
-{
-    char text[128] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 bool WaitAnsweringSent(HANDLE event, DWORD limit)
 {
     return WaitServingSentMessages([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, limit);

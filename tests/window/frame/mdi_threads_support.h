@@ -6,6 +6,7 @@
 
 #include "foundation/support/owned.h"
 #include "support/import_diversion.h"
+#include "support/window/frame_bar.h"
 
 #include <morvane/events.h>
 
@@ -181,8 +182,6 @@ bool BarHoldsChildButtons(HWND frame);
 
 // A frame whose menu bar takes the buttons of a maximized MDI window.
 decl::Node FrameWithAMenuBar();
-
-std::string CaptionOf(HWND window);
 
 // Waits for the event, answering only what other threads send to this one meanwhile.
 bool WaitAnsweringSent(HANDLE event, DWORD limit = hangBound);
