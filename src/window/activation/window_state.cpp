@@ -3,10 +3,12 @@
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/plain_data_mutex.h"
+#include "foundation/threads/thread_table.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
+#include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
@@ -114,6 +116,7 @@ bool WindowState::CanSuspend()
 
 void WindowState::Suspended()
 {
+    AwaitTitleWrites();
     WinActivationSync::Instance().ThreadSuspended(this);
 }
 
@@ -253,6 +256,13 @@ WindowState* WindowContextOfThread(DWORD threadId)
 bool IsLiveThreadWindow(HWND window)
 {
     return IsRunning(THREAD::Find(GetWindowThreadProcessId(window, nullptr)));
+}
+
+bool IsSuspendedThreadWindow(HWND window)
+{
+    const auto locked = LockedThreadList();
+    const THREAD* thread = THREAD::Find(GetWindowThreadProcessId(window, nullptr));
+    return thread && thread->state == ThreadState::Suspended;
 }
 
 HWND PostableWindowOfThread(DWORD threadId)

@@ -157,6 +157,9 @@ WindowState* WindowStateOf(THREAD* thread = nullptr);
 WindowState* WindowContextOfThread(DWORD threadId);
 // Whether the window belongs to a thread of the language that is neither ending nor suspended.
 bool IsLiveThreadWindow(HWND window);
+// Whether the window belongs to a thread of the language that a SUSPEND has stopped, or has marked and not yet stopped
+// or given up. A window of no thread of the language is not.
+bool IsSuspendedThreadWindow(HWND window);
 // A window of the thread, by Windows' thread id, that takes what is posted to it in its own procedure: the topmost of
 // the thread's open windows that has a handle, suspended or not. Null when the thread has none, or is no thread of the
 // language. Taken under WindowListMutex; the window may go the moment after.

@@ -104,6 +104,16 @@ std::wstring ShownTitle(HWND window)
     }
 }
 
+// Under the titles lock, on the frame's thread: whether the system's write of the frame's caption, which reads the
+// client's active child's text by sending to that child's thread, would wait for a thread that a SUSPEND has stopped or
+// is about to stop. A SUSPEND takes the titles lock once it has marked its thread and before it stops it
+// (AwaitTitleWrites), so a thread found running here answers until the lock is let go.
+bool CaptionAsksASuspendedThread()
+{
+    const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+    return active && IsSuspendedThreadWindow(active);
+}
+
 // The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
 // the window's title, with the arguments that the window's thread gave it, the text copied. The library gives the
 // system's MDI code sizes of its own choosing (a restore of a window that is still maximized, a minimize rewritten as a
@@ -136,10 +146,15 @@ struct MdiDefaultLater {
     // nothing of when its thread set this title. A window that is not maximized needs the frame for nothing, unless the
     // latest piece finds a text other than its own there. The decision and the write are made under the titles lock, so
     // that the window's thread sets no newer title between them, which the write would put an older one over.
+    //
+    // The system's write of the caption asks the client's active child for its text: while a SUSPEND has that child's
+    // thread, nothing is written, since the frame's thread would wait for that thread until a RESUME.
     void SetTitle() const
     {
         const Locked held{titlesLock};
-        if (IsLatestTitle(window, title) && (IsZoomed(window) || !HasTitle(window, text)))
+        if (!IsLatestTitle(window, title))
+            return;
+        if (IsZoomed(window) ? !CaptionAsksASuspendedThread() : !HasTitle(window, text))
             DefMDIChildProcA(window, WM_SETTEXT, wParam, text ? reinterpret_cast<LPARAM>(text->c_str()) : 0);
     }
 };
@@ -247,6 +262,11 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
+void AwaitTitleWrites()
+{
+    const Locked held{titlesLock};
+}
+
 void WriteFramesCaptionAgain(HWND window)
 {
     const HWND frame = systemSettings.frameWindow;
@@ -257,7 +277,7 @@ void WriteFramesCaptionAgain(HWND window)
             return;
         const Locked held{titlesLock};
         const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
-        if (active != window || !IsZoomed(window))
+        if (active != window || !IsZoomed(window) || IsSuspendedThreadWindow(window))
             return;
         const std::wstring title = ShownTitle(window);
         DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));

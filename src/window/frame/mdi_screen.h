@@ -132,8 +132,15 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 // is maximized has the frame's part of its title run again, with the title it has, on the frame's thread: as work sent
 // there, in order after the frame's part of its maximize, and under the titles lock, so that its thread sets no newer
 // title between the read and the write. Nothing is written once the window is no longer the active child, or
-// maximized.
+// maximized, or while a SUSPEND has its thread (see AwaitTitleWrites). On the frame's own thread the write is made at
+// once.
 void WriteFramesCaptionAgain(HWND window);
+
+// For a SUSPEND, once it has marked the thread and before it stops it: waits until no write of the frame's caption is
+// under way, as the frame's thread holds the titles lock over the write and its decision to make it. The system's write
+// asks the client's active child for its text, and a stop of that child's thread in between would keep the frame's
+// thread waiting for it until a RESUME; a write decided after the mark finds the thread suspended and is not made.
+void AwaitTitleWrites();
 
 // The library's MDI window with the handle, for as long as the handle leads to its object (see OwnClassObject); null
 // for any other window.

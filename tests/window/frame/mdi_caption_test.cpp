@@ -3,6 +3,7 @@
 #include "window/frame/frame_support.h"
 #include "window/frame/held_elsewhere.h"
 
+#include "foundation/errors/unwinding.h"
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
@@ -11,16 +12,19 @@
 #include "support/window/user_input.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/mdi_lock.h"
+#include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
 
 #include <morvane/field.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 #include <morvane/reportscreen.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -246,6 +250,65 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
             EXPECT_TRUE(SettlesAs(client, nullptr, false, "Frame"));
         }
     }
+}
+
+// A SUSPEND of the thread of the maximized active child passes the activation on, and with no other MDI child to take
+// it the child stays the client's active child. The frame's write of its caption again, made here on the frame's
+// thread as the frame makes it, had the system read the active child's text, which it asks the child's thread for:
+// the frame's thread waited for the stopped thread, holding the titles lock, until a RESUME. It writes nothing while
+// the thread is suspended now, and the caption keeps the title that it shows; once the thread runs again the caption
+// follows its titles.
+TEST(MdiCaption, IsNotWrittenAgainFromTheTextOfASuspendedThreadsChild)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(SettlesAs(client, child.Hwnd(), true, "Frame - [Child]"));
+    // The window of another thread, not an MDI window, takes the activation as it opens, and the child stays the
+    // client's active child. A thread whose window has the activation, or has been given it and not given it up, is
+    // not suspended.
+    MdiThread other{Window("Other", At(300, 300, 150, 80)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+
+    // A SUSPEND that answers 0 has left the thread running (now and then the thread's windows still hold the
+    // activation as it asks), so it is asked again until it stops the thread.
+    ASSERT_TRUE(PumpUntil([&] { return Mor$SUSPEND(child.ThreadNumber(), 1) == 1; })) << "the thread was not suspended";
+    // Whichever comes first resumes the thread: this one once the write is over, or, against a hang, the watch once
+    // the write has not ended within the bound, which lets the frame's thread go and fails the test.
+    std::atomic<bool> resumed = false;
+    bool resumedByTheWatch = false;
+    const auto resume = [&] {
+        if (!resumed.exchange(true))
+            Mor$RESUME(child.ThreadNumber());
+    };
+    const Finally resumedAtLast{resume};
+    const Owned<HANDLE> written{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    {
+        const TestThread watch{[&] {
+            if (WaitForSingleObject(written.get(), hangBound) != WAIT_OBJECT_0) {
+                resumedByTheWatch = true;
+                resume();
+            }
+        }};
+        BOOL zoomed = FALSE;
+        const auto active =
+            reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&zoomed)));
+        EXPECT_EQ(active, child.Hwnd()) << "the SUSPEND passed the activation on";
+        EXPECT_TRUE(zoomed);
+        WriteFramesCaptionAgain(child.Hwnd());
+        SetEvent(written.get());
+    }
+    EXPECT_FALSE(resumedByTheWatch) << "the frame's thread waited for the suspended thread";
+    EXPECT_EQ(CaptionOf(frame->hwnd), "Frame - [Child]");
+    resume();
+
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Text, "Resumed"); }));
+    EXPECT_TRUE(SettlesAs(client, child.Hwnd(), true, "Frame - [Resumed]"));
+    child.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 } // namespace
