@@ -21,12 +21,14 @@ inline void Trace(std::string_view text)
 }
 
 // In a child process: ends the process with its own code (99, and "hung" in the trace) if it has not ended within
-// twice the bound against a hang.
+// twice the bound against a hang. It is killed outright: a hung end may hold the loader's lock, which ExitProcess
+// would wait for.
 inline DWORD WINAPI EndAfterTheBound(void*)
 {
     Sleep(2 * hangBound);
     Trace("hung");
-    ExitProcess(99);
+    TerminateProcess(GetCurrentProcess(), 99);
+    return 0;
 }
 
 inline void EndIfHung()

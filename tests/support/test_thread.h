@@ -63,6 +63,13 @@ public:
         return saw;
     }
 
+    // Takes the lock on this thread and never lets it go (a thread that ends the process while it holds it).
+    void Keep() const
+    {
+        ULONG_PTR cookie = 0;
+        lock(0, nullptr, &cookie);
+    }
+
     // Whether another thread holds the lock now, asked without waiting for it.
     bool HeldByAnother() const
     {

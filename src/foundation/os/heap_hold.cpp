@@ -3,6 +3,7 @@
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
 
+#include <array>
 #include <atomic>
 #include <malloc.h>
 
@@ -26,8 +27,23 @@ void FindProcessLocks()
 
 const LibraryInit findProcessLocks{{.priority = InitPriority::System, .processInit = FindProcessLocks}};
 
-// The id of the thread that ends the process, set once, before it takes the loader's lock.
-std::atomic<DWORD> endingThread = 0;
+// The ids of the threads that have come into EndProcess, each marked in a slot of its own before it takes the first
+// lock. None of them comes out of it alive: the first to have the loader's lock ends the process, and the others die
+// with it. So a slot is never given back, and no id in one can be that of a later thread. Slots are taken in order,
+// so a thread that comes again finds its own before the first free one.
+constexpr size_t endingSlots = 64;
+std::array<std::atomic<DWORD>, endingSlots> endingThreads{};
+
+void MarkAsEnding(DWORD self)
+{
+    for (std::atomic<DWORD>& slot : endingThreads) {
+        DWORD found = 0;
+        if (slot.compare_exchange_strong(found, self) || found == self)
+            return;
+    }
+    // More threads end the process at once than there are slots: this one goes on unmarked, as every thread did
+    // before the marks.
+}
 
 } // namespace
 
@@ -47,13 +63,10 @@ HeapsHeld::~HeapsHeld()
 
 void EndProcess(UINT exitCode)
 {
-    const DWORD self = GetCurrentThreadId();
-    DWORD marked = 0;
-    if (!endingThread.compare_exchange_strong(marked, self) && marked != self) {
-        // Another thread ends the process, and this one with it.
-        for (;;)
-            Sleep(INFINITE);
-    }
+    // Every thread that comes here goes on to the loader's lock: the first to have it ends the process, and kills the
+    // others waiting there. One that already holds it (it is re-entrant: a thread ending in the library's entry point
+    // runs the program's code, which can halt) takes it again and ends the process itself.
+    MarkAsEnding(GetCurrentThreadId());
     ULONG_PTR cookie = 0;
     if (lockLoader)
         lockLoader(0, nullptr, &cookie);
@@ -66,5 +79,14 @@ void EndProcess(UINT exitCode)
 
 bool EndsTheProcess(DWORD threadId)
 {
-    return threadId && endingThread.load() == threadId;
+    if (!threadId)
+        return false;
+    for (const std::atomic<DWORD>& slot : endingThreads) {
+        const DWORD marked = slot.load();
+        if (marked == threadId)
+            return true;
+        if (!marked)
+            return false;
+    }
+    return false;
 }

@@ -32,9 +32,10 @@ private:
 // thread holding either may be about to allocate, so both are taken here first, in that order, and the heaps after
 // them. That order is the one seen there, not one that every system keeps: one whose ExitProcess first waits for other
 // threads' loading of modules would find the ending thread holding what they need.
-// Before it takes the first of those locks it marks its thread as the one that ends the process; a second thread that
-// comes to it meanwhile waits to be killed with the others, as it would at the loader's lock, and the same thread
-// coming again goes on.
+// Before it takes the first of those locks it marks its thread as one that ends the process. Every thread that comes
+// to it goes on to the loader's lock: the first to have it ends the process, and the others are killed waiting there;
+// one that already holds the lock (a thread ending in the library's entry point, whose program code halts) takes it
+// again and ends the process itself.
 [[noreturn]] void EndProcess(UINT exitCode);
 
 // Whether the thread has come into EndProcess to end the process. Past the mark it may hold the loader's lock and the

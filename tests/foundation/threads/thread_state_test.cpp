@@ -464,6 +464,63 @@ TEST(ThreadState, AHaltLeavesAThreadThatEndsTheProcessRunningAndTheProcessEnds)
         endedWith, "in the end, holding the loader's lock; the halt answered 0; left running; recorded as running");
 }
 
+// A thread ending in the library's entry point holds the loader's lock while it runs the program's code there, which
+// can end the process; another thread may meanwhile have begun to end it, and wait for that lock. The holder ends the
+// process itself, as it would alone, and the other dies with it.
+namespace second_end {
+
+constexpr UINT holderEndedWith = 41;
+constexpr UINT otherEndedWith = 43;
+std::atomic<DWORD> other = 0;
+HANDLE otherStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE otherMayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE holderMayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+DWORD WINAPI EndWhenAllowed(void*)
+{
+    other = GetCurrentThreadId();
+    SetEvent(otherStarted);
+    WaitForSingleObject(otherMayEnd, INFINITE);
+    EndProcess(otherEndedWith);
+}
+
+DWORD WINAPI HoldTheLoaderAndEnd(void* loader)
+{
+    static_cast<const LoaderLock*>(loader)->Keep();
+    SetEvent(locked);
+    WaitForSingleObject(holderMayEnd, INFINITE);
+    EndProcess(holderEndedWith);
+}
+
+void EndWhileAnotherHasBegun()
+{
+    EndIfHung();
+    LoaderLock loader;
+    if (!loader.Found())
+        return Trace("no loader's lock");
+    // Started while nobody holds the loader's lock, which a thread's start takes.
+    CloseHandle(CreateThread(nullptr, 0, EndWhenAllowed, nullptr, 0, nullptr));
+    if (WaitForSingleObject(otherStarted, hangBound) != WAIT_OBJECT_0)
+        return Trace("no other thread");
+    const HANDLE holder = CreateThread(nullptr, 0, HoldTheLoaderAndEnd, &loader, 0, nullptr);
+    if (WaitForSingleObject(locked, hangBound) != WAIT_OBJECT_0)
+        return Trace("no holder of the loader's lock");
+    SetEvent(otherMayEnd);
+    Trace(Eventually([] { return EndsTheProcess(other); }) ? "the other has begun to end; "
+                                                           : "the other has not begun; ");
+    SetEvent(holderMayEnd);
+    // The holder kills this thread as the process ends.
+    WaitForSingleObject(holder, INFINITE);
+}
+
+} // namespace second_end
+
+TEST(ThreadState, AThreadHoldingTheLoadersLockEndsTheProcessWhileAnotherHasBegunToEndIt)
+{
+    EXPECT_CHILD(second_end::EndWhileAnotherHasBegun(), second_end::holderEndedWith, "the other has begun to end; ");
+}
+
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
 {
     using namespace own_stop;
