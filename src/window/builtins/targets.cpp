@@ -62,9 +62,11 @@ NamedWindowFound NamedWindowAsItStands(reportscreen* window)
     return {.status = status, .window = window, .otherThreads = OwnClassObject(handle) == window ? handle : nullptr};
 }
 
+// Compares the window's state with the caller's own only: another thread's state may be freed as its thread ends.
 bool IsCallersOwnWindow(const reportscreen* window)
 {
-    return !IsBadReadPtr(window, sizeof *window) && window->state && window->state->IsCallingThread();
+    const WindowState* own = WindowStateOf();
+    return own && !IsBadReadPtr(window, sizeof *window) && window->state == own;
 }
 
 } // namespace
