@@ -1,5 +1,6 @@
 #include "window/builtins/targets.h"
 
+#include "foundation/errors/error_state.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
@@ -241,12 +242,12 @@ void EndSent(LPARAM number)
 
 void RunInOwnErrorState(screen* window, WindowAccess& access)
 {
-    ErrorState own;
-    ErrorBlock::save(&own);
+    // The thread's own state comes back also when the access unwinds, as program code run by a control it destroys
+    // may raise.
+    const auto own = KeepingErrorState();
     ErrorBlock::restore(&access.error);
     access.RunOn(window);
     ErrorBlock::save(&access.error);
-    ErrorBlock::restore(&own);
 }
 
 } // namespace
