@@ -502,11 +502,6 @@ HWND TargetWindowHandle()
     return current && !current->IsToolbox() ? current->hwnd : systemSettings.frameWindow;
 }
 
-reportscreen* WindowOrTarget(reportscreen* window)
-{
-    return window ? window : Wsl$GetTargetWindow();
-}
-
 screen* AsScreen(reportscreen* window)
 {
     return window && window->IsScreen() ? static_cast<screen*>(window) : nullptr;

@@ -136,9 +136,6 @@ int ChoiceOfField(const screen* window, int equate);
 // The owner for a dialog box; a TOOLBOX never is one.
 HWND TargetWindowHandle();
 
-// The window itself, or for null the target window.
-reportscreen* WindowOrTarget(reportscreen* window);
-
 // Null for a report, and for null.
 screen* AsScreen(reportscreen* window);
 
