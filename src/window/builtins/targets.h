@@ -98,9 +98,12 @@ void DropPostedChanges(HWND window);
 void AcceptPostedChanges(HWND window);
 
 // What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
-// on its own, and so may be posted to the window's thread. An awaited change takes no lock and must have been made when
-// the built-in returns, since the caller may act on it at once: like a read it is sent and waited for, whatever the
-// caller holds. So are both changes of a window's event handlers: a removal, since the caller may free the handler's
+// on its own, and so may be posted to the window's thread. An awaited change must have been made when the built-in
+// returns, since the caller may act on it at once: like a read it is sent and waited for, whatever the caller holds,
+// and the send check leaves it alone. Those that take a lock on the window's thread say so to the caller's checked
+// build themselves before they are handed: CREATE and CLONE that number the field, and DESTROY, take the numbering of
+// fields there, and DESTROY on the frame waits for every MDI window's thread under it (`NoteFieldNumbering`). Both
+// changes of a window's event handlers are awaited and take no lock: a removal, since the caller may free the handler's
 // object next, and a registration, since a copy posted under the MDI lock may wait behind one that waits for the lock,
 // past a removal sent after it, and so land once the removal has been made.
 enum class TargetUse { Read, Change, AwaitedChange };
