@@ -107,8 +107,9 @@ private:
 // STATUS of a window, as a WindowCondition. Null stands for the thread's target window; PRINTER and SYSTEM are open.
 MOR_API int Prop$WindowStatus(reportscreen* window);
 // The window on which a property built-in acts, with null the thread's target window; null unless it is open. Both
-// decide about another thread's window under the window list; a window of another thread answered here may close
-// once it has answered, so the property built-ins hand their access on by the window's handle instead.
+// decide about another thread's window under the window list. A window of another thread answered here may close and
+// be freed at any time after it is answered: it is for a compare, never to work on, and the property built-ins hand
+// their access on by the window's handle instead.
 MOR_API reportscreen* Prop$ResolveWindow(reportscreen* window);
 
 // For property readers: each pushes its value and answers true. A null text is pushed as an empty one.
