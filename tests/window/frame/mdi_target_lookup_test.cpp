@@ -32,6 +32,9 @@ using namespace decl;
 std::atomic<HWND> closesMidway = nullptr;
 std::atomic<DWORD> armedThread = 0;
 std::atomic<bool> closedMidway = false;
+// The diversion that closed it: a statement that closes the window by a look of its own outside the list may go on
+// with the freed object and yet answer as for no window by chance, so only the close by the send itself is sound.
+std::atomic<const char*> closedBy = nullptr;
 std::function<void()> closeAndFree;
 
 template <typename Function>
@@ -42,12 +45,13 @@ Function SystemFunction(const char* name)
 
 // Once, on the armed thread, as its statement first asks the system about the window with the window list let go, or
 // first sends the window's thread an access: the window closes and its object is freed before the statement goes on.
-void CloseOnce(HWND window)
+void CloseOnce(HWND window, const char* by)
 {
     DWORD self = GetCurrentThreadId();
     if (window != closesMidway.load() || WindowListMutex().HeldHere() || !armedThread.compare_exchange_strong(self, 0))
         return;
     closeAndFree();
+    closedBy = by;
     closedMidway = true;
 }
 
@@ -56,7 +60,7 @@ BOOL WINAPI IsWindowThenClose(HWND window)
     static const auto isWindow = SystemFunction<BOOL(WINAPI*)(HWND)>("IsWindow");
     const BOOL answer = isWindow(window);
     if (answer)
-        CloseOnce(window);
+        CloseOnce(window, "IsWindow");
     return answer;
 }
 
@@ -64,7 +68,7 @@ LRESULT WINAPI CloseThenSend(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     static const auto send = SystemFunction<LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM)>("SendMessageA");
     if (id == QUERY_PROPERTY)
-        CloseOnce(window);
+        CloseOnce(window, "SendMessageA");
     return send(window, id, wParam, lParam);
 }
 
@@ -111,6 +115,7 @@ TEST(MdiTargetLookup, ATargetThatClosesAndIsFreedMidwayIsNeverUsed)
 
         closesMidway = closing.Hwnd();
         closedMidway = false;
+        closedBy = nullptr;
         bool freed = false;
         closeAndFree = [&] {
             closing.Finish();
@@ -125,6 +130,8 @@ TEST(MdiTargetLookup, ATargetThatClosesAndIsFreedMidwayIsNeverUsed)
         }));
         if (row.handedOn) {
             EXPECT_TRUE(closedMidway.load());
+            const char* by = closedBy.load();
+            EXPECT_STREQ(by ? by : "nothing", "SendMessageA") << "the window closed in a look at it outside the list";
             EXPECT_TRUE(freed) << "the target's thread did not end within the bound of " << hangBound << " ms";
         }
         EXPECT_EQ(answer, row.answer);
