@@ -27,6 +27,7 @@
 #include <morvane/wallpaper.h>
 #include <morvane/window_utilities.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -292,8 +293,29 @@ void screen::AskDependentsToQuit()
         SendNotifyMessageA(windows.back(), QUERY_QUIT, 0, 0);
 }
 
+namespace {
+
+// Under the window list: whether the dependent can still answer its QUERY_QUIT and go. Not so, once a close-down that
+// ends the process has begun (KeepsObjectsToTheEnd), for one whose thread has ended, killed with it open, nor for one
+// of the exit procedures' own thread whose loop lies below them on its stack, where its close is put off for a loop
+// end that never comes: the exit procedures close the window of a killed thread at once, and a wait for such a
+// dependent would never end.
+bool AnswersQuit(const screen& dependent)
+{
+    const WindowState* const state = dependent.state;
+    if (!state || !KeepsObjectsToTheEnd())
+        return true;
+    if (state->IsCallingThread())
+        return !RunsEndingExitProcedures() || !dependent.accept->IsActive();
+    return !HasEnded(*state->thread);
+}
+
+} // namespace
+
 // A dependent of this thread closes inside the wait too: QUERY_QUIT is sent, and the wait answers sent messages. A
-// close-down ends the wait, since the threads of the dependents may have died holding their windows. A dependent that
+// fatal close-down ends the wait, since the threads of the dependents may have died holding their windows; in the
+// exit procedures of an exit, whose other threads run on, only the dependents that can no longer go are not waited
+// for (AnswersQuit). A dependent that
 // is still there may then be docked, or leaving the dock site on its own thread: its bar reads the site and the site's
 // lists lead to the bar, and the site's end would write to the bar and free what the bar reads. The site is then kept,
 // never freed, since the process is ending.
@@ -307,7 +329,8 @@ void screen::WaitForDependents()
     WaitForWindowsToGo(
         [&] {
             const std::scoped_lock held{WindowListMutex()};
-            left = dependents.size();
+            left = static_cast<std::size_t>(
+                std::ranges::count_if(dependents, [](const screen* dependent) { return AnswersQuit(*dependent); }));
             return left == 0 || IsClosing();
         },
         [&] {

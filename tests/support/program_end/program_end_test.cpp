@@ -71,6 +71,9 @@ constexpr char awaitedTheOtherClose[] = "the exit procedure waited for the other
 // That thread's close hook leaves the window open, or raises, and the exit procedure closes it after all.
 constexpr char exitJumpFreeOfKilledLeftOpen[] = "exit jump free of killed left open";
 constexpr char exitJumpFreeOfKilledUnwound[] = "exit jump free of killed unwound";
+// The killed thread's window has a dependent whose thread was killed too, which never answers its owner's close.
+constexpr char exitCloseOfKilledWithKilledDependent[] = "exit close of killed with killed dependent";
+constexpr char exitJumpCloseOfKilledWithKilledDependent[] = "exit jump close of killed with killed dependent";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
@@ -431,6 +434,17 @@ TEST(ProgramEnd, AnExitProcedureWaitsForAnotherThreadsCloseOfAKilledThreadsWindo
 TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWhenItsCloseLeavesItOpen)
 {
     for (const char* endCase : {exitJumpFreeOfKilledLeftOpen, exitJumpFreeOfKilledUnwound}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+    }
+}
+
+// The exit procedure's CLOSE of the killed thread's window asks its dependents to go, and one of them, whose thread was
+// killed too, never can: the close goes on without it rather than wait for it for ever, and the process ends.
+TEST(ProgramEnd, AnExitProceduresCloseOfAKilledThreadsWindowGoesOnPastADependentOfAnotherKilledThread)
+{
+    for (const char* endCase : {exitCloseOfKilledWithKilledDependent, exitJumpCloseOfKilledWithKilledDependent}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
@@ -1005,6 +1019,46 @@ int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), boo
     return 1;
 }
 
+// A second thread of the program's own, which opens a window owned by the killed opener's and then waits to be killed.
+struct KilledDependent {
+    const Description* description = nullptr;
+    HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} killedDependent;
+
+DWORD WINAPI OpenOwnedAndWaitToBeKilled(void*)
+{
+    AttachThreadToMorvane(1);
+    Mor$OPENowned(killedDependent.description->Declare(), served.object);
+    SetEvent(killedDependent.waits);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+// As EndWithAWindowOfAKilledThread, the killed thread's window having a dependent on another thread killed with it.
+int EndWithAKilledThreadsWindowAndItsKilledDependent(void (*end)(int))
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    const Description dependent{decl::Window("Killed dependent", decl::At(20, 20, 100, 50))};
+    served.description = &description;
+    killedDependent.description = &dependent;
+    const Owned<HANDLE> opener{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
+    if (!opener || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    const Owned<HANDLE> second{CreateThread(nullptr, 0, OpenOwnedAndWaitToBeKilled, nullptr, 0, nullptr)};
+    if (!second || WaitForSingleObject(killedDependent.waits, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    for (const HANDLE thread : {second.get(), opener.get()}) {
+        TerminateThread(thread, 1);
+        ThreadKilled();
+        if (WaitForSingleObject(thread, hangBound) != WAIT_OBJECT_0)
+            return 1;
+    }
+    StdAtExit(CloseTheKilledThreadsWindow);
+    end(secondProgramResult);
+    return 1;
+}
+
 // Threads that look for a class that is not there, among so many that the system's search, made under its lock, takes
 // most of their time: as the process ends, one of them is almost always killed holding the lock.
 constexpr int systemCallers = 4;
@@ -1251,6 +1305,10 @@ int RunSecondProgram()
         return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpen, RTLExitJump, false,
                                              CloseWithTheHookOnceTold);
     }
+    if (std::string_view{endCase} == exitCloseOfKilledWithKilledDependent)
+        return EndWithAKilledThreadsWindowAndItsKilledDependent(RTLExit);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledWithKilledDependent)
+        return EndWithAKilledThreadsWindowAndItsKilledDependent(RTLExitJump);
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
