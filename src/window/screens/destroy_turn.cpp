@@ -3,6 +3,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/plain_data_mutex.h"
@@ -49,7 +50,25 @@ constexpr const char* turnName = "the turn to destroy windows";
 // What the waits for windows of other threads to go wait for, as their reports name it.
 constexpr const char* windowsToGoName = "windows of other threads to go";
 
-// A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits.
+// Whether the thread of the exit procedures, which end the process, finds the holder ended: killed by the program
+// holding the turn, which it then never lets go. The wait then ends, as in a fatal close-down, since the process ends
+// as soon as those procedures are over. `watched` is a handle on the holder last seen, opened again as the holder
+// changes; its end wakes the wait. A killed holder's id is not given to another thread: the library's record of it,
+// which a killed thread never lets go, holds a handle on it. A holder that can no longer be opened has gone.
+bool ExitProceduresFindTheHolderEnded(DWORD& seen, Owned<HANDLE>& watched)
+{
+    if (!RunsEndingExitProcedures())
+        return false;
+    const DWORD now = holder.load();
+    if (now != seen) {
+        seen = now;
+        watched.reset(now ? OpenThread(SYNCHRONIZE, FALSE, now) : nullptr);
+    }
+    return now != 0 && (!watched || WaitForSingleObject(watched.get(), 0) == WAIT_OBJECT_0);
+}
+
+// A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits; nor
+// does the thread of the exit procedures once the holder has ended (ExitProceduresFindTheHolderEnded).
 // The program's thread lock is let go meanwhile, as in the run-time's other waits, when this thread holds it.
 bool TakeWaiting()
 {
@@ -67,14 +86,21 @@ bool TakeWaiting()
     // The frame's thread also wakes for the holder's calls that the system refused to deliver, which lie in its queue,
     // and runs them here: the holder lets the turn go only once they have run.
     // Without an event to wait on, the turn is looked at again once other threads have had the processor.
-    const HANDLE wakes[] = {TurnFreed(), FrameTurnWaitWake()};
     FailedWaitFallback fallback{turnName};
+    DWORD seen = 0;
+    Unwound<Owned<HANDLE>> watched;
     while (!TryTake()) {
-        if (IsClosing())
+        if (IsClosing() || ExitProceduresFindTheHolderEnded(seen, *watched))
             return false;
         if (frameWaits)
             RunRefusedCallsOfTurnHolder();
-        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{wakes, frameWaits ? 2u : 1u},
+        HANDLE wakes[3] = {TurnFreed()};
+        std::size_t count = 1;
+        if (frameWaits)
+            wakes[count++] = FrameTurnWaitWake();
+        if (watched->get())
+            wakes[count++] = watched->get();
+        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{wakes, count},
                                                         {.waitingFor = turnName, .threadLockLetGo = &letOthersIn}));
     }
     return true;

@@ -74,6 +74,8 @@ constexpr char exitJumpFreeOfKilledUnwound[] = "exit jump free of killed unwound
 // The killed thread's window has a dependent whose thread was killed too, which never answers its owner's close.
 constexpr char exitCloseOfKilledWithKilledDependent[] = "exit close of killed with killed dependent";
 constexpr char exitJumpCloseOfKilledWithKilledDependent[] = "exit jump close of killed with killed dependent";
+// The killed thread was killed holding the turn to destroy windows, which it never lets go.
+constexpr char exitCloseOfKilledHoldingTheTurn[] = "exit close of killed holding the turn";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
@@ -449,6 +451,14 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAKilledThreadsWindowGoesOnPastADependent
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
     }
+}
+
+// The killed thread was killed holding the turn to destroy windows: the exit procedure's close of its window, which
+// destroys the window, takes the turn without waiting for a holder that has ended, and the process ends.
+TEST(ProgramEnd, AnExitProceduresCloseOfAKilledThreadsWindowGoesOnPastATurnItsThreadDiedHolding)
+{
+    const Ended ended = ExpectTheResultOf(exitCloseOfKilledHoldingTheTurn);
+    EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -850,6 +860,8 @@ int EndWithAWindowInTheMiddleOfItsOpen(void (*end)(int))
 // outside any. Set once it waits there.
 struct KilledOpener {
     std::atomic<bool> inLoop = false;
+    // Whether it holds the turn to destroy windows as it waits.
+    std::atomic<bool> holdsTheTurn = false;
     HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } killedOpener;
 
@@ -859,6 +871,21 @@ DWORD WINAPI OpenAndWaitToBeKilled(void*)
     AttachThreadToMorvane(1);
     OpenWatched();
     // Killed in one of the waits; the bound only keeps a test that failed from hanging.
+    if (killedOpener.holdsTheTurn) {
+        // Killed in the close of a second window of its own, where it holds the turn to destroy windows.
+        const Description above{decl::Window("Killed closing", decl::At(20, 20, 100, 50))};
+        reportscreen* const closing = above.Declare();
+        Mor$OPENwindow(closing);
+        const HWND hwnd = closing->hwnd;
+        const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
+                                               [] {
+                                                   SetEvent(killedOpener.waits);
+                                                   Sleep(hangBound);
+                                               },
+                                               [hwnd](HWND asked) { return asked == hwnd; }};
+        Mor$CLOSEwindow(closing);
+        return 0;
+    }
     if (killedOpener.inLoop)
         Accept([] {
             SetEvent(killedOpener.waits);
@@ -1309,6 +1336,10 @@ int RunSecondProgram()
         return EndWithAKilledThreadsWindowAndItsKilledDependent(RTLExit);
     if (std::string_view{endCase} == exitJumpCloseOfKilledWithKilledDependent)
         return EndWithAKilledThreadsWindowAndItsKilledDependent(RTLExitJump);
+    if (std::string_view{endCase} == exitCloseOfKilledHoldingTheTurn) {
+        killedOpener.holdsTheTurn = true;
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindow, RTLExit);
+    }
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
