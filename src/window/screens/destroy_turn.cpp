@@ -53,8 +53,8 @@ constexpr const char* windowsToGoName = "windows of other threads to go";
 // Whether the thread of the exit procedures, which end the process, finds the holder ended: killed by the program
 // holding the turn, which it then never lets go. The wait then ends, as in a fatal close-down, since the process ends
 // as soon as those procedures are over. `watched` is a handle on the holder last seen, opened again as the holder
-// changes; its end wakes the wait. A killed holder's id is not given to another thread: the library's record of it,
-// which a killed thread never lets go, holds a handle on it. A holder that can no longer be opened has gone.
+// changes; its end wakes the wait. A holder that can no longer be opened has gone. Should the system have given a
+// killed holder's id to a new thread before it is opened here, the wait waits for that thread's end instead.
 bool ExitProceduresFindTheHolderEnded(DWORD& seen, Owned<HANDLE>& watched)
 {
     if (!RunsEndingExitProcedures())

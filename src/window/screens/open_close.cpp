@@ -662,8 +662,9 @@ unsigned NextTicket()
 // thread may be taken into the close-down anywhere in its code, but never holding the thread table (see
 // docs/threads.md).
 //
+// The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
 // True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
-bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over)
+bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over, DWORD began = GetTickCount())
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
         WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
@@ -672,7 +673,6 @@ bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over)
     }
     ThreadLockLetGo letOthersIn;
     FailedWaitFallback fallback{waitingFor};
-    const DWORD began = GetTickCount();
     for (;;) {
         const DWORD spent = GetTickCount() - began;
         if (spent >= otherThreadHangBound) {
@@ -783,6 +783,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     Owned<HANDLE> thread;
     const bool awaits = RunsEndingExitProcedures();
     bool toWaitingThread = false;
+    // The waits for a claim below, however often the window is looked at again, share one bound.
+    const DWORD began = GetTickCount();
     for (;;) {
         WindowState* claimedElsewhere = nullptr;
         {
@@ -840,8 +842,9 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             claimedElsewhere = state;
         }
-        if (!AwaitInCloseDown(claimedCloseName,
-                              [claimedElsewhere] { return claimedElsewhere->endedThreadCloser.load() == 0; })) {
+        if (!AwaitInCloseDown(
+                claimedCloseName, [claimedElsewhere] { return claimedElsewhere->endedThreadCloser.load() == 0; },
+                began)) {
             // Given up: the close is left to the claimer, as on any other thread.
             if (request == CloseRequest::Free) {
                 const std::scoped_lock held{WindowListMutex()};
