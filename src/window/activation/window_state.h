@@ -20,6 +20,7 @@ class reportscreen;
 class screen;
 class ThreadToolTips;
 class WindowMenuBar;
+struct EndedThreadCloser;
 struct KeyState;
 struct LoopPass;
 struct RunningLevel;
@@ -114,7 +115,8 @@ public:
     // which closes it, and those above it, for the thread that has gone. Claimed under WindowListMutex, given up
     // without it as that CLOSE or free returns or unwinds, whatever the close did; another caller meanwhile leaves
     // the close to it, or, on the thread of the exit procedures, waits for it to be given up (see HandToOwnThread).
-    std::atomic<DWORD> endedThreadCloser = 0;
+    // A claim whose holder has ended too, killed inside its close, is free.
+    std::atomic<const EndedThreadCloser*> endedThreadCloser = nullptr;
 
 private:
     void ReleasePaintBuffer();

@@ -712,10 +712,32 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
 }
 constexpr const char* claimedCloseName = "another thread's close of the windows of a thread that has ended";
 
+} // namespace
+
+// Who holds a claim on the close of an ended thread's windows: the claiming thread's id and a handle that tells its
+// end. Made once for each thread that claims, in a close-down only, and kept to the process's end, so that a thread
+// that finds a claim may still read its holder after the holder has given it up, ended or been killed.
+struct EndedThreadCloser {
+    DWORD id = GetCurrentThreadId();
+    Owned<HANDLE> thread = DuplicateOf(GetCurrentThread());
+
+    // A holder killed inside its close never gives its claim up: the claim is then free.
+    bool Ended() const { return thread && WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }
+};
+
+namespace {
+
+const EndedThreadCloser* OwnCloser()
+{
+    thread_local const EndedThreadCloser* const own = new EndedThreadCloser;
+    return own;
+}
+
 // The claim on the close of an ended thread's windows (WindowState::endedThreadCloser), taken by HandToOwnThread
 // under WindowListMutex and given up as the CLOSE or free that took it returns or unwinds, whether its close hook
 // closed the window, left it open, or the close failed. Given up without the lock, which would answer sent messages
-// there, in an unwinding too: the caller's wait reads it as it stands. A local variable.
+// there, in an unwinding too: the caller's wait reads it as it stands. A claim whose holder has ended, killed inside
+// its close, is taken over. A local variable.
 class EndedThreadClaim {
 public:
     EndedThreadClaim() : giveUp{GiveUp{this}} {}
@@ -723,16 +745,22 @@ public:
     EndedThreadClaim& operator=(const EndedThreadClaim&) = delete;
 
     // Under WindowListMutex: true when the caller may close the windows of the ended thread (the claim is its own,
-    // taken now or by an outer CLOSE or free of the same thread), false when another thread holds it.
-    bool Take(WindowState& state)
+    // taken now or by an outer CLOSE or free of the same thread, or taken over from a holder that has ended), false
+    // when another thread holds it; that thread is then `holder`.
+    bool Take(WindowState& state, const EndedThreadCloser*& holder)
     {
-        const DWORD self = GetCurrentThreadId();
-        DWORD holder = 0;
-        if (state.endedThreadCloser.compare_exchange_strong(holder, self)) {
-            claimed = &state;
-            return true;
+        const EndedThreadCloser* const self = OwnCloser();
+        holder = state.endedThreadCloser.load();
+        for (;;) {
+            if (holder == self)
+                return true;
+            if (holder && !holder->Ended())
+                return false;
+            if (state.endedThreadCloser.compare_exchange_strong(holder, self)) {
+                claimed = &state;
+                return true;
+            }
         }
-        return holder == self;
     }
 
 private:
@@ -740,7 +768,8 @@ private:
         void operator()() const
         {
             if (WindowState* const state = std::exchange(claim->claimed, nullptr)) {
-                state->endedThreadCloser = 0;
+                const EndedThreadCloser* self = OwnCloser();
+                state->endedThreadCloser.compare_exchange_strong(self, nullptr);
                 WindowsMayHaveGone().Notify();
             }
         }
@@ -787,6 +816,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     const DWORD began = GetTickCount();
     for (;;) {
         WindowState* claimedElsewhere = nullptr;
+        const EndedThreadCloser* holder = nullptr;
         {
             const std::scoped_lock held{WindowListMutex()};
             WindowState* const state = window->state;
@@ -833,7 +863,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                     window->letGo = LetGo::FreeAsked;
                 break;
             }
-            if (claim.Take(*state))
+            if (claim.Take(*state, holder))
                 return false;
             if (!awaits) {
                 if (request == CloseRequest::Free)
@@ -842,17 +872,25 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             claimedElsewhere = state;
         }
-        if (!AwaitInCloseDown(
-                claimedCloseName, [claimedElsewhere] { return claimedElsewhere->endedThreadCloser.load() == 0; },
-                began)) {
-            // Given up: the close is left to the claimer, as on any other thread.
-            if (request == CloseRequest::Free) {
-                const std::scoped_lock held{WindowListMutex()};
-                if (window->state)
-                    window->letGo = LetGo::FreeAsked;
-            }
+        // The holder's end tells the wait too: one killed inside its close never gives the claim up.
+        HANDLE endWatch = nullptr;
+        if (holder->thread && !RegisterWaitForSingleObject(&endWatch, holder->thread.get(), &TellThreadEnded, nullptr,
+                                                           INFINITE, WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+            endWatch = nullptr;
+        const Finally unwatch{[endWatch] {
+            if (endWatch)
+                UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
+        }};
+        const bool over = AwaitInCloseDown(
+            claimedCloseName,
+            [claimedElsewhere, holder] {
+                return claimedElsewhere->endedThreadCloser.load() != holder || holder->Ended();
+            },
+            began);
+        // Past the bound, or unable to wait, the close is left to the claimer, which may never carry it out: nothing is
+        // marked on the object for it, and the error is in the diagnostic log.
+        if (!over)
             return true;
-        }
     }
     // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,

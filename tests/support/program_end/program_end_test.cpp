@@ -76,6 +76,10 @@ constexpr char exitCloseOfKilledWithKilledDependent[] = "exit close of killed wi
 constexpr char exitJumpCloseOfKilledWithKilledDependent[] = "exit jump close of killed with killed dependent";
 // The killed thread was killed holding the turn to destroy windows, which it never lets go.
 constexpr char exitCloseOfKilledHoldingTheTurn[] = "exit close of killed holding the turn";
+// The other thread that closes the killed thread's window is killed itself inside that close, holding the claim.
+constexpr char exitCloseOfKilledPastKilledCloser[] = "exit close of killed past killed closer";
+constexpr char exitJumpCloseOfKilledPastKilledCloser[] = "exit jump close of killed past killed closer";
+constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
 constexpr char exitJumpMidAllocation[] = "exit jump mid allocation";
@@ -459,6 +463,18 @@ TEST(ProgramEnd, AnExitProceduresCloseOfAKilledThreadsWindowGoesOnPastATurnItsTh
 {
     const Ended ended = ExpectTheResultOf(exitCloseOfKilledHoldingTheTurn);
     EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+}
+
+// The thread that claimed the close of the killed thread's window is killed inside it: the exit procedure's CLOSE
+// takes the claim over and closes the window at once, rather than wait out its bound for a claimer that has gone.
+TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWithAClaimerThatIsKilled)
+{
+    for (const char* endCase : {exitCloseOfKilledPastKilledCloser, exitJumpCloseOfKilledPastKilledCloser}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+        EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
+    }
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -1024,6 +1040,49 @@ void FreeTheKilledThreadsWindowLeftOpen()
     FreeTheKilledThreadsWindow();
 }
 
+// The other thread, told to, CLOSEs the window and is held in that close, where it looks at the window's handle, to be
+// killed there; it hands a handle of its own over first.
+struct KilledCloser {
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HANDLE> thread = nullptr;
+} killedCloser;
+
+void CloseAndBeKilledOnceTold()
+{
+    if (WaitForSingleObject(secondCloser.go, 3 * hangBound) != WAIT_OBJECT_0)
+        return;
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    killedCloser.thread = own;
+    reportscreen* const object = served.object;
+    const HWND hwnd = object->hwnd;
+    // Killed in the hold; the bound only keeps a test that failed from hanging.
+    const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
+                                           [] {
+                                               SetEvent(killedCloser.held);
+                                               Sleep(hangBound);
+                                           },
+                                           [hwnd](HWND asked) { return asked == hwnd; }};
+    Mor$CLOSEwindow(object);
+}
+
+// Run in the close-down: once the other thread, holding the claim, has been killed inside its close, the exit
+// procedure CLOSEs the window.
+void CloseOnceTheClaimerIsKilled()
+{
+    SetEvent(secondCloser.go);
+    if (WaitForSingleObject(killedCloser.held, hangBound) != WAIT_OBJECT_0)
+        return;
+    const HANDLE closer = killedCloser.thread;
+    TerminateThread(closer, 1);
+    ThreadKilled();
+    if (WaitForSingleObject(closer, hangBound) != WAIT_OBJECT_0)
+        return;
+    CloseTheKilledThreadsWindow();
+}
+
 // Ends the program with a window whose thread, one of the program's own, was killed with it open; `closer`, when
 // given, runs on a thread of the language that is started first.
 int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), bool inLoop = false,
@@ -1340,6 +1399,10 @@ int RunSecondProgram()
         killedOpener.holdsTheTurn = true;
         return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindow, RTLExit);
     }
+    if (std::string_view{endCase} == exitCloseOfKilledPastKilledCloser)
+        return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExit, false, CloseAndBeKilledOnceTold);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledPastKilledCloser)
+        return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExitJump, false, CloseAndBeKilledOnceTold);
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
