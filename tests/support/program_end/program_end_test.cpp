@@ -71,6 +71,8 @@ constexpr char awaitedTheOtherClose[] = "the exit procedure waited for the other
 // That thread's close hook leaves the window open, or raises, and the exit procedure closes it after all.
 constexpr char exitJumpFreeOfKilledLeftOpen[] = "exit jump free of killed left open";
 constexpr char exitJumpFreeOfKilledUnwound[] = "exit jump free of killed unwound";
+// That thread's close hook holds the claim until the exit procedure's free waits for it, and then leaves it open.
+constexpr char exitJumpFreeOfKilledLeftOpenWhileAwaited[] = "exit jump free of killed left open while awaited";
 // The killed thread's window has a dependent whose thread was killed too, which never answers its owner's close.
 constexpr char exitCloseOfKilledWithKilledDependent[] = "exit close of killed with killed dependent";
 constexpr char exitJumpCloseOfKilledWithKilledDependent[] = "exit jump close of killed with killed dependent";
@@ -439,7 +441,8 @@ TEST(ProgramEnd, AnExitProcedureWaitsForAnotherThreadsCloseOfAKilledThreadsWindo
 // close goes with it all the same, and the exit procedure's free closes the window.
 TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWhenItsCloseLeavesItOpen)
 {
-    for (const char* endCase : {exitJumpFreeOfKilledLeftOpen, exitJumpFreeOfKilledUnwound}) {
+    for (const char* endCase :
+         {exitJumpFreeOfKilledLeftOpen, exitJumpFreeOfKilledUnwound, exitJumpFreeOfKilledLeftOpenWhileAwaited}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
@@ -1083,6 +1086,39 @@ void CloseOnceTheClaimerIsKilled()
     CloseTheKilledThreadsWindow();
 }
 
+// The other thread's close hook, the first time it runs, holds that thread's claim until the exit procedure's free
+// waits for it, and then returns, leaving the window open. Whether it was open is read there, while the claim keeps
+// the free from closing it: once that thread's CLOSE has returned, the free may have closed it already.
+std::atomic<bool> hookHolds = true;
+std::atomic<bool> leftOpenByTheHook = false;
+
+void HookThatHoldsUntilAwaited(reportscreen* window)
+{
+    if (!hookHolds.exchange(false))
+        return;
+    SetEvent(firstCloser.held);
+    firstCloser.sawTheWait = Eventually([] { return firstCloser.watch->Waited(); });
+    leftOpenByTheHook = window->state != nullptr;
+}
+
+// Run in the close-down: the free waits for the other thread's claim and then closes the window that it left open.
+void FreeTheKilledThreadsWindowLeftOpenWhileAwaited()
+{
+    const Hooked onClose{Hook::CloseWindow, &HookThatHoldsUntilAwaited};
+    const WaitWatch watch;
+    firstCloser.watch = &watch;
+    SetEvent(secondCloser.go);
+    if (WaitForSingleObject(firstCloser.held, hangBound) != WAIT_OBJECT_0)
+        return;
+    watch.Arm();
+    reportscreen* const object = served.object;
+    Mor$freewindow(object);
+    const bool closed = !object->state && !object->hwnd;
+    if (WaitForSingleObject(secondCloser.returned, hangBound) == WAIT_OBJECT_0 && firstCloser.sawTheWait &&
+        leftOpenByTheHook && closed)
+        Trace(closedByTheExitProcedure);
+}
+
 // Ends the program with a window whose thread, one of the program's own, was killed with it open; `closer`, when
 // given, runs on a thread of the language that is started first.
 int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), bool inLoop = false,
@@ -1403,6 +1439,9 @@ int RunSecondProgram()
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExit, false, CloseAndBeKilledOnceTold);
     if (std::string_view{endCase} == exitJumpCloseOfKilledPastKilledCloser)
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExitJump, false, CloseAndBeKilledOnceTold);
+    if (std::string_view{endCase} == exitJumpFreeOfKilledLeftOpenWhileAwaited)
+        return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpenWhileAwaited, RTLExitJump, false,
+                                             CloseWithTheHookOnceTold);
     if (std::string_view{endCase} == exitJumpMidCall)
         return ExitJumpWhileOtherThreadsCall(LookForAMissingClassForEver, CrowdTheClasses);
     if (std::string_view{endCase} == exitJumpMidDrawing)
