@@ -142,7 +142,7 @@ void Exception$RuntimeErrorDialog(const char* text, const char* title, const voi
     default:
         // The thread that waits for the process's end has handed the close-down over already (see CatchAll): it
         // abandons the report's body, and waits on.
-        if (thread && AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
+        if (thread && HasHandedTheCloseDownOver(GetCurrentThreadId()))
             StopThreadSafely(thread, CloseDownMode::StopThread);
         break;
     }

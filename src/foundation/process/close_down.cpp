@@ -43,6 +43,9 @@ std::atomic<bool> closing = false;
 std::atomic<DWORD> exitProceduresThread = 0;
 // The thread that handed such a close-down to the main thread and waits for the process's end.
 std::atomic<DWORD> handingThread = 0;
+// The same thread once the main thread is stopped and the close-down is its: it waits for the process's end from then
+// on, and never goes back into the program.
+std::atomic<DWORD> awaitingThread = 0;
 
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
@@ -164,6 +167,7 @@ bool HandOverToMainThread(CloseDownMode mode)
         handingThread = 0;
         return false;
     }
+    awaitingThread = GetCurrentThreadId();
     AwaitTheEndOfTheProcess(*main);
 }
 
@@ -208,6 +212,11 @@ bool RunsEndingExitProcedures()
 bool AwaitsTheEndOfTheProcess(DWORD threadId)
 {
     return threadId && handingThread == threadId;
+}
+
+bool HasHandedTheCloseDownOver(DWORD threadId)
+{
+    return threadId && awaitingThread == threadId;
 }
 
 bool OtherThreadsKilled()

@@ -24,6 +24,11 @@ bool KeepsObjectsToTheEnd();
 // any more.
 bool AwaitsTheEndOfTheProcess(DWORD threadId);
 
+// True for that thread only once the main thread has been stopped and holds the close-down: before, in the hand-over's
+// own wait, the program's code that the thread runs may unwind it back into the program, and a close of the
+// application asked for there must still end the program.
+bool HasHandedTheCloseDownOver(DWORD threadId);
+
 // True once the process ends, which has killed its other threads wherever they were, one of them perhaps holding a
 // lock of the library's: only from then on may a lock over the library's shared data be passed by. Never before, not
 // even once a close-down has begun (IsClosing): an exit jump's exit procedures and a halt's last steps run while the
