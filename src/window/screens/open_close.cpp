@@ -631,7 +631,7 @@ void CALLBACK TellThreadEnded(void*, BOOLEAN)
 }
 
 // The requests sent to the thread that waits for the process's end, each with a ticket of its own (never 0), and the
-// ticket of the one that it answered last, however that ended. That thread takes no loop and no posted message again,
+// highest ticket of those that it answered, however they ended. That thread takes no loop and no posted message again,
 // so a request that it has answered without letting its window go (a close hook that left the window open, a close
 // that the program's code unwound, one put off and posted again) is over all the same: nothing more would come of it.
 // Only the thread of the exit procedures sends them, one at a time; the ticket tells the request that was answered
@@ -646,6 +646,17 @@ unsigned NextTicket()
     return ticket != 0 ? ticket : ++lastTicket;
 }
 
+// Keeps the highest ticket answered: the thread may answer a later request nested inside an earlier one's tail (the
+// exit procedure's wait for the earlier one has ended as the window was let go), and the earlier one's end, coming
+// last, must not hide the later one's. Tickets only grow and one request is outstanding at a time, so a request is
+// over once the ticket answered has come to its own.
+void StoreAnsweredTicket(unsigned ticket)
+{
+    unsigned answered = answeredTicket.load();
+    while (answered < ticket && !answeredTicket.compare_exchange_weak(answered, ticket)) {
+    }
+}
+
 // Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
 // wherever they are: a CLOSE or free that an exit procedure hands to a window's thread would be lost with it, and with
 // it the window's close and the program's code that runs there. So the caller waits, answering sent messages and with
@@ -654,13 +665,13 @@ unsigned NextTicket()
 // here still. Only the thread of the exit procedures waits, so that no two waits of this kind can wait for each other:
 // another thread's CLOSE in the close-down goes on at once, as at any other time, and that thread is killed with the
 // request. A request handed to the thread that waits for the process's end is over once that thread has answered it
-// (`answeredTicket` is the request's `ticket`), whether or not it let the window go. The wait is bounded against a
-// thread that never comes to the request (busy in its own code, suspended, or with a close hook that leaves the window
-// open): past otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as before. A caller
-// that holds a lock which the window's close may wait for (the window list, the turn to destroy windows, the MDI lock)
-// does not wait at all, since the window's thread would wait for the caller while the caller waits for it: the main
-// thread may be taken into the close-down anywhere in its code, but never holding the thread table (see
-// docs/threads.md).
+// (`answeredTicket` has come to the request's `ticket`), whether or not it let the window go. The wait is bounded
+// against a thread that never comes to the request (busy in its own code, suspended, or with a close hook that leaves
+// the window open): past otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as
+// before. A caller that holds a lock which the window's close may wait for (the window list, the turn to destroy
+// windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller while the caller
+// waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the thread
+// table (see docs/threads.md).
 //
 // The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
 // True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
@@ -704,7 +715,7 @@ void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thre
     AwaitInCloseDown(handedCloseName, [&] {
         if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
             return true;
-        if (ticket && answeredTicket.load() == ticket)
+        if (ticket && answeredTicket.load() >= ticket)
             return true;
         const std::scoped_lock held{WindowListMutex()};
         return window.lettings != lettings;
@@ -965,7 +976,7 @@ void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket)
     const Finally answered{[ticket] {
         if (!ticket)
             return;
-        answeredTicket = static_cast<unsigned>(ticket);
+        StoreAnsweredTicket(static_cast<unsigned>(ticket));
         WindowsMayHaveGone().Notify();
     }};
     switch (static_cast<CloseRequest>(request)) {
