@@ -139,12 +139,13 @@ void Exception$RuntimeErrorDialog(const char* text, const char* title, const voi
         if (thread && !thread->IsMain())
             StopThreadSafely(thread, CloseDownMode::StopThread);
         break;
-    default:
-        // The thread that waits for the process's end has handed the close-down over already (see CatchAll): it
-        // abandons the report's body, and waits on.
-        if (thread && HasHandedTheCloseDownOver(GetCurrentThreadId()))
-            StopThreadSafely(thread, CloseDownMode::StopThread);
-        break;
+    default: break;
+    }
+    // The thread that waits for the process's end has handed the close-down over already (see CatchAll): whatever
+    // it chose, it abandons the report's body and waits on, or, with no body to abandon, waits for the end here.
+    if (HasHandedTheCloseDownOver(GetCurrentThreadId())) {
+        StopThreadSafely(thread, CloseDownMode::StopThread);
+        AwaitTheHandedCloseDown();
     }
     CloseApplication();
 }

@@ -219,6 +219,13 @@ bool HasHandedTheCloseDownOver(DWORD threadId)
     return threadId && awaitingThread == threadId;
 }
 
+void AwaitTheHandedCloseDown()
+{
+    if (MainThread* main = MainThreadRecord())
+        AwaitTheEndOfTheProcess(*main);
+    EndProcess(storedExitCode);
+}
+
 bool OtherThreadsKilled()
 {
     return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());

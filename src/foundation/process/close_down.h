@@ -29,6 +29,9 @@ bool AwaitsTheEndOfTheProcess(DWORD threadId);
 // application asked for there must still end the program.
 bool HasHandedTheCloseDownOver(DWORD threadId);
 
+// That thread's wait for the process's end, for a report of its that has no body to abandon: it never comes back.
+[[noreturn]] void AwaitTheHandedCloseDown();
+
 // True once the process ends, which has killed its other threads wherever they were, one of them perhaps holding a
 // lock of the library's: only from then on may a lock over the library's shared data be passed by. Never before, not
 // even once a close-down has begun (IsClosing): an exit jump's exit procedures and a halt's last steps run while the
