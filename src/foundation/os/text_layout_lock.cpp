@@ -475,6 +475,8 @@ void DivertLoadedWindowModules()
 void Start()
 {
     startingThread = GetCurrentThreadId();
+    // Made now, not first by a stop, which asks for it while it holds the heaps that making it may allocate from.
+    LeftLayout();
     FindGdiFunctions();
     FindScriptFunctions();
     DivertImports(OwnModule());
@@ -536,7 +538,7 @@ bool IsInLayout(const THREAD& thread)
 
 namespace {
 
-enum class Stopping { Stopped, AtTheLock, NotStopped };
+enum class Stopping { Stopped, AtTheLock, NotStopped, InSystemCode };
 
 // How often a stop tries again to find its thread outside the system's own code before it gives up.
 constexpr int systemCodeTries = 500;
@@ -579,12 +581,10 @@ Stopping TryToStop(const THREAD& thread)
         // again, a bounded number of times: a thread that stays there (one that spins in the system's code) is not
         // stopped. A yield that gives up no more than the rest of a turn may find the thread not run at all on a busy
         // machine; a sleep gives it up for a tick at least, in which the thread, ready to run, can run.
-        if (tries == systemCodeTries) {
-            WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend "
-                                "it; it is not suspended\r\n",
-                                thread.id, systemCodeTries);
-            return Stopping::NotStopped;
-        }
+        // The log is written by the caller, once the heaps are let go: writing it allocates, and another thread may
+        // hold the log's lock while it waits for a heap held here.
+        if (tries == systemCodeTries)
+            return Stopping::InSystemCode;
         Sleep(1);
     }
     if (!IsInLayout(thread))
@@ -627,6 +627,11 @@ bool SuspendOutsideLayout(const THREAD& thread)
         switch (TryToStop(thread)) {
         case Stopping::Stopped: return true;
         case Stopping::NotStopped: return false;
+        case Stopping::InSystemCode:
+            WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend "
+                                "it; it is not suspended\r\n",
+                                thread.id, systemCodeTries);
+            return false;
         case Stopping::AtTheLock:
             if (!AwaitLayoutLeft(thread))
                 return false;

@@ -10,6 +10,7 @@
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
+#include <morvane/diagnostics.h>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,78 @@ TEST_F(SuspendAndResume, StopAThreadOnlyOutsideTheSystemsOwnCode)
         }
         EXPECT_EQ(RecordAndStops(), row.recordAndStops) << row.name;
     }
+}
+
+// A stop that gives up on a thread inside the system's code writes so to the log. Another thread may hold the log's
+// lock meanwhile and wait, in the log's opening of its file, for a heap that the stop holds: were the line written
+// before the heaps are let go, each would wait for the other for ever. Here the other thread's opening of the file
+// waits for the process's heap once the stop is reading the registers, which it does holding the heaps.
+namespace log_during_stop {
+
+using namespace system_code;
+
+HANDLE stopHoldsTheHeaps = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE lineInside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+std::atomic<DWORD> writer = 0;
+decltype(&CreateFileA) systemOpen;
+
+HANDLE WINAPI OpenWaitingForTheHeap(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                                    DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (GetCurrentThreadId() == writer) {
+        SetEvent(lineInside);
+        WaitForSingleObject(stopHoldsTheHeaps, hangBound);
+        HeapLock(GetProcessHeap());
+        HeapUnlock(GetProcessHeap());
+    }
+    return systemOpen(name, access, share, security, disposition, flags, model);
+}
+
+BOOL WINAPI ReadTellingOfTheHeaps(HANDLE thread, CONTEXT* context)
+{
+    SetEvent(stopHoldsTheHeaps);
+    return ReadStandingInTheSystem(thread, context);
+}
+
+DWORD WINAPI WriteALine(void*)
+{
+    writer = GetCurrentThreadId();
+    WslDebug$Diagnostic("Error: a line written while a thread is suspended\r\n");
+    return 0;
+}
+
+void SuspendWhileALineIsWritten(int number)
+{
+    EndIfHung();
+    systemOpen = reinterpret_cast<decltype(&CreateFileA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateFileA")));
+    if (!systemOpen || !FindSystemRead())
+        return Trace("the system's routines were not found");
+    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
+    if (!waitOnAddress)
+        return Trace("no routine of the system's to stand in");
+    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    target = THREAD::Thread(number - 1)->id;
+    readsInside = 1'000'000;
+    const LibraryImportDiversion open{"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&OpenWaitingForTheHeap)};
+    const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                        reinterpret_cast<void*>(&ReadTellingOfTheHeaps)};
+    if (!open.Diverted() || !inside.Diverted())
+        return Trace("not diverted");
+    const HANDLE line = CreateThread(nullptr, 0, WriteALine, nullptr, 0, nullptr);
+    if (WaitForSingleObject(lineInside, hangBound) != WAIT_OBJECT_0)
+        return Trace("the line was not written");
+    Trace(Mor$SUSPEND(number, true) == 0 ? "SUSPEND answered 0; " : "SUSPEND answered 1; ");
+    Trace(WaitForSingleObject(line, hangBound) == WAIT_OBJECT_0 ? "the line was written" : "the line was not written");
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+} // namespace log_during_stop
+
+TEST_F(SuspendAndResume, GiveUpOnAThreadInsideTheSystemsCodeWhileAnotherThreadWritesToTheLog)
+{
+    using namespace log_during_stop;
+    EXPECT_CHILD(SuspendWhileALineIsWritten(number), 0, "SUSPEND answered 0; the line was written");
 }
 
 // A thread that ends the process takes the loader's lock and the process block's lock, and then the heaps, which a
