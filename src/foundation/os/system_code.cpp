@@ -3,6 +3,8 @@
 #include "foundation/process/library_init.h"
 #include "foundation/support/byte_reader.h"
 
+#include <morvane/diagnostics.h>
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -71,25 +73,49 @@ std::vector<Entry> ExportedRoutines(Bytes image, const IMAGE_NT_HEADERS32& heade
     return merged;
 }
 
-void ReadBaseModule()
+// The image's headers, read through the first page, which the loader always maps, and then bounded by the size that
+// the headers give themselves; none when they do not lie there.
+const IMAGE_NT_HEADERS32* ImageHeaders(const std::uint8_t* base)
+{
+    constexpr std::size_t firstPage = 4096;
+    const Bytes page = BytesAt(base, firstPage);
+    const auto dos = ReadAt<IMAGE_DOS_HEADER>(page, 0);
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew <= 0)
+        return nullptr;
+    const auto headers = ReadAt<IMAGE_NT_HEADERS32>(page, static_cast<std::size_t>(dos->e_lfanew));
+    if (!headers || headers->Signature != IMAGE_NT_SIGNATURE)
+        return nullptr;
+    const DWORD headerSize = headers->OptionalHeader.SizeOfHeaders;
+    if (static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > headerSize ||
+        headerSize > headers->OptionalHeader.SizeOfImage)
+        return nullptr;
+    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+}
+
+bool ReadBaseModule()
 {
     const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleA("ntdll.dll"));
-    if (!base)
-        return;
-    const auto dos = ReadAt<IMAGE_DOS_HEADER>(BytesAt(base, sizeof(IMAGE_DOS_HEADER)), 0);
-    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew <= 0)
-        return;
-    const auto headers = ReadAt<IMAGE_NT_HEADERS32>(BytesAt(base + dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32)), 0);
-    if (!headers || headers->Signature != IMAGE_NT_SIGNATURE)
-        return;
+    const IMAGE_NT_HEADERS32* headers = base ? ImageHeaders(base) : nullptr;
+    if (!headers)
+        return false;
     const Bytes image = BytesAt(base, headers->OptionalHeader.SizeOfImage);
     std::vector<Entry> entries = ExportedRoutines(image, *headers);
     if (entries.empty())
-        return;
+        return false;
     baseModule = {reinterpret_cast<DWORD>(base), headers->OptionalHeader.SizeOfImage, std::move(entries)};
+    return true;
 }
 
-const LibraryInit readBaseModule{{.priority = InitPriority::System, .processInit = ReadBaseModule}};
+// Without the module's routines no stop can tell where a thread stands in it, and each leaves its thread stopped
+// wherever it is found; the log says so once, as the library starts, when nothing holds the heaps.
+void Start()
+{
+    if (!ReadBaseModule())
+        WslDebug$Diagnostic("Error: the system's base module could not be read; a thread is suspended wherever it "
+                            "stands, even inside that module\r\n");
+}
+
+const LibraryInit readBaseModule{{.priority = InitPriority::System, .processInit = Start}};
 
 } // namespace
 
