@@ -23,7 +23,10 @@ namespace {
 // How long a halt leaves a thread that it caught outside its own code before it looks again.
 constexpr DWORD retryDelay = 30;
 
-// The halt wakes that live, each with the thread that made it. The lock is held over the list alone.
+// The halt wakes that live, each with the thread that made it. The lock is held over the list alone, and only in a
+// stretch that no stop may cut: the thread that holds it may be the one being halted (a waiting thread making or
+// dropping its wake, or a halter setting another's), and cut there it would keep the lock for ever, and every halt
+// after it would hang on the lock.
 struct HaltWakes {
     std::mutex lock;
     std::vector<std::pair<DWORD, HANDLE>> events;
@@ -39,6 +42,7 @@ HaltWakes& TheHaltWakes()
 void WakeHaltedWaits(DWORD threadId)
 {
     HaltWakes& wakes = TheHaltWakes();
+    const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
     for (const auto& [thread, event] : wakes.events) {
         if (thread == threadId)
@@ -128,6 +132,7 @@ HaltWake::HaltWake() : event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
     if (!event_)
         return;
     HaltWakes& wakes = TheHaltWakes();
+    const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
     wakes.events.emplace_back(GetCurrentThreadId(), event_.get());
 }
@@ -137,6 +142,7 @@ HaltWake::~HaltWake()
     if (!event_)
         return;
     HaltWakes& wakes = TheHaltWakes();
+    const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
     std::erase(wakes.events, std::pair{GetCurrentThreadId(), event_.get()});
 }
