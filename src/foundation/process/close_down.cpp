@@ -85,12 +85,17 @@ void WaitForStartedThreads()
     THREAD* caller = ThreadSlot::Get();
     if (caller)
         caller->isClosingDown = true;
-    ReleasePendingThreads(caller);
     constexpr char waitingFor[] = "a started thread to end";
     ThreadLockLetGo letOthersIn;
     const Unwound<HaltWake> halted;
     FailedWaitFallback fallback{waitingFor};
-    while (const Owned<HANDLE> thread = ThreadToWaitFor(caller)) {
+    for (;;) {
+        // Each pass, since the program code that the wait answers (a window procedure, a hook) may START a thread,
+        // which waits for its start as this one's child: left unstarted, it would never end.
+        ReleasePendingThreads(caller);
+        const Owned<HANDLE> thread = ThreadToWaitFor(caller);
+        if (!thread)
+            break;
         const HANDLE handles[] = {thread.get(), halted->Event()};
         const WaitOptions options{.waitingFor = waitingFor, .threadLockLetGo = &letOthersIn};
         fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{handles, halted->Event() ? 2u : 1u}, options));

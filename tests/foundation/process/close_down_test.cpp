@@ -75,6 +75,39 @@ void ReturnWhileAThreadClosesDown()
     Mor$START(CloseDown, 0);
 }
 
+// The close-down's wait for a started thread answers what that thread sends, and the program code that answers it
+// starts another thread, which waits for its start as the main thread's child. It was never let start, and the wait
+// for it lasted until the program ended itself past twice the bound against a hang ("hung", 99).
+HWND startingWindow = nullptr;
+
+LRESULT CALLBACK StartWhenAsked(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return DefWindowProcA(window, message, wParam, lParam);
+    Mor$START([] { Trace("child "); }, 0);
+    return 0;
+}
+
+void ReturnWhileAStartedThreadAsksForAnother()
+{
+    EndIfHung();
+    THREAD$SetExitCode(3);
+    WNDCLASSA type{};
+    type.lpfnWndProc = StartWhenAsked;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "Starter";
+    RegisterClassA(&type);
+    startingWindow =
+        CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+    // Answered only once the main thread has returned and waits for this thread.
+    Mor$RESUME(Mor$START(
+        [] {
+            Trace("thread ");
+            SendMessageA(startingWindow, WM_APP, 0, 0);
+        },
+        0));
+}
+
 // A thread that the program made itself, and that has used the library, runs on for ever: the close-down that follows
 // the return waits only for the threads that the language started.
 HANDLE programThreadAttached = nullptr;
@@ -179,6 +212,7 @@ TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
         const char* trace;
     } cases[] = {
         {ReturnWithAThreadPending, 3, "thread shutdown returned newer older module "},
+        {ReturnWhileAStartedThreadAsksForAnother, 3, "thread child shutdown returned newer older module "},
         {CloseDown, 4, "shutdown newer older module returned "},
         {ReturnWhileAThreadOfTheProgramRuns, 8, "shutdown returned newer older module "},
         {Exit, 5, "newer older module "},
