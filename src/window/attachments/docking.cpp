@@ -173,10 +173,12 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
     bool reported = false;
     FailedWaitFallback fallback{"the answer to a dock request"};
     for (WaitEnd end; (end = WaitAnsweringSentMessages(dockRequestsAnswered, answered, options)) != WaitEnd::Done;) {
-        if (fallback.YieldedAfter(end))
-            continue;
+        // Also after a wait that could not be made: one whose owner has gone would otherwise look again for ever.
+        const bool failed = fallback.YieldedAfter(end);
         if (!MayStillBeAnswered(**posted))
             return;
+        if (failed)
+            continue;
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
                                 otherThreadHangBound);
