@@ -77,9 +77,10 @@ Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
 
 // A started thread may need the program's thread lock to end (its body takes it as it begins, its code after an
 // ACCEPT and its handlers run holding it) or send to the waiting thread, so the lock is let go for the whole wait,
-// once, and taken back at its end, and the wait answers what other threads send meanwhile. A thread waited for past
-// otherThreadHangBound is named in the diagnostic log once, and waited for on: only a hung thread takes so long. A
-// started thread that ends the program halts the waiting thread, maybe in this wait, which the halt then ends.
+// once, and taken back at its end, and the wait answers what other threads send meanwhile. A wait past
+// otherThreadHangBound is reported in the diagnostic log once, naming the waiting thread (not the one it waits for),
+// and goes on: only a hung thread takes so long. A started thread that ends the program halts the waiting thread,
+// maybe in this wait, which the halt then ends.
 void WaitForStartedThreads()
 {
     THREAD* caller = ThreadSlot::Get();

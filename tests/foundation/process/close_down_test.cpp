@@ -71,6 +71,7 @@ void ReturnWithAThreadPending()
 
 void ReturnWhileAThreadClosesDown()
 {
+    EndIfHung();
     THREAD$SetExitCode(4);
     Mor$START(CloseDown, 0);
 }
