@@ -53,8 +53,9 @@ constexpr const char* windowsToGoName = "windows of other threads to go";
 // Whether the thread of the exit procedures, which end the process, finds the holder ended: killed by the program
 // holding the turn, which it then never lets go. The wait then ends, as in a fatal close-down, since the process ends
 // as soon as those procedures are over. `watched` is a handle on the holder last seen, opened again as the holder
-// changes; its end wakes the wait. A holder that can no longer be opened has gone. Should the system have given a
-// killed holder's id to a new thread before it is opened here, the wait waits for that thread's end instead.
+// changes; its end wakes the wait. A holder that can no longer be opened has gone, if it is still the holder. Should
+// the system have given a killed holder's id to a new thread before it is opened here, the wait waits for that thread's
+// end instead.
 bool ExitProceduresFindTheHolderEnded(DWORD& seen, Owned<HANDLE>& watched)
 {
     if (!RunsEndingExitProcedures())
@@ -64,7 +65,10 @@ bool ExitProceduresFindTheHolderEnded(DWORD& seen, Owned<HANDLE>& watched)
         seen = now;
         watched.reset(now ? OpenThread(SYNCHRONIZE, FALSE, now) : nullptr);
     }
-    return now != 0 && (!watched || WaitForSingleObject(watched.get(), 0) == WAIT_OBJECT_0);
+    const bool ended = now != 0 && (!watched || WaitForSingleObject(watched.get(), 0) == WAIT_OBJECT_0);
+    // Only a holder still named once it has ended never lets go: one that let the turn go and then ended (and so could
+    // not be opened) no longer holds it, and the turn may be another thread's by now.
+    return ended && holder.load() == now;
 }
 
 // A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits; nor
