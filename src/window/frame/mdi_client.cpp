@@ -22,6 +22,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/brushes.h>
 #include <morvane/diagnostics.h>
@@ -100,10 +101,11 @@ bool NeitherMinimizedNorMaximized(HWND child)
 
 // An MDI child that the program made itself, with a window class of its own: it does not answer the frame's messages
 // of the maximize protocol, so the frame does for it what a window of the library does in its answer, keeping its
-// normal rectangle in the placement table.
+// normal rectangle in the placement table. A window of the library that no object leads to any more, left hidden by a
+// close to be destroyed by its thread, is none: shown or restored, it would be in sight with nothing behind it.
 bool IsPlainChild(HWND child)
 {
-    return !OwnClassObject(child);
+    return !OwnClassObject(child) && !IsLibraryMdiWindow(child);
 }
 
 // The eligible plain children in the client. They are listed from the system's list, and so only while no other thread

@@ -34,19 +34,6 @@ struct ChildSystemMenus {
 
 namespace {
 
-// Whether the child of the client is an MDI window of this copy of the library: not the system's icon title of a
-// minimized child, a plain child of a class that the program registered, nor a window of another copy's classes. Read
-// from the handle alone, so another thread's window that is closing, whose thread is suspended or ending, or that has
-// left its thread's list of windows, counts as long as it is a child of the client.
-bool IsLibraryMdiWindow(HWND child)
-{
-    char start[std::size(screenClassPrefix)] = {};
-    GetClassNameA(child, start, sizeof start);
-    return std::string_view{start} == screenClassPrefix && IsOwnProcessWindow(child) &&
-           reinterpret_cast<HINSTANCE>(GetClassLongA(child, GCL_HMODULE)) == classbase::Instance() &&
-           (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
-}
-
 // Gathered from the client's own list of children, which sends nothing and waits for nothing; none while another
 // thread destroys a window, when the list may not be made.
 std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)

@@ -6,6 +6,7 @@
 #include <morvane/brushes.h>
 #include <morvane/control.h>
 #include <morvane/events.h>
+#include <morvane/window_class.h>
 #include <morvane/winmsg.h>
 
 #include <array>
@@ -175,4 +176,13 @@ HBRUSH CtlColorRelay(const WINMSG& message, BrushDescriptor* colour, BrushDescri
         return nullptr;
     SetBkColor(reinterpret_cast<HDC>(message.wParam), chosen->rgb());
     return *chosen;
+}
+
+bool IsLibraryMdiWindow(HWND window)
+{
+    char start[std::size(screenClassPrefix)] = {};
+    GetClassNameA(window, start, sizeof start);
+    return std::string_view{start} == screenClassPrefix && IsOwnProcessWindow(window) &&
+           reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance() &&
+           (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
 }

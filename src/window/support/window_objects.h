@@ -16,6 +16,11 @@ class control;
 constexpr int screenWindowExtraBytes = 2 * sizeof(void*);
 // The start of the names of the screens' window classes, which no control class's name starts with.
 inline constexpr char screenClassPrefix[] = "MorWin";
+// Whether the window is an MDI window of this copy of the library: not the system's icon title of a minimized child, a
+// plain MDI child of a class that the program registered, nor a window of another copy's classes. Read from the handle
+// alone, so another thread's window that is closing, whose thread is suspended or ending, or that has left its thread's
+// list of windows, counts as long as it is there.
+bool IsLibraryMdiWindow(HWND window);
 void KeepCaptionIcon(HWND window, HICON icon);
 // Null for a window of another kind and for one that is gone.
 HICON KeptCaptionIcon(HWND window);

@@ -19,6 +19,7 @@
 #include "window/services/dialog_driver.h"
 
 #include "support/call_hold.h"
+#include "support/window/properties.h"
 
 #include <morvane/exceptions.h>
 #include <morvane/screen.h>
@@ -449,6 +450,80 @@ TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIs
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 5);
 }
 
+// As above, with the window maximized: the window left behind stays maximized in the system's eyes, and has no object
+// behind it, until its thread destroys it. Meanwhile the frame restores the client's children (here as it is asked to
+// restore that window itself), and it may not take the left window for one that the program made: shown and restored,
+// it would be a window in sight, active in the client, with nothing behind it.
+TEST(MdiToolbarClose, AMaximizedWindowLeftByACloseUnwoundInAnAnswerStaysOutOfSightWhenTheFrameRestoresTheChildren)
+{
+    FrameWithAWatchedToolbar watched;
+    ASSERT_NO_FATAL_FAILURE(watched.Settle());
+    MdiThread& child = *watched.child;
+    const HWND hwnd = child.Hwnd();
+    const HWND client = systemSettings.mdiClientWindow;
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hwnd) != FALSE; }));
+
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingOnceDestroying)};
+    ASSERT_TRUE(raising.Diverted());
+    answeringThread = 0;
+    raisingInAnAnswer = true;
+    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
+                                           reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
+    ASSERT_TRUE(answering.Diverted());
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> zoomedBefore = false;
+    std::atomic<bool> closed = false;
+    std::atomic<bool> taking = true;
+    std::optional<int> raised;
+    struct LetGo {
+        HANDLE goOn;
+        ~LetGo()
+        {
+            SetEvent(goOn);
+            DestroyedUnderTheTurn::heldElsewhere = false;
+            turnTakenMeanwhile.reset();
+        }
+    } const letGo{goOn.get()};
+    // After the close the thread answers what is sent to it, but takes no posted message, its own destroying among
+    // them, until the test has had the frame restore the children.
+    child.RunOnThread([&] {
+        screen* const window = child.Window();
+        zoomedBefore = IsZoomed(hwnd) != FALSE;
+        raised = CloseRaisingOnce(window);
+        answeringThread = 0;
+        raisingInAnAnswer = false;
+        closed = true;
+        const HANDLE event = goOn.get();
+        while (MsgWaitForMultipleObjectsEx(1, &event, hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        PumpUntil([&] { return !IsWindow(hwnd); });
+        taking = false;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+    ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
+    DestroyedUnderTheTurn::heldElsewhere = false;
+    turnTakenMeanwhile.reset();
+    ASSERT_TRUE(IsWindow(hwnd)) << "the window left behind went before its thread took its messages";
+    ASSERT_EQ(OwnClassObject(hwnd), nullptr);
+    ASSERT_FALSE(IsWindowVisible(hwnd));
+    ASSERT_TRUE(zoomedBefore.load()) << "the window was not maximized as its close began";
+    // The close may restore the window before the hide, as the frame takes the window out of the client; what this
+    // test shows is only there when it did not.
+    if (!IsZoomed(hwnd))
+        GTEST_SKIP() << "the close restored the window before it was left behind";
+
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+    EXPECT_FALSE(IsWindowVisible(hwnd)) << "the frame showed the window left behind again";
+    SetEvent(goOn.get());
+    EXPECT_TRUE(PumpUntil([&] { return !taking.load(); }));
+    EXPECT_FALSE(IsWindow(hwnd)) << "the window left behind stays once its thread takes its messages";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
 // A close unwound in its wait for the turn, which another thread holds, leaves the window open: its toolbar, hidden as
 // the close began, is shown on the frame again, and the frame lays its client out below it.
 TEST(MdiToolbarClose, AToolbarHiddenByACloseUnwoundBeforeTheWindowsGoIsShownAgain)
