@@ -11,7 +11,7 @@
 
 namespace {
 
-// An exported routine of the base module, by where it begins, and whether it is a system call's stub.
+// An exported routine of the base module, by where it begins, and whether it enters the system.
 struct Entry {
     DWORD start;
     bool systemCall;
@@ -26,9 +26,9 @@ struct BaseModule {
 // Read once as the library starts, under the loader's lock, which a stop may not take (its holder may be allocating).
 BaseModule baseModule;
 
-// The stubs that enter the system are exported under names of "Nt" or "Zw" and a capital; the module's own helpers
-// named so ("Ntdll...") are not stubs. The few stubs that answer without entering the system (the thread's block, the
-// tick count) take no lock either.
+// The routines that enter the system are exported under names of "Nt" or "Zw" and a capital; the module's own helpers
+// named so ("Ntdll...") are not entry routines. The few entry routines that answer without entering the system (the
+// thread's block, the tick count) take no lock either.
 bool IsSystemCallName(std::string_view name)
 {
     return name.size() > 2 && (name.starts_with("Nt") || name.starts_with("Zw")) && name[2] >= 'A' && name[2] <= 'Z';
@@ -61,7 +61,8 @@ std::vector<Entry> ExportedRoutines(Bytes image, const IMAGE_NT_HEADERS32& heade
             entries[*ordinal].systemCall = true;
     }
     std::erase_if(entries, [](const Entry& entry) { return entry.start == 0; });
-    // Two names may share a start (a stub is exported under both of its names); the entry is a stub if either is.
+    // Two names may share a start (an entry routine is exported under both of its names); the routine enters the system
+    // if either does.
     std::ranges::sort(entries, {}, &Entry::start);
     std::vector<Entry> merged;
     for (const Entry& entry : entries) {
@@ -125,7 +126,7 @@ bool IsSafeToLeaveStoppedAt(DWORD address)
     if (baseModule.entries.empty() || address < baseModule.base || offset >= baseModule.size)
         return true;
     // The routine that the address lies in is taken to be the nearest exported one that begins below it, so a helper
-    // that no name leads to counts as the routine before it; code before the first export counts as no stub.
+    // that no name leads to counts as the routine before it; code before the first export counts as no entry routine.
     const auto after = std::ranges::upper_bound(baseModule.entries, offset, {}, &Entry::start);
     return after != baseModule.entries.begin() && std::prev(after)->systemCall;
 }

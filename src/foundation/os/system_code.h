@@ -5,7 +5,7 @@
 
 // Whether a thread whose next instruction is at `address` may be left stopped there as far as the system's base module
 // (the one that holds the heaps, the critical sections and the waits on an address) is concerned: true outside that
-// module's image, and inside it at a system call's stub, where a thread that waits in the system stands; false
+// module's image, and inside it at a system call's entry routine, where a thread that waits in the system stands; false
 // anywhere else inside it. There the thread may hold one of the module's short spin locks, such as the one over the
 // list of threads that wait on an address, which any thread that wakes a waiter of that list then spins for, for as
 // long as the thread stays stopped. Answers true when the module's image could not be read as the library started.
