@@ -1,0 +1,430 @@
+// Handing a CLOSE or a free of another thread's window to that thread, and the close-down's waits for it.
+#include "window/screens/close_hand_over.h"
+
+#include "foundation/errors/unwinding.h"
+#include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
+#include "foundation/threads/plain_data_mutex.h"
+#include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_lock.h"
+#include "window/activation/window_state.h"
+#include "window/frame/mdi_lock.h"
+#include "window/screens/destroy_turn.h"
+#include "window/screens/window_lifetime.h"
+
+#include <morvane/diagnostics.h>
+#include <morvane/events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A free marked on a window let go by a thread that still pins the object (LetGo::FreeAsked), watched for that
+// thread's end: one that ends before its last unpin never frees the object, and the program asks no second time. The
+// watch is listed before the mark is set, so that the object going by that pin, which may come as soon as the mark
+// is there, finds it and takes the window off it (ForgetWatchedFrees). Once the thread has ended, the system's wait
+// takes the object over as a second free would (see HandToOwnThread) and frees it; the watch then goes with it. The
+// wait's callback alone deletes the watch, so it never reads one that has gone.
+struct WatchedFree {
+    reportscreen* window; // null once the object has gone, or the mark was not set after all
+    HANDLE thread;
+    HANDLE wait = nullptr;
+};
+
+// The lock is held over the list and each watch's window alone; taken under WindowListMutex, never the other way round.
+// Never destroyed: objects still go as the library ends, after the static objects.
+struct WatchedFrees {
+    PlainDataMutex lock{"the frees watched for a thread's end"};
+    std::vector<WatchedFree*> list;
+};
+
+WatchedFrees& Watched()
+{
+    static WatchedFrees& watched = *new WatchedFrees;
+    return watched;
+}
+
+void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
+{
+    auto* const watch = static_cast<WatchedFree*>(context);
+    reportscreen* taken = nullptr;
+    {
+        const std::scoped_lock list{WindowListMutex()};
+        reportscreen* window = nullptr;
+        {
+            const std::scoped_lock held{Watched().lock};
+            window = std::exchange(watch->window, nullptr);
+            std::erase(Watched().list, watch);
+        }
+        if (window) {
+            // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
+            // some other way already turned back to None is freed by that way. One inside an open that has not made
+            // it its thread's yet has the ended thread's pins taken over, and is the open's to hand the free to the
+            // new window, or, should the open fail, to free as it lets its pin go.
+            if (!window->state && window->letGo.load() == reportscreen::LetGo::FreeAsked &&
+                TakeOverPinsOfEndedThread(*window) && window->openingPins.empty()) {
+                window->letGo = reportscreen::LetGo::None;
+                taken = window;
+            }
+        }
+    }
+    // The wait was stored under WindowListMutex before this could take the lock.
+    UnregisterWait(watch->wait);
+    Discard(watch->thread);
+    delete watch;
+    if (taken && !KeepsObjectsToTheEnd()) {
+        WindowState::ForgetTargetEverywhere(taken);
+        delete taken;
+    }
+}
+
+// Under WindowListMutex, before the mark: null when the thread cannot be watched, and the free then only marks.
+WatchedFree* WatchForThreadEnd(reportscreen* window)
+{
+    HANDLE thread = nullptr;
+    if (!window->lettingGoThread || !DuplicateHandle(GetCurrentProcess(), window->lettingGoThread, GetCurrentProcess(),
+                                                     &thread, SYNCHRONIZE, FALSE, 0))
+        return nullptr;
+    auto* const watch = new WatchedFree{window, thread};
+    {
+        const std::scoped_lock held{Watched().lock};
+        Watched().list.push_back(watch);
+    }
+    HANDLE wait = nullptr;
+    if (!RegisterWaitForSingleObject(&wait, thread, &FreeOnThreadEnd, watch, INFINITE, WT_EXECUTEONLYONCE)) {
+        {
+            const std::scoped_lock held{Watched().lock};
+            std::erase(Watched().list, watch);
+        }
+        Discard(thread);
+        delete watch;
+        WslDebug$Diagnostic("Error: the end of a thread that holds a freed window could not be watched\r\n");
+        return nullptr;
+    }
+    watch->wait = wait;
+    return watch;
+}
+
+// Under WindowListMutex, where the mark was not set: the watch goes as its callback runs.
+void DropWatch(WatchedFree* watch)
+{
+    const std::scoped_lock held{Watched().lock};
+    if (std::exchange(watch->window, nullptr))
+        std::erase(Watched().list, watch);
+}
+
+} // namespace
+
+// Once a close-down has begun, a thread may have died holding its windows (an exit jump, or the standard library's
+// exit, ends the process with the other threads wherever they are, and the program may have killed one before): such a
+// window is the caller's to close, in an exit jump and in the exit procedures of an exit alike (KeepsObjectsToTheEnd).
+// A thread that runs still, or is suspended, takes the request as at any other time. So does one marked as ending,
+// which runs on into the letting go of its window state and closes there, on itself, every window still in its list:
+// only a signalled handle says that the thread has gone.
+bool HasEnded(const THREAD& thread)
+{
+    return thread.handle && WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
+}
+
+namespace {
+
+constexpr const char* handedCloseName = "the thread of a window closed in a close-down to let it go";
+
+void CALLBACK TellThreadEnded(void*, BOOLEAN)
+{
+    WindowsMayHaveGone().Notify();
+}
+
+// The requests sent to the thread that waits for the process's end, each with a ticket of its own (never 0), and the
+// highest ticket of those that it answered, however they ended. That thread takes no loop and no posted message again,
+// so a request that it has answered without letting its window go (a close hook that left the window open, a close
+// that the program's code unwound, one put off and posted again) is over all the same: nothing more would come of it.
+// Only the thread of the exit procedures sends them, one at a time; the ticket tells the request that was answered
+// from another that the thread answers meanwhile (one it posted itself, or one that another thread posted to it
+// earlier, taken in a modal loop of the close hook), and from one whose wait gave up before it was answered.
+std::atomic<unsigned> lastTicket = 0;
+std::atomic<unsigned> answeredTicket = 0;
+
+unsigned NextTicket()
+{
+    const unsigned ticket = ++lastTicket;
+    return ticket != 0 ? ticket : ++lastTicket;
+}
+
+} // namespace
+
+// Keeps the highest ticket answered: the thread may answer a later request nested inside an earlier one's tail (the
+// exit procedure's wait for the earlier one has ended as the window was let go), and the earlier one's end, coming
+// last, must not hide the later one's. Tickets only grow and one request is outstanding at a time, so a request is
+// over once the ticket answered has come to its own.
+void StoreAnsweredTicket(unsigned ticket)
+{
+    unsigned answered = answeredTicket.load();
+    while (answered < ticket && !answeredTicket.compare_exchange_weak(answered, ticket)) {
+    }
+}
+
+namespace {
+
+// Once a close-down has begun, the process ends as soon as the exit procedures are over, killing the other threads
+// wherever they are: a CLOSE or free that an exit procedure hands to a window's thread would be lost with it, and with
+// it the window's close and the program's code that runs there. So the caller waits, answering sent messages and with
+// the program's thread lock let go, until the thread has let the window go (`lettings` has moved on from what it was as
+// the request was handed over) or has ended. The object is freed by no one while the process closes down, so it is read
+// here still. Only the thread of the exit procedures waits, so that no two waits of this kind can wait for each other:
+// another thread's CLOSE in the close-down goes on at once, as at any other time, and that thread is killed with the
+// request. A request handed to the thread that waits for the process's end is over once that thread has answered it
+// (`answeredTicket` has come to the request's `ticket`), whether or not it let the window go. The wait is bounded
+// against a thread that never comes to the request (busy in its own code, suspended, or with a close hook that leaves
+// the window open): past otherThreadHangBound it writes an error to the diagnostic log and the caller goes on as
+// before. A caller that holds a lock which the window's close may wait for (the window list, the turn to destroy
+// windows, the MDI lock) does not wait at all, since the window's thread would wait for the caller while the caller
+// waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the thread
+// table (see docs/threads.md).
+//
+// The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
+// True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
+bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over, DWORD began = GetTickCount())
+{
+    if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
+        WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
+                            "close needs, does not wait for it\r\n");
+        return false;
+    }
+    ThreadLockLetGo letOthersIn;
+    FailedWaitFallback fallback{waitingFor};
+    for (;;) {
+        const DWORD spent = GetTickCount() - began;
+        if (spent >= otherThreadHangBound) {
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it goes on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, waitingFor);
+            return false;
+        }
+        const WaitOptions options{
+            .limit = otherThreadHangBound - spent, .waitingFor = waitingFor, .threadLockLetGo = &letOthersIn};
+        const WaitEnd end = WaitAnsweringSentMessages(WindowsMayHaveGone(), over, options);
+        if (end == WaitEnd::Done)
+            return true;
+        if (!fallback.YieldedAfter(end))
+            return false;
+    }
+}
+
+void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, unsigned ticket)
+{
+    // The thread's end tells the wait too: one killed with the window open never lets it go.
+    HANDLE endWatch = nullptr;
+    if (thread && !RegisterWaitForSingleObject(&endWatch, thread, &TellThreadEnded, nullptr, INFINITE,
+                                               WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+        endWatch = nullptr;
+    const Finally unwatch{[endWatch] {
+        if (endWatch)
+            UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
+    }};
+    AwaitInCloseDown(handedCloseName, [&] {
+        if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+            return true;
+        if (ticket && answeredTicket.load() >= ticket)
+            return true;
+        const std::scoped_lock held{WindowListMutex()};
+        return window.lettings != lettings;
+    });
+}
+constexpr const char* claimedCloseName = "another thread's close of the windows of a thread that has ended";
+
+} // namespace
+
+// Who holds a claim on the close of an ended thread's windows: the claiming thread's id and a handle that tells its
+// end. Made once for each thread that claims, in a close-down only, and kept to the process's end, so that a thread
+// that finds a claim may still read its holder after the holder has given it up, ended or been killed.
+struct EndedThreadCloser {
+    DWORD id = GetCurrentThreadId();
+    Owned<HANDLE> thread = DuplicateOf(GetCurrentThread());
+
+    // A holder killed inside its close never gives its claim up: the claim is then free.
+    bool Ended() const { return thread && WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }
+};
+
+namespace {
+
+const EndedThreadCloser* OwnCloser()
+{
+    thread_local const EndedThreadCloser* const own = new EndedThreadCloser;
+    return own;
+}
+
+} // namespace
+
+bool EndedThreadClaim::Take(WindowState& state, const EndedThreadCloser*& holder)
+{
+    const EndedThreadCloser* const self = OwnCloser();
+    holder = state.endedThreadCloser.load();
+    for (;;) {
+        if (holder == self)
+            return true;
+        if (holder && !holder->Ended())
+            return false;
+        if (state.endedThreadCloser.compare_exchange_strong(holder, self)) {
+            claimed = &state;
+            return true;
+        }
+    }
+}
+
+void EndedThreadClaim::GiveUp::operator()() const
+{
+    if (WindowState* const state = std::exchange(claim->claimed, nullptr)) {
+        const EndedThreadCloser* self = OwnCloser();
+        state->endedThreadCloser.compare_exchange_strong(self, nullptr);
+        WindowsMayHaveGone().Notify();
+    }
+}
+
+// A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,
+// controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
+// as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
+// on at once without touching the object again, which the window's thread may free from then on; an exit procedure
+// waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
+// a window whose thread has ended, which may have died holding it: the caller claims the close of that thread's
+// windows (`claim`) and closes it itself. Another caller meanwhile leaves the close to the claimer, marking a free on
+// the object as for a live thread; the thread of the exit procedures, after which the process ends, waits instead for
+// the claim to go, and looks at the window again then: closed by the claimer, or left open by its close hook and so
+// its own to close. True when it is handed over.
+//
+// Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
+// window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
+// the object there, so that it is carried out wherever that thread's close ends, by a CLOSE handed to it before, its
+// own code or its loop, not only by the message, which goes with the window. A window let go is still its thread's
+// while that thread is in the last steps of the close, up to its last pin on the object (reportscreen::letGo): a
+// free is marked then too, and carried out by that thread as it lets the pin go. Only a window that its thread has let
+// go and is done with (closed already, or its thread has ended) is the caller's to free; the caller then pins it on
+// its own thread, which no other thread does any more. A thread that ended before its last pin on a window it let go
+// left the object so too, its pins let go here. A window inside another thread's OPEN, pinned by it before it is that
+// thread's (reportscreen::openingPins), is the open's: a free only marks it, and the open carries the mark out.
+bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClaim& claim)
+{
+    if (!window->IsScreen())
+        return false;
+    using LetGo = reportscreen::LetGo;
+    HWND hwnd = nullptr;
+    unsigned lettings = 0;
+    Owned<HANDLE> thread;
+    const bool awaits = RunsEndingExitProcedures();
+    bool toWaitingThread = false;
+    // The waits for a claim below, however often the window is looked at again, share one bound.
+    const DWORD began = GetTickCount();
+    for (;;) {
+        WindowState* claimedElsewhere = nullptr;
+        const EndedThreadCloser* holder = nullptr;
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            WindowState* const state = window->state;
+            if (!state) {
+                // Inside another thread's OPEN, before the window is that thread's: the open pins the object, and the
+                // free is handed to it (see Open). Pins left by a thread that ended are taken over all the same. A free
+                // that the program's code makes inside the thread's own open is the thread's to carry out, as before
+                // it.
+                const bool opening = std::ranges::any_of(
+                    window->openingPins, [self = GetCurrentThreadId()](DWORD thread) { return thread != self; });
+                if (TakeOverPinsOfEndedThread(*window) && !opening) {
+                    // Its thread ended before its last unpin: the object is the caller's now, as that of a window whose
+                    // thread is done with it.
+                    window->letGo = LetGo::None;
+                    return false;
+                }
+                // Let go: still the thread's until its last pin goes, which frees the object should the mark come
+                // first. Once the mark is set, the object is no longer read here: that pin may free it at once.
+                if (request == CloseRequest::Close)
+                    return opening || window->letGo.load() != LetGo::None;
+                WatchedFree* const watch =
+                    window->letGo.load() == LetGo::LettingGo ? WatchForThreadEnd(window) : nullptr;
+                if (opening) {
+                    // No last unpin comes while the open holds its pin, which it lets go only once its entry has gone
+                    // under this lock: the mark is the open's to carry out, whether it succeeds or fails.
+                    window->letGo = LetGo::FreeAsked;
+                    return true;
+                }
+                LetGo seen = LetGo::LettingGo;
+                const bool marked = window->letGo.compare_exchange_strong(seen, LetGo::FreeAsked);
+                if (!marked && watch)
+                    DropWatch(watch);
+                return marked || seen != LetGo::None;
+            }
+            if (state->IsCallingThread())
+                return false;
+            if (!KeepsObjectsToTheEnd() || !HasEnded(*state->thread)) {
+                hwnd = window->hwnd;
+                lettings = window->lettings;
+                if (awaits && state->thread->handle)
+                    thread = DuplicateOf(state->thread->handle);
+                toWaitingThread = awaits && AwaitsTheEndOfTheProcess(state->thread->id);
+                if (request == CloseRequest::Free)
+                    window->letGo = LetGo::FreeAsked;
+                break;
+            }
+            if (claim.Take(*state, holder))
+                return false;
+            if (!awaits) {
+                if (request == CloseRequest::Free)
+                    window->letGo = LetGo::FreeAsked;
+                return true;
+            }
+            claimedElsewhere = state;
+        }
+        // The holder's end tells the wait too: one killed inside its close never gives the claim up.
+        HANDLE endWatch = nullptr;
+        if (holder->thread && !RegisterWaitForSingleObject(&endWatch, holder->thread.get(), &TellThreadEnded, nullptr,
+                                                           INFINITE, WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+            endWatch = nullptr;
+        const Finally unwatch{[endWatch] {
+            if (endWatch)
+                UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
+        }};
+        const bool over = AwaitInCloseDown(
+            claimedCloseName,
+            [claimedElsewhere, holder] {
+                return claimedElsewhere->endedThreadCloser.load() != holder || holder->Ended();
+            },
+            began);
+        // Past the bound, or unable to wait, the close is left to the claimer, which may never carry it out: nothing is
+        // marked on the object for it, and the error is in the diagnostic log.
+        if (!over)
+            return true;
+    }
+    // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
+    // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,
+    // whose thread clears it only after the destroy, is one in the middle of its close.
+    const auto asked = static_cast<WPARAM>(request);
+    // A queue that is full takes the request among the messages sent to the thread instead; so does a thread that
+    // waits for the process's end, which answers only those, with the ticket that tells its answer.
+    const unsigned ticket = toWaitingThread ? NextTicket() : 0;
+    const auto handed = [&] {
+        return (!toWaitingThread && PostMessageA(hwnd, QUERY_CLOSE, asked, 0)) ||
+               SendNotifyMessageA(hwnd, QUERY_CLOSE, asked, static_cast<LPARAM>(ticket));
+    };
+    if (hwnd && IsWindow(hwnd) && !handed() && IsWindow(hwnd)) {
+        WslDebug$Diagnostic("Error: the close of a window of another thread could not be handed to it\r\n");
+        return true;
+    }
+    // Nothing carries out a CLOSE of a window with no handle, nor, on a thread that waits for the process's end, the
+    // mark of a free, which only the end of the window's open or close there would: waiting would wait out the bound.
+    if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
+        AwaitHandedClose(*window, lettings, thread.get(), ticket);
+    return true;
+}
+
+void ForgetWatchedFrees(const reportscreen* window)
+{
+    const std::scoped_lock held{Watched().lock};
+    std::erase_if(Watched().list, [window](WatchedFree* watch) {
+        if (watch->window != window)
+            return false;
+        watch->window = nullptr;
+        return true;
+    });
+}
