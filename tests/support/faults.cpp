@@ -144,6 +144,18 @@ void PrintCallChain(const CONTEXT& context)
     }
 }
 
+// For an access fault, what the faulting instruction did and where: a null record's field shows as a small address.
+void PrintAccess(const EXCEPTION_RECORD& record)
+{
+    if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
+        return;
+    static constexpr const char* kinds[] = {"  reading 0x", "  writing 0x"};
+    const ULONG_PTR kind = record.ExceptionInformation[0];
+    ReportLine line;
+    line << (kind < 2 ? kinds[kind] : "  running 0x");
+    line.Hex(static_cast<DWORD>(record.ExceptionInformation[1]));
+}
+
 // IsBadReadPtr and its relatives fault on purpose.
 bool IsProbe(const CONTEXT& context)
 {
@@ -165,6 +177,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception)
         TerminateProcess(GetCurrentProcess(), nestedFaultExitCode);
     (ReportLine{} << "Unexpected fault ").Hex(code, "0123456789ABCDEF");
     PrintCallChain(*exception->ContextRecord);
+    PrintAccess(*exception->ExceptionRecord);
     TerminateProcess(GetCurrentProcess(), faultExitCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
