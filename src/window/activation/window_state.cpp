@@ -5,6 +5,7 @@
 #include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_table.h"
 #include "window/activation/activation_sync.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
@@ -572,5 +573,81 @@ void WaitForFrameFieldCopies()
         WslDebug$Diagnostic("Error: a thread has not ended its copy of the frame's fields in %lu ms; the frame waits "
                             "for it before it deletes a field\r\n",
                             otherThreadHangBound);
+    });
+}
+
+namespace {
+
+// The fields lent for copies on other threads, by the window they belong to and the number with which each began.
+struct LentFields {
+    PlainDataMutex lock{"the fields lent for copies"}; // held over these alone
+    std::uint64_t next = 1;
+    struct Lent {
+        const reportscreen* window;
+        std::uint64_t number;
+    };
+    std::vector<Lent> running;
+    // How many are running, read without the lock by the changes that find none.
+    std::atomic<int> count = 0;
+};
+
+LentFields& Lent()
+{
+    static LentFields lent;
+    return lent;
+}
+
+std::uint64_t BeginLending(const reportscreen* window)
+{
+    LentFields& lent = Lent();
+    const std::scoped_lock held{lent.lock};
+    lent.running.push_back({window, lent.next});
+    lent.count.fetch_add(1);
+    return lent.next++;
+}
+
+} // namespace
+
+LendingFields::LendingFields(const reportscreen& window) : number{BeginLending(&window)}
+{
+    NoteChangeHeld(this, true, window.hwnd);
+}
+
+void LendingFields::End(std::uint64_t number)
+{
+    LentFields& lent = Lent();
+    {
+        const std::scoped_lock held{lent.lock};
+        if (std::erase_if(lent.running, [number](const LentFields::Lent& each) { return each.number == number; }) == 0)
+            return;
+        lent.count.fetch_sub(1);
+    }
+    WindowsMayHaveGone().Notify();
+}
+
+LendingFields::~LendingFields()
+{
+    End(number);
+    // A close of the window put off meanwhile is carried out as the outermost change of its thread ends.
+    NoteChangeHeld(this, false);
+}
+
+void WaitForLentFields(const reportscreen* window)
+{
+    LentFields& lent = Lent();
+    const auto ended = [&] {
+        if (lent.count.load() == 0)
+            return true;
+        const std::scoped_lock held{lent.lock};
+        return std::ranges::none_of(lent.running,
+                                    [window](const LentFields::Lent& each) { return each.window == window; });
+    };
+    if (ended())
+        return;
+    WaitForWindowsToGo(ended, [] {
+        WslDebug$Diagnostic(
+            "Error: a thread has not ended its copy of a field lent to it in %lu ms; the field's window "
+            "waits for it before it changes its fields\r\n",
+            otherThreadHangBound);
     });
 }

@@ -219,6 +219,32 @@ private:
     Finally<End> ended;
 };
 
+// Begun on a window's own thread, for another thread that is to read one of the window's fields as it makes a copy of
+// it in a window of its own (CLONE): the window's thread looks the field up, begins this, hands the making to the
+// other thread and waits for it. The copying thread ends it as its copy ends (End, by the number), and the window's
+// thread as this goes, should the copy never have begun. Until then the window's thread changes none of that window's
+// fields: a change handed to the window in its wait, and a DESTROY, wait for it (WaitForLentFields), and a close of
+// the window is put off until this ends (NoteChangeHeld). It ends on unwinding too; a local variable.
+class LendingFields {
+public:
+    explicit LendingFields(const reportscreen& window);
+    ~LendingFields();
+    LendingFields(const LendingFields&) = delete;
+    LendingFields& operator=(const LendingFields&) = delete;
+
+    std::uint64_t Number() const { return number; }
+    // On any thread; once the copy has ended. Ending it again does nothing.
+    static void End(std::uint64_t number);
+
+private:
+    const std::uint64_t number;
+};
+
+// On the window's own thread, before it changes the window's fields: waits until every copy of them that another
+// thread makes from a field it lent (LendingFields) has ended. The wait answers sent messages and lets the program's
+// thread lock go; it writes an error to the diagnostic log once it has lasted otherThreadHangBound, and waits on.
+void WaitForLentFields(const reportscreen* window);
+
 // On the frame's thread, once it has taken fields out of its lists: waits until every copy of the frame's fields that
 // began before has ended. The wait answers sent messages and lets the program's thread lock go; it writes an error to
 // the diagnostic log once it has lasted otherThreadHangBound, and waits on.

@@ -15,6 +15,7 @@
 #include <morvane/threads.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <ranges>
 
@@ -83,6 +84,13 @@ bool MayCreateNow(ObjectType type)
     return !RtlModalFlag() || IsMenuEntry(type);
 }
 
+// Whether a new field of that type (with CreateOnToolbar) under that parent goes onto the window's toolbar.
+bool IsOnToolbar(reportscreen* window, int type, int parent)
+{
+    const property* parentObject = FindFieldByEquate(window, parent);
+    return (type & CreateOnToolbar) || (parentObject && parentObject->type == ObjectType::ToolBar);
+}
+
 // On the window's own thread: the new field's number, or 0 when nothing was made.
 int CreateIn(reportscreen* window, int equate, int type, int parent, int position, const field* source)
 {
@@ -94,13 +102,12 @@ int CreateIn(reportscreen* window, int equate, int type, int parent, int positio
 
     CreateRequest request;
     request.type = static_cast<ObjectType>(type & ~CreateOnToolbar);
-    const property* parentObject = FindFieldByEquate(window, parent);
     request.source = source;
     request.equate = equate;
     request.parent = parent;
     request.position = position;
     request.fromFrame = window->IsFrame();
-    request.onToolbar = (type & CreateOnToolbar) || (parentObject && parentObject->type == ObjectType::ToolBar);
+    request.onToolbar = IsOnToolbar(window, type, parent);
     request.Apply(window);
     if (!request.created)
         return 0;
@@ -144,7 +151,8 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
 
     static void TakeOutOfList(field& doomed)
     {
-        doomed.destroyRequested = true;
+        // Read by a thread that copies one of the frame's fields (FrameFieldToCopy).
+        std::atomic_ref{doomed.destroyRequested}.store(true);
         if (doomed.HasMode(Mode::Windowless))
             doomed.redraw();
         if (doomed.parentList && doomed.parentList->IndexOf(&doomed) >= 0)
@@ -269,26 +277,119 @@ int Mor$CREATE(int equate, int type, int parent, int position)
     return made;
 }
 
+namespace {
+
+// A CLONE, made on the target's thread: the numbers that it was given and what it came to.
+struct Cloning {
+    int equate;
+    int source;
+    int parent;
+    int position;
+    int made = 0;
+    bool refused = false;
+
+    // From a field that this thread may read as it stands: one of its own windows', or one lent to it.
+    void From(reportscreen* window, const field* original)
+    {
+        if (!original)
+            return;
+        if (!MayCreateNow(original->type))
+            refused = true;
+        else
+            made = CreateIn(window, equate, static_cast<int>(original->type), parent, position, original);
+    }
+
+    void FromFrame(reportscreen* window);
+    void Lent(HWND sourceWindow, reportscreen* window);
+};
+
+// Inside a copy of the frame's fields: the frame's field of that number, unless the frame's DESTROY has begun to take
+// it away. The frame marks it before it reads which copies to wait for, so a copy that began later sees the mark, and
+// one that began earlier is waited for.
+const field* FrameFieldToCopy(int equate)
+{
+    const reportscreen* frame = application.frame.load();
+    const field* found = frame ? frame->GetFieldData(equate) : nullptr;
+    return found && !std::atomic_ref{const_cast<field*>(found)->destroyRequested}.load() ? found : nullptr;
+}
+
+// On a thread other than the frame's, which reads the frame's field inside a copy of the frame's fields, so that the
+// frame deletes it only once the copy has ended. A new field's number is taken before, outside any copy: the frame's
+// DESTROY holds the numbering of fields while it waits for this thread to apply it, which inside a copy it puts off.
+void Cloning::FromFrame(reportscreen* window)
+{
+    ObjectType type{};
+    {
+        const CopyingFrameFields copying;
+        const field* original = FrameFieldToCopy(source);
+        if (!original)
+            return;
+        type = original->type;
+    }
+    if (!MayCreateNow(type)) {
+        refused = true;
+        return;
+    }
+    if (equate == 0)
+        equate = NewEquate(window, type, IsOnToolbar(window, static_cast<int>(type), parent));
+    const CopyingFrameFields copying;
+    const field* original = FrameFieldToCopy(source);
+    if (original && original->type == type)
+        From(window, original);
+}
+
+// For a source window of another thread: the field is that thread's to look up, and it lends it to this thread for
+// the copy, handing the making back to this thread and waiting meanwhile, so that nothing of the field changes or goes
+// until the copy has ended. A field that the source window holds as a copy of the frame's is taken from the frame, as
+// the frame's changes of it reach that window whatever it lends.
+void Cloning::Lent(HWND sourceWindow, reportscreen* window)
+{
+    // A report takes no handed access: this thread is handed the making through a window of its own.
+    const HWND maker = window->IsScreen() ? window->hwnd : PostableWindowOfThread(GetCurrentThreadId());
+    if (!maker)
+        return;
+    bool framesOwn = false;
+    HandToWindowsThread(sourceWindow, TargetUse::Read, [&](reportscreen* from, int) {
+        const field* original = from->GetFieldData(source);
+        if (!original)
+            return;
+        if (original->HasMode(Mode::FromFrame)) {
+            framesOwn = true;
+            return;
+        }
+        const LendingFields lent{*from};
+        HandToWindowsThread(maker, TargetUse::AwaitedChange, [&, number = lent.Number()](reportscreen*, int) {
+            const Finally ended{[number] { LendingFields::End(number); }};
+            From(window, original);
+        });
+    });
+    if (framesOwn)
+        FromFrame(window);
+}
+
+} // namespace
+
 int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* sourceWindow)
 {
     NoteFieldNumbering(equate == 0);
-    int made = 0;
-    bool refused = false;
-    WithTargetWindow(
-        TargetUse::AwaitedChange, true, [&, equate, source, parent, position, sourceWindow](reportscreen* window, int) {
-            const reportscreen* from = sourceWindow ? sourceWindow : window;
-            const field* original = from->GetFieldData(source);
-            if (!original)
-                return;
-            if (!MayCreateNow(original->type))
-                refused = true;
-            else
-                made = CreateIn(window, equate, static_cast<int>(original->type), parent, position, original);
-        });
+    Cloning clone{.equate = equate, .source = source, .parent = parent, .position = position};
+    WithTargetWindow(TargetUse::AwaitedChange, true, [&clone, sourceWindow](reportscreen* window, int) {
+        if (!sourceWindow)
+            return clone.From(window, window->GetFieldData(clone.source));
+        // Whose the source window is, under the window list: the target's thread reads its own windows and the
+        // reports that it is given; another thread's window is read by that thread, the frame's inside a copy.
+        const NamedWindowFound from = FindNamedWindow(sourceWindow);
+        if (from.own)
+            clone.From(window, from.own->GetFieldData(clone.source));
+        else if (from.otherThreads && from.window == application.frame.load())
+            clone.FromFrame(window);
+        else if (from.otherThreads)
+            clone.Lent(from.otherThreads, window);
+    });
     // The error is the caller's, raised on its own thread.
-    if (refused)
+    if (clone.refused)
         RunTimeError(Error::CreateControlWhileModal);
-    return made;
+    return clone.made;
 }
 
 namespace {
@@ -296,6 +397,8 @@ namespace {
 // On the window's own thread.
 void DestroyIn(reportscreen* window, int first, int last)
 {
+    // Before the numbering, which the thread that copies a lent field may take for its copy.
+    WaitForLentFields(window);
     const Locked held{FieldNumbersLock()};
     const std::optional range = FieldsNamed(window, first, last);
     if (!range)

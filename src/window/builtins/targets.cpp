@@ -250,6 +250,20 @@ void RunInOwnErrorState(screen* window, WindowAccess& access)
     ErrorBlock::save(&access.error);
 }
 
+// Whether a change waits for the copies of the fields that its window lent to other threads (WaitForLentFields): not
+// for the MDI lock's holder, which waits for this thread holding the lock, while the copying thread may wait for
+// that lock as it makes its copy.
+enum class LentFields { Awaited, NotAwaited };
+
+// Made only on a window still open once the wait, if any, is over.
+void RunIfOpen(screen* window, WindowAccess& access, LentFields lent)
+{
+    if (lent == LentFields::Awaited && access.ChangesWindow())
+        WaitForLentFields(window);
+    if (WindowStatus(window) == WindowCondition::Open)
+        RunInOwnErrorState(window, access);
+}
+
 } // namespace
 
 void RunOnWindowsThread(screen* window, WindowAccess& access)
@@ -310,8 +324,8 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
 {
     if (how == HandedPosted) {
         const std::unique_ptr<WindowAccess> copy = TakePostedChange(window->hwnd, number);
-        if (copy && WindowStatus(window) == WindowCondition::Open)
-            RunInOwnErrorState(window, *copy);
+        if (copy)
+            RunIfOpen(window, *copy, LentFields::Awaited);
         return;
     }
     // Sent by the holder of the MDI lock, which waits for the answer: neither the copies made first nor the access
@@ -327,21 +341,18 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
         // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
         // making one may answer another such access: their messages, still queued, then find nothing.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChange(window->hwnd))
-            if (WindowStatus(window) == WindowCondition::Open)
-                RunInOwnErrorState(window, *earlier);
+            RunIfOpen(window, *earlier, LentFields::Awaited);
     } else if (forTheLocksHolder) {
         // A read of the lock's holder sees the changes that the holder posted before it, and so the copies posted
         // ahead of those, up to one that would wait for the lock.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChangeAheadOfRead(window->hwnd, number))
-            if (WindowStatus(window) == WindowCondition::Open)
-                RunInOwnErrorState(window, *earlier);
+            RunIfOpen(window, *earlier, LentFields::NotAwaited);
     }
     WindowAccess* handed = BeginSent(number);
     if (!handed)
         return;
     const Finally ended{[&] { EndSent(number); }};
-    if (WindowStatus(window) == WindowCondition::Open)
-        RunInOwnErrorState(window, *handed);
+    RunIfOpen(window, *handed, forTheLocksHolder ? LentFields::NotAwaited : LentFields::Awaited);
 }
 
 void DropPostedChanges(HWND window)
@@ -385,6 +396,7 @@ public:
     }
 
     bool IsRead() const override { return use != TargetUse::Change; }
+    bool ChangesWindow() const override { return use == TargetUse::Change; }
 
 private:
     TargetUse use;
@@ -456,6 +468,11 @@ void WithTarget(TargetUse use, bool frameWhenNone, TargetOnNoThread onNoThread,
 }
 
 } // namespace
+
+void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    HandBuiltIn(window, use, 0, builtIn);
+}
 
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
 {

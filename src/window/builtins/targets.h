@@ -56,6 +56,12 @@ public:
     virtual std::unique_ptr<WindowAccess> Copy() const { return nullptr; }
     // A read takes no lock that its caller may hold, and so may be sent whatever the caller holds.
     virtual bool IsRead() const { return false; }
+    // Whether it changes what the window's fields hold, so that its window's thread makes it only once no other thread
+    // is copying a field that the window lent it (WaitForLentFields): every change but the awaited built-ins, which
+    // change no field that is there (CREATE, CLONE and the changes of event handlers) or wait so themselves (DESTROY).
+    // The copy that the lending thread hands back to the target's thread is such a CLONE, and two threads that copy
+    // each other's fields at once so never wait for each other.
+    virtual bool ChangesWindow() const { return !IsRead(); }
     // A change that its window's thread makes under the MDI lock, waiting for it (a window's maximize, restore or
     // minimize): a read sent by the lock's holder may not have it made first.
     virtual bool WaitsForTheMdiLock() const { return false; }
@@ -120,6 +126,9 @@ enum class TargetUse { Read, Change, AwaitedChange };
 // frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another
 // thread, which takes no handed access, is used on the calling thread.
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
+// Hands a built-in to the thread of another thread's open screen, named by its handle, as WithTargetWindow hands one
+// to a target's thread, and waits for it; the built-in is given the window found open there, and no control.
+void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
 // Runs a built-in on the window given to it, or with null on the target window (with `frameWhenNone`). Whose window
 // it is is decided under the window list. A given window that is another thread's open screen is handed to its thread
 // as the target is; one that is open on no thread is the caller's to prepare for its open (a SETLAYOUT remembered,

@@ -69,7 +69,7 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 // thread let the turn go after it waited for it (as every destroying does) or after another thread found it taken, an
 // MDI window's opening ended, a window left its owner's dependents, a plain child answered the request to close, a
 // thread let a window go (reportscreen::lettings), or a thread applied the copies of a change of the frame's fields
-// handed to it, or has no MDI window left to apply them to.
+// handed to it, or has no MDI window left to apply them to, or ended a copy of a field that another thread lent it.
 WakeSignal& WindowsMayHaveGone();
 
 // Waits, answering sent messages and letting the program's thread lock go, until `gone` answers true; `gone` is asked

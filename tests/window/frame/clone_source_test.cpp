@@ -1,0 +1,254 @@
+// CLONE into one thread's window of a field that another thread's window holds: the source stays whole until the
+// copy of it is made, whichever thread's the source is.
+#include "window/frame/frame_support.h"
+
+#include "support/import_diversion.h"
+#include "support/window/properties.h"
+
+#include <morvane/control.h>
+#include <morvane/event_builtins.h>
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/open_close.h>
+#include <morvane/program_services.h>
+#include <morvane/properties.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+template <typename Function>
+Function SystemFunction(const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+// The stage: the copying thread, as it first reads the source control's window for its copy, stops there until a
+// change of the source has either begun on the control (the copy would go on with a field being changed or freed) or
+// has been held in a wait by the thread that makes it (begun after `heldMark` of that thread's waits).
+struct Stage {
+    std::atomic<DWORD> copier = 0;
+    std::atomic<HWND> source = nullptr;
+    std::atomic<bool> reading = false;
+    std::atomic<bool> changeBegun = false;
+    std::atomic<int> heldMark = -1;
+    // How the copy's read went on: 1 once the change was held, 2 once it had begun on the control, 0 neither in time.
+    std::atomic<int> wentOn = -1;
+    HWND sourceWindow = nullptr; // whose thread is handed the change, for the hook to see it come
+};
+Stage stage;
+
+LONG WINAPI ReadOfSourceStops(HWND window, int index)
+{
+    static const auto read = SystemFunction<decltype(&GetWindowLongA)>("GetWindowLongA");
+    DWORD self = GetCurrentThreadId();
+    if (window == stage.source.load() && stage.copier.compare_exchange_strong(self, 0)) {
+        stage.reading = true;
+        const bool ended = WaitServingSentMessages([] {
+            const int mark = stage.heldMark.load();
+            return stage.changeBegun.load() || (mark >= 0 && WaitsOnThread::Begun() > mark);
+        });
+        stage.wentOn = !ended ? 0 : stage.changeBegun.load() ? 2 : 1;
+    }
+    return read(window, index);
+}
+
+BOOL WINAPI DestroyNotingSource(HWND window)
+{
+    static const auto destroy = SystemFunction<decltype(&DestroyWindow)>("DestroyWindow");
+    if (window == stage.source.load())
+        stage.changeBegun = true;
+    return destroy(window);
+}
+
+LRESULT WINAPI SendNotingSourceText(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto send = SystemFunction<decltype(&SendMessageA)>("SendMessageA");
+    if (window == stage.source.load() && id == WM_SETTEXT)
+        stage.changeBegun = true;
+    return send(window, id, wParam, lParam);
+}
+
+// On the thread that owns the source: the change handed to it comes, once the copy reads; the waits that it begins
+// from then on are counted.
+LRESULT CALLBACK SeeDestroyCome(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == QUERY_PROPERTY && sent->hwnd == stage.sourceWindow &&
+        stage.reading.load() && stage.heldMark.load() < 0)
+        stage.heldMark = WaitsOnThread::Begun();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct Diversions {
+    LibraryImportDiversion read{"user32.dll", "GetWindowLongA", reinterpret_cast<void*>(&ReadOfSourceStops)};
+    LibraryImportDiversion destroy{"user32.dll", "DestroyWindow", reinterpret_cast<void*>(&DestroyNotingSource)};
+    LibraryImportDiversion send{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&SendNotingSourceText)};
+
+    bool Diverted() const { return read.Diverted() && destroy.Diverted() && send.Diverted(); }
+};
+
+void Arm(DWORD copier, HWND source)
+{
+    stage.source = source;
+    stage.reading = false;
+    stage.changeBegun = false;
+    stage.heldMark = -1;
+    stage.wentOn = -1;
+    stage.copier = copier;
+}
+
+// On the window's own thread.
+std::string TextOf(reportscreen* window, int equate)
+{
+    const control* made = equate ? GetControlByEquate(window, equate) : nullptr;
+    char text[64] = {};
+    if (made && made->hwnd)
+        GetWindowTextA(made->hwnd, text, sizeof text);
+    return text;
+}
+
+// Once the CLONE has returned: the copy's read went on only once the change was held, and the copy, made in the
+// thread's window, is the source as it was.
+void ExpectCopiedAsItWas(MdiThread& into, int made, const char* text)
+{
+    EXPECT_EQ(stage.wentOn.load(), 1) << "2: the source changed while it was being copied; 0: neither came";
+    ASSERT_NE(made, 0);
+    std::string copied;
+    ASSERT_TRUE(into.RunAndWait([&, window = into.Window()] { copied = TextOf(window, made); }));
+    EXPECT_EQ(copied, text);
+}
+
+HWND ControlHwnd(MdiThread& thread, int equate)
+{
+    std::atomic<HWND> hwnd = nullptr;
+    EXPECT_TRUE(thread.RunAndWait([&, window = thread.Window()] {
+        const control* found = GetControlByEquate(window, equate);
+        hwnd = found ? found->hwnd : nullptr;
+    }));
+    return hwnd;
+}
+
+// A thread CLONEs into another thread's MDI window (its SETTARGET) a button of a window that neither that thread nor
+// the target's owns, or of its own window, which it answers the messages of while it waits for the target. The
+// frame's thread DESTROYs the button, or sets its text, while the target's thread reads it for the copy: the change is
+// made on the button's own thread, which holds it until the copy has been made, and the copy is the button as it was.
+TEST(CloneSource, AnotherThreadsSourceChangesOnlyOnceTheCopyOfItIsMade)
+{
+    const struct {
+        const char* name;
+        bool callersOwn;
+        bool destroys; // else sets the text
+    } rows[] = {{"DESTROY, the caller's own window", true, true},
+                {"DESTROY, a third thread's window", false, true},
+                {"a text set, the caller's own window", true, false},
+                {"a text set, a third thread's window", false, false}};
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        const auto holding = Window("Holding", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)));
+        MdiThread caller{row.callersOwn ? holding : Window("Caller", At(0, 0, 120, 80))};
+        MdiThread target{Window("Target", At(40, 40, 200, 150))};
+        std::unique_ptr<MdiThread> third;
+        if (!row.callersOwn)
+            third = std::make_unique<MdiThread>(holding);
+        MdiThread& owner = row.callersOwn ? caller : *third;
+        ASSERT_TRUE(PumpUntil([&] { return caller.Settled() && target.Settled() && owner.Settled(); }));
+        const HWND button = ControlHwnd(owner, 1);
+        ASSERT_TRUE(button);
+
+        const WaitsOnThread waits{GetWindowThreadProcessId(owner.Hwnd(), nullptr)};
+        ASSERT_TRUE(waits.Diverted());
+        stage.sourceWindow = owner.Hwnd();
+        HHOOK hook = nullptr;
+        ASSERT_TRUE(owner.RunAndWait(
+            [&] { hook = SetWindowsHookExA(WH_CALLWNDPROC, SeeDestroyCome, nullptr, GetCurrentThreadId()); }));
+        ASSERT_TRUE(hook);
+        Arm(GetWindowThreadProcessId(target.Hwnd(), nullptr), button);
+
+        const HangWatch watch{"a CLONE and a change of its source wait for each other"};
+        std::atomic<int> made = 0;
+        std::atomic<bool> cloned = false;
+        caller.RunOnThread([&, into = target.Window(), from = owner.Window()] {
+            Mor$SETTARGET(into, 0);
+            made = Mor$CLONE(0, 1, 0, 0, from);
+            Mor$SETTARGET(nullptr, 0);
+            cloned = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+        Mor$SETTARGET(owner.Window(), 0);
+        if (row.destroys)
+            Mor$DESTROY(1, 0);
+        else
+            Set(1, Prop::Text, "Changed");
+        Mor$SETTARGET(nullptr, 0);
+        ASSERT_TRUE(PumpUntil([&] { return cloned.load(); }));
+
+        ExpectCopiedAsItWas(target, made, "Original");
+        if (row.destroys) {
+            EXPECT_FALSE(ControlHwnd(owner, 1)) << "the DESTROY was not made";
+            EXPECT_FALSE(IsWindow(button));
+        } else {
+            std::string changed;
+            ASSERT_TRUE(owner.RunAndWait([&, window = owner.Window()] { changed = TextOf(window, 1); }));
+            EXPECT_EQ(changed, "Changed");
+        }
+
+        ASSERT_TRUE(owner.RunAndWait([&] { UnhookWindowsHookEx(hook); }));
+        stage.copier = 0;
+        caller.Finish();
+        target.Finish();
+        if (third)
+            third->Finish();
+        EXPECT_TRUE(PumpUntil([&] { return caller.Ended() && target.Ended() && (!third || third->Ended()); }));
+    }
+}
+
+// A thread CLONEs into its own window a button of the frame's toolbar, which the frame's thread DESTROYs while the
+// copy reads it: the frame deletes the button only once the copy of it has been made.
+TEST(CloneSource, TheFramesDestroyOfACopiedSourceWaitsForTheCopy)
+{
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    // A plain window, whose thread the frame hands no changes of its fields to.
+    MdiThread copier{Window("Copier", At(40, 40, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return copier.Settled(); }));
+    const control* original = GetControlByEquate(frame.get(), 10);
+    ASSERT_TRUE(original && original->hwnd);
+    const HWND button = original->hwnd;
+
+    const WaitsOnThread waits{GetCurrentThreadId()};
+    ASSERT_TRUE(waits.Diverted());
+    Arm(GetWindowThreadProcessId(copier.Hwnd(), nullptr), button);
+    const HangWatch watch{"a CLONE of the frame's field and the frame's DESTROY of it wait for each other"};
+    std::atomic<int> made = 0;
+    std::atomic<bool> cloned = false;
+    copier.RunOnThread([&, from = frame.get()] {
+        made = Mor$CLONE(0, 10, 0, 0, from);
+        cloned = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+    stage.heldMark = WaitsOnThread::Begun();
+    Mor$DESTROY(10, 0);
+    ASSERT_TRUE(PumpUntil([&] { return cloned.load(); }));
+
+    ExpectCopiedAsItWas(copier, made, "New");
+    EXPECT_FALSE(GetControlByEquate(frame.get(), 10));
+    EXPECT_FALSE(IsWindow(button));
+
+    stage.copier = 0;
+    copier.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return copier.Ended(); }));
+}
+
+} // namespace
