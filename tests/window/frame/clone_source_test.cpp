@@ -37,6 +37,7 @@ struct Stage {
     std::atomic<bool> reading = false;
     std::atomic<bool> changeBegun = false;
     std::atomic<int> heldMark = -1;
+    std::atomic<bool> held = false; // told by a test that sees the change held otherwise
     // How the copy's read went on: 1 once the change was held, 2 once it had begun on the control, 0 neither in time.
     std::atomic<int> wentOn = -1;
     HWND sourceWindow = nullptr; // whose thread is handed the change, for the hook to see it come
@@ -51,7 +52,7 @@ LONG WINAPI ReadOfSourceStops(HWND window, int index)
         stage.reading = true;
         const bool ended = WaitServingSentMessages([] {
             const int mark = stage.heldMark.load();
-            return stage.changeBegun.load() || (mark >= 0 && WaitsOnThread::Begun() > mark);
+            return stage.changeBegun.load() || stage.held.load() || (mark >= 0 && WaitsOnThread::Begun() > mark);
         });
         stage.wentOn = !ended ? 0 : stage.changeBegun.load() ? 2 : 1;
     }
@@ -61,7 +62,8 @@ LONG WINAPI ReadOfSourceStops(HWND window, int index)
 BOOL WINAPI DestroyNotingSource(HWND window)
 {
     static const auto destroy = SystemFunction<decltype(&DestroyWindow)>("DestroyWindow");
-    if (window == stage.source.load())
+    // The system destroys a window's controls with it.
+    if (const HWND source = stage.source.load(); window == source || IsChild(window, source))
         stage.changeBegun = true;
     return destroy(window);
 }
@@ -99,6 +101,7 @@ void Arm(DWORD copier, HWND source)
     stage.reading = false;
     stage.changeBegun = false;
     stage.heldMark = -1;
+    stage.held = false;
     stage.wentOn = -1;
     stage.copier = copier;
 }
@@ -209,6 +212,77 @@ TEST(CloneSource, AnotherThreadsSourceChangesOnlyOnceTheCopyOfItIsMade)
         if (third)
             third->Finish();
         EXPECT_TRUE(PumpUntil([&] { return caller.Ended() && target.Ended() && (!third || third->Ended()); }));
+    }
+}
+
+// The same CLONE from a window whose thread runs no loop for it, and the program's code on that thread closes the
+// window, answering a message sent to the thread while the copy reads the button (a close inside a loop waits for
+// the loop's end anyway): the close is put off until the copy has been made, and carried out as the thread next takes
+// what is posted to it.
+TEST(CloneSource, AWindowThatLendsAFieldClosesOnlyOnceTheCopyOfItIsMade)
+{
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    for (const bool callersOwn : {true, false}) {
+        SCOPED_TRACE(callersOwn ? "the caller's own window" : "a third thread's window");
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        MdiThread target{Window("Target", At(40, 40, 200, 150))};
+        std::unique_ptr<MdiThread> caller;
+        if (!callersOwn)
+            caller = std::make_unique<MdiThread>(Window("Caller", At(0, 0, 120, 80)));
+        ASSERT_TRUE(PumpUntil([&] { return target.Settled() && (!caller || caller->Settled()); }));
+
+        std::atomic<reportscreen*> holding = nullptr;
+        std::atomic<HWND> button = nullptr;
+        std::atomic<const SentWork*> ownersCode = nullptr;
+        std::atomic<bool> mayClone = false, mayEnd = false, closed = false, cloned = false;
+        std::atomic<int> made = 0;
+        const auto clone = [&](reportscreen* into, reportscreen* from) {
+            Mor$SETTARGET(into, 0);
+            made = Mor$CLONE(0, 1, 0, 0, from);
+            Mor$SETTARGET(nullptr, 0);
+            cloned = true;
+        };
+        const LanguageThread owner{[&] {
+            const Opened window{Window("Holding", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20))),
+                                Mor$pmopen};
+            const SentWork code;
+            const HWND hwnd = window->hwnd;
+            button = GetControlByEquate(window.get(), 1)->hwnd;
+            holding = window.get();
+            ownersCode = &code;
+            if (callersOwn) {
+                WaitServingSentMessages([&] { return mayClone.load(); });
+                clone(target.Window(), window.get());
+            }
+            WaitServingSentMessages([&] { return mayEnd.load(); });
+            DispatchPosted();
+            closed = !IsWindow(hwnd);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return ownersCode.load() != nullptr; }));
+        Arm(GetWindowThreadProcessId(target.Hwnd(), nullptr), button);
+
+        const HangWatch watch{"a CLONE and a close of its source's window wait for each other"};
+        if (callersOwn)
+            mayClone = true;
+        else
+            caller->RunOnThread([&, into = target.Window(), from = holding.load()] { clone(into, from); });
+        ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+        EXPECT_TRUE(ownersCode.load()->Run([window = holding.load()] { Mor$CLOSEwindow(window); }));
+        stage.held = true;
+        ASSERT_TRUE(PumpUntil([&] { return cloned.load(); }));
+
+        ExpectCopiedAsItWas(target, made, "Original");
+        mayEnd = true;
+        ASSERT_TRUE(PumpUntil([&] { return owner.ended.load(); }));
+        EXPECT_TRUE(closed.load()) << "the close put off was not carried out";
+
+        stage.copier = 0;
+        target.Finish();
+        if (caller)
+            caller->Finish();
+        EXPECT_TRUE(PumpUntil([&] { return target.Ended() && (!caller || caller->Ended()); }));
     }
 }
 
