@@ -22,7 +22,9 @@ MOR_API int Mor$THREAD();
 
 MOR_API void Mor$RESUME(int threadNumber);
 // Answers 1 when the thread is suspended, also when a RESUME came before it was stopped; 0 when it has no record or
-// is ending, neither of which is stopped. A refusal is explained in a message box unless quiet. A thread that
+// is ending, neither of which is stopped. A refusal is explained in a message box unless quiet: an attached thread,
+// the main thread, one whose windows another thread may need, and one that stays inside the system's own code, where
+// stopped it could hold up the other threads' locks. A thread that
 // suspends itself lets the program's thread lock go while it is suspended, and takes it back before this answers.
 MOR_API int Mor$SUSPEND(int threadNumber, int quiet);
 

@@ -538,10 +538,7 @@ bool IsInLayout(const THREAD& thread)
 
 namespace {
 
-enum class Stopping { Stopped, AtTheLock, NotStopped, InSystemCode };
-
-// How often a stop tries again to find its thread outside the system's own code before it gives up.
-constexpr int systemCodeTries = 500;
+enum class Try { Stopped, AtTheLock, NotStopped, InSystemCode };
 
 // With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
@@ -554,45 +551,34 @@ constexpr int systemCodeTries = 500;
 // Nor is one inside the system's base module other than at a system call (`IsSafeToLeaveStoppedAt`): it may be on its
 // way into a wait for a heap or another lock, holding the short spin lock of the list of those who wait, which the
 // stop's own letting go of the heaps or the turn would spin for as long as the thread stayed stopped. Such a thread
-// holds none of the locks that the stop holds, and none of the module's code that takes a spin lock waits for them, so
-// it is let run on with the heaps and the turn still held, and stopped again: one that was on its way into a wait for
-// a heap is then found waiting there, at a system call.
-Stopping TryToStop(const THREAD& thread)
+// is let run on, and the turn and the heaps go with this try: the caller tries again later, and one that was on its
+// way into a wait for a heap is then found waiting there, at a system call.
+Try TryToStop(const THREAD& thread)
 {
     const LayoutTurn turn{TurnFor::Stop};
     const HeapsHeld heaps;
-    for (int tries = 1;; ++tries) {
-        if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
-            return Stopping::NotStopped;
-        // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
-        CONTEXT registers{};
-        registers.ContextFlags = CONTEXT_CONTROL;
-        // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go.
-        // Read, the thread stands still, so whether it ends the process is known: it marks itself before it takes any
-        // lock.
-        if (!GetThreadContext(thread.handle, &registers) || EndsTheProcess(thread.id)) {
-            ResumeThread(thread.handle);
-            return Stopping::NotStopped;
-        }
-        if (IsSafeToLeaveStoppedAt(registers.Eip))
-            break;
+    if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
+        return Try::NotStopped;
+    // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
+    CONTEXT registers{};
+    registers.ContextFlags = CONTEXT_CONTROL;
+    // Unread, the stop may not have happened yet: the thread could still run into a heap once they are let go.
+    // Read, the thread stands still, so whether it ends the process is known: it marks itself before it takes any
+    // lock.
+    if (!GetThreadContext(thread.handle, &registers) || EndsTheProcess(thread.id)) {
         ResumeThread(thread.handle);
-        // Nothing in the system tells when a thread leaves its own code, so the stop gives the processor up and looks
-        // again, a bounded number of times: a thread that stays there (one that spins in the system's code) is not
-        // stopped. A yield that gives up no more than the rest of a turn may find the thread not run at all on a busy
-        // machine; a sleep gives it up for a tick at least, in which the thread, ready to run, can run.
-        // The log is written by the caller, once the heaps are let go: writing it allocates, and another thread may
-        // hold the log's lock while it waits for a heap held here.
-        if (tries == systemCodeTries)
-            return Stopping::InSystemCode;
-        Sleep(1);
+        return Try::NotStopped;
+    }
+    if (!IsSafeToLeaveStoppedAt(registers.Eip)) {
+        ResumeThread(thread.handle);
+        return Try::InSystemCode;
     }
     if (!IsInLayout(thread))
-        return Stopping::Stopped;
+        return Try::Stopped;
     // Told before the thread runs again, so that its leaving cannot come before it.
     ListenForLayoutLeaving(thread);
     ResumeThread(thread.handle);
-    return Stopping::AtTheLock;
+    return Try::AtTheLock;
 }
 
 } // namespace
@@ -621,20 +607,16 @@ bool AwaitLayoutLeft(const THREAD& thread)
     return waited == WAIT_OBJECT_0 + 1 || waited == WAIT_TIMEOUT;
 }
 
-bool SuspendOutsideLayout(const THREAD& thread)
+Stopping SuspendOutsideLayout(const THREAD& thread)
 {
     for (;;) {
         switch (TryToStop(thread)) {
-        case Stopping::Stopped: return true;
-        case Stopping::NotStopped: return false;
-        case Stopping::InSystemCode:
-            WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend "
-                                "it; it is not suspended\r\n",
-                                thread.id, systemCodeTries);
-            return false;
-        case Stopping::AtTheLock:
+        case Try::Stopped: return Stopping::Stopped;
+        case Try::NotStopped: return Stopping::NotStopped;
+        case Try::InSystemCode: return Stopping::InSystemCode;
+        case Try::AtTheLock:
             if (!AwaitLayoutLeft(thread))
-                return false;
+                return Stopping::NotStopped;
         }
     }
 }

@@ -56,15 +56,23 @@ void ListenForLayoutLeaving(const THREAD& thread);
 // true, so that the caller looks at the thread again: a thread at another copy's lock is not heard leaving.
 bool AwaitLayoutLeft(const THREAD& thread);
 
+enum class Stopping {
+    Stopped,      // the system has the thread stopped
+    NotStopped,   // left running, and no later try would do better
+    InSystemCode, // left running inside the system's base module, at no system call: worth trying again later
+};
+
 // Suspends another thread of the run-time where it neither holds a layout lock nor waits for one: a thread stopped
 // inside a layout would keep every other thread's layouts waiting until it was resumed, and one stopped in the lock's
 // queue could keep those queued behind it waiting, or hang the next thread to let the lock go. A thread found at the
-// lock runs on until it has left it, and is stopped then. Answers false, leaving the thread running, for a thread that
-// has ended (or could not be waited for; the diagnostic log says so), whose registers cannot be read, or that has begun
-// to end the process (EndsTheProcess). The caller holds the thread table, which keeps two stops
-// apart. The thread is stopped outside the C run-time's heap and the process's heap too, which the stop holds as it
-// suspends it (see heap_hold.h).
-bool SuspendOutsideLayout(const THREAD& thread);
+// lock runs on until it has left it, and is stopped then. Leaves the thread running, NotStopped, for a thread that has
+// ended (or could not be waited for; the diagnostic log says so), whose registers cannot be read, or that has begun to
+// end the process (EndsTheProcess); and InSystemCode for one found inside the system's base module other than at a
+// system call (IsSafeToLeaveStoppedAt), which the caller may try again once it has let the thread table go for a
+// while. The caller holds the thread table, which keeps two stops apart. The thread is stopped outside the C
+// run-time's heap and the process's heap too, which the stop holds as it suspends it (see heap_hold.h); those and the
+// lock's turn are held over one look at the thread and let go before the answer.
+Stopping SuspendOutsideLayout(const THREAD& thread);
 
 // The locked form of the system's layout function of that name, or null where the system has none.
 FARPROC LockedLayoutFunction(const char* name);

@@ -33,12 +33,14 @@ MainThread* AsMain(THREAD* thread)
     return thread && thread->IsMain() ? static_cast<MainThread*>(thread) : nullptr;
 }
 
+constexpr char lockupRefusal[] = "Thread can't be suspended to avoid lockup";
+
 const char* ReasonNotToSuspend(const THREAD& thread)
 {
     if (!thread.handle || thread.IsAttached())
         return "External thread can't be suspended";
     if (thread.IsMain() || (thread.Windows() && !thread.Windows()->CanSuspend()))
-        return "Thread can't be suspended to avoid lockup";
+        return lockupRefusal;
     return nullptr;
 }
 
@@ -85,6 +87,8 @@ struct SuspendInFlight {
     bool takenBack = false; // by a RESUME that found the thread not stopped by the system
     bool stopAsked = false; // of the stopper, by a thread that suspends itself and waits on `hold` to be stopped
     bool stopped = false;   // by the stopper, through the system
+    bool refused = false;   // by the stopper, which found the thread inside the system's code at every try
+    int tries = 0;          // of the stopper's, which found the thread inside the system's code
     HANDLE hold = nullptr;  // set by the RESUME that takes the stop back, or by the stopper once the thread is stopped
 };
 
@@ -140,21 +144,56 @@ void GiveUpMark(SuspendInFlight& flight)
         flight.thread->state = ThreadState::Running;
 }
 
-// Under the table: the stop that the mark announced, unless a RESUME has taken the mark back (the thread is not
-// stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile, or ended without a word (it is not
-// stopped, and SUSPEND answers 0).
-int StopMarked(SuspendInFlight& flight)
+enum class Outcome {
+    Suspended,    // or taken back by a RESUME before the stop: SUSPEND answers 1
+    NotSuspended, // the thread ends, or could not be stopped: 0
+    Refused,      // the thread stayed inside the system's code: 0, and the refusal's text unless quiet
+};
+
+// How often a stop tries to find its thread outside the system's own code before it gives up. Nothing in the system
+// tells when a thread leaves that code, so the stop lets the thread run, gives the processor up for a tick and looks
+// again; a thread on its way into a wait for a lock comes to that wait's system call within a few tries, and one that
+// stays there (one that spins in the system's code) is refused. The number bounds the loop and decides nothing else.
+// A yield that gives up no more than the rest of a turn may find the thread not run at all on a busy machine; a sleep
+// gives it a tick at least, in which the thread, ready to run, can run. The thread table, the heaps and the layout
+// turn are held over one try and let go for the sleep.
+constexpr int systemCodeTries = 500;
+
+void PauseBetweenTries()
 {
-    const auto locked = LockedThreadList();
-    Unlink(flight);
-    if (flight.thread->state == ThreadState::Ending)
-        return 0;
-    // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
-    if (!flight.takenBack && !SuspendOutsideLayout(*flight.thread)) {
-        GiveUpMark(flight);
-        return 0;
+    Sleep(1);
+}
+
+// The stop that the mark announced, made under the table one try at a time, unless a RESUME has taken the mark back
+// (the thread is not stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile, or ended without
+// a word (it is not stopped, and SUSPEND answers 0). The mark stays between tries, so a RESUME then takes it back as
+// it would before the first.
+Outcome StopMarked(SuspendInFlight& flight)
+{
+    for (int tries = 1;; ++tries) {
+        {
+            const auto locked = LockedThreadList();
+            if (flight.thread->state == ThreadState::Ending) {
+                Unlink(flight);
+                return Outcome::NotSuspended;
+            }
+            if (flight.takenBack) {
+                Unlink(flight);
+                return Outcome::Suspended;
+            }
+            // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
+            const Stopping stopping = SuspendOutsideLayout(*flight.thread);
+            if (stopping == Stopping::Stopped) {
+                Unlink(flight);
+                return Outcome::Suspended;
+            }
+            if (stopping == Stopping::NotStopped || tries == systemCodeTries) {
+                GiveUpMark(flight);
+                return stopping == Stopping::NotStopped ? Outcome::NotSuspended : Outcome::Refused;
+            }
+        }
+        PauseBetweenTries();
     }
-    return 1;
 }
 
 // A thread cannot let the table go and stop itself through the system in one step, and a RESUME between the two would
@@ -171,24 +210,34 @@ struct Stopper {
 
 Stopper stopper;
 
-// Under the table: stops each thread that has asked and whose stop no RESUME has taken back. The thread waits on its
-// hold, holding nothing, so it stands still there; the hold is set for it to find once it runs again, and its mark
-// goes, so that the RESUME that lets it run records it as running.
-void StopThoseWhoAsked()
+// Under the table: one try at each thread that has asked and whose stop no RESUME has taken back; answers whether one
+// was found inside the system's code and is to be tried again, after the table has been let go for a while. The
+// thread waits on its hold, holding nothing, so it stands still there; once it is stopped, or given up on, the hold is
+// set for it to find once it runs again, and its mark goes, so that the RESUME that lets it run records it as running.
+bool TryThoseWhoAsked()
 {
     const auto locked = LockedThreadList();
+    bool again = false;
     for (SuspendInFlight** at = &suspendsInFlight; *at;) {
         SuspendInFlight& flight = **at;
         if (!flight.stopAsked || flight.takenBack) {
             at = &flight.next;
             continue;
         }
+        const Stopping stopping = SuspendOutsideLayout(*flight.thread);
+        if (stopping == Stopping::InSystemCode && ++flight.tries < systemCodeTries) {
+            again = true;
+            at = &flight.next;
+            continue;
+        }
         flight.stopAsked = false;
-        flight.stopped = SuspendOutsideLayout(*flight.thread);
+        flight.stopped = stopping == Stopping::Stopped;
+        flight.refused = stopping == Stopping::InSystemCode;
         SetEvent(flight.hold);
         *at = flight.next;
         flight.linked = false;
     }
+    return again;
 }
 
 DWORD WINAPI RunStopper(void*)
@@ -197,14 +246,15 @@ DWORD WINAPI RunStopper(void*)
     for (;;) {
         SignalObjectAndWait(stopper.waiting, stopper.wake, INFINITE, TRUE);
         ResetEvent(stopper.waiting);
-        StopThoseWhoAsked();
+        while (TryThoseWhoAsked())
+            PauseBetweenTries();
     }
 }
 
 // Its own thread, which lets the thread table go for the stopper and waits, answering nothing, until it is stopped
 // and then let run by a RESUME, or until a RESUME takes the stop back first. Held so, the thread runs nothing of the
 // program's, and it lets the program's thread lock go first, so that the thread that is to RESUME it can take it.
-int StopSelf(SuspendInFlight& flight)
+Outcome StopSelf(SuspendInFlight& flight)
 {
     const Unwound<Owned<HANDLE>> event{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const HANDLE hold = event->get();
@@ -222,13 +272,13 @@ int StopSelf(SuspendInFlight& flight)
         const auto locked = LockedThreadList();
         if (flight.takenBack) {
             Unlink(flight);
-            return 1;
+            return Outcome::Suspended;
         }
         if (!hold || !stopper.thread) {
             WslDebug$Diagnostic("Error: thread %lu could not be suspended: %s\r\n", GetCurrentThreadId(),
                                 hold ? "no thread to stop it" : "no event to wait on");
             GiveUpMark(flight);
-            return 0;
+            return Outcome::NotSuspended;
         }
         flight.hold = hold;
         flight.stopAsked = true;
@@ -243,13 +293,17 @@ int StopSelf(SuspendInFlight& flight)
     if (flight.stopped || flight.takenBack) {
         if (flight.linked)
             Unlink(flight);
-        return 1;
+        return Outcome::Suspended;
+    }
+    if (flight.refused) {
+        GiveUpMark(flight);
+        return Outcome::Refused;
     }
     // Only the stopper and a RESUME set the hold, so only a wait that could not be made ends without either.
     WslDebug$Diagnostic("Error: thread %lu could not wait to be suspended (wait %lu, error %lu)\r\n",
                         GetCurrentThreadId(), waited, error);
     GiveUpMark(flight);
-    return 0;
+    return Outcome::NotSuspended;
 }
 
 } // namespace
@@ -299,11 +353,13 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     if (!thread)
         return 0;
     const Finally unuse{[thread] { ThreadUnuse(thread); }};
-    if (const char* refusal = ReasonNotToSuspend(*thread)) {
+    const auto refuse = [thread, quiet](const char* reason) {
         if (!quiet)
-            ShowRefusal(refusal, thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr);
+            ShowRefusal(reason, thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr);
         return 0;
-    }
+    };
+    if (const char* refusal = ReasonNotToSuspend(*thread))
+        return refuse(refusal);
     // The mark and the stop are each made under the table, so that a RESUME comes before the mark, after the stop,
     // or in between, where it takes the mark back and the thread is not stopped. A thread that is ending is no longer
     // one that runs and can be suspended: its record keeps saying that it ends.
@@ -323,7 +379,18 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     // The windows give up the activation while the thread still runs to answer for them.
     if (ThreadWindows* windows = thread->Windows())
         windows->Suspended();
-    return thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight);
+    switch (thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight)) {
+    case Outcome::Suspended: return 1;
+    case Outcome::NotSuspended: return 0;
+    case Outcome::Refused: break;
+    }
+    // Written with every lock of the stop let go: the log's writer may wait for a heap under the log's lock.
+    WslDebug$Diagnostic("Error: thread %lu stayed inside the system's own code through %d tries to suspend it; it is "
+                        "not suspended\r\n",
+                        thread->id, systemCodeTries);
+    // Left stopped there it could hold up every other thread's locks: the same refusal as for one whose windows
+    // another thread may need.
+    return refuse(lockupRefusal);
 }
 
 void Mor$LOCKTHREAD()

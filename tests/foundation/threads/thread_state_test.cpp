@@ -1,12 +1,15 @@
 // The per-thread state that the layers of the library keep.
 #include "foundation/os/heap_hold.h"
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
+#include "foundation/threads/thread_table.h"
 #include "support/child_process.h"
 #include "support/import_diversion.h"
 #include "own_stop.h"
 #include "support/program_thread_lock.h"
+#include "support/system_message_box.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -346,7 +349,8 @@ TEST_F(SuspendAndResume, LeaveAThreadWhoseRegistersCannotBeReadRunning)
 // A thread stopped inside the system's own code, outside a system call, may hold a spin lock of the system's, such as
 // the one over the list of threads that wait for a heap's lock, which the stop's letting go of the heaps would then
 // spin for as long as the thread stayed stopped. So the stop lets it run and looks again; one that stays there is left
-// running, SUSPEND answers 0 and the record says that it runs. One that waits in a system call is stopped.
+// running and the record says that it runs, and SUSPEND refuses it as any other: it answers 0, after the refusal's
+// text unless it is told to be quiet. One that waits in a system call is stopped.
 namespace system_code {
 
 using namespace unread_registers;
@@ -366,25 +370,35 @@ BOOL WINAPI ReadStandingInTheSystem(HANDLE thread, CONTEXT* context)
     return TRUE;
 }
 
+// Finds the system's own read and the place inside the system's code where the stand-ins have the thread stand.
+bool FindInsideTheSystem()
+{
+    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
+    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    return FindSystemRead() && waitOnAddress;
+}
+
 } // namespace system_code
 
 TEST_F(SuspendAndResume, StopAThreadOnlyOutsideTheSystemsOwnCode)
 {
     using namespace system_code;
-    ASSERT_TRUE(FindSystemRead());
-    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
-    ASSERT_NE(waitOnAddress, nullptr);
-    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    ASSERT_TRUE(FindInsideTheSystem());
+    constexpr char refusal[] = "SUSPEND Fault: Thread can't be suspended to avoid lockup";
     struct Row {
         const char* name;
         int readsInside;
+        bool quiet;
         int answer;
+        const char* shown;
         std::pair<bool, DWORD> recordAndStops;
     };
     const Row rows[] = {
-        {"waiting in a system call", 0, 1, {true, 1}},
-        {"inside the system's code for a few looks, then waiting in a system call", 3, 1, {true, 1}},
-        {"staying inside the system's code", 1'000'000, 0, {false, 0}},
+        {"waiting in a system call", 0, false, 1, "", {true, 1}},
+        {"inside the system's code for a few looks, then waiting in a system call", 3, false, 1, "", {true, 1}},
+        {"staying inside the system's code, quiet", 1'000'000, true, 0, "", {false, 0}},
+        // Refused as a thread whose windows another thread may need is refused.
+        {"staying inside the system's code", 1'000'000, false, 0, refusal, {false, 0}},
     };
     target = THREAD::Thread(number - 1)->id;
     for (const Row& row : rows) {
@@ -393,10 +407,111 @@ TEST_F(SuspendAndResume, StopAThreadOnlyOutsideTheSystemsOwnCode)
             const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
                                                 reinterpret_cast<void*>(&ReadStandingInTheSystem)};
             ASSERT_TRUE(inside.Diverted());
-            EXPECT_EQ(Mor$SUSPEND(number, true), row.answer) << row.name;
+            const std::string shown =
+                SystemMessageBoxes([&] { EXPECT_EQ(Mor$SUSPEND(number, row.quiet), row.answer) << row.name; });
+            EXPECT_EQ(shown, row.shown) << row.name;
         }
         EXPECT_EQ(RecordAndStops(), row.recordAndStops) << row.name;
     }
+}
+
+// While the stop lets a thread found inside the system's code run and tries again, it holds neither the heaps, nor
+// the thread table, nor the text layout lock's turn from one try to the next: another thread can allocate, find a
+// record (as a RESUME does) and lay text out meanwhile. Here the thread is found inside the system's code until another
+// thread has done all three, which that thread begins once the stop has begun; held over all the tries, the three
+// would wait until the stop gave up.
+namespace tries_apart {
+
+using namespace system_code;
+
+HANDLE stopBegan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+std::atomic<bool> othersDone = false;
+decltype(&GetTextExtentPoint32A) measure = nullptr;
+
+BOOL WINAPI ReadInsideUntilOthersAreDone(HANDLE thread, CONTEXT* context)
+{
+    if (!systemRead(thread, context))
+        return FALSE;
+    if (GetThreadId(thread) == target && !othersDone) {
+        SetEvent(stopBegan);
+        context->Eip = insideTheSystem;
+    }
+    return TRUE;
+}
+
+bool Prepare()
+{
+    othersDone = false;
+    ResetEvent(stopBegan);
+    return FindInsideTheSystem() && FindLockedLayoutFunction(measure, "GetTextExtentPoint32A");
+}
+
+// Once the stop has begun: allocates, finds a record and lays text out.
+void DoTheOthersWork(HDC dc)
+{
+    if (WaitForSingleObject(stopBegan, hangBound) != WAIT_OBJECT_0)
+        return;
+    for (const HANDLE heap : {reinterpret_cast<HANDLE>(_get_heap_handle()), GetProcessHeap()}) {
+        HeapLock(heap);
+        HeapUnlock(heap);
+    }
+    {
+        const auto locked = LockedThreadList();
+    }
+    SIZE size{};
+    measure(dc, "text", 4, &size);
+    othersDone = true;
+}
+
+// Runs the SUSPEND with the thread found inside the system's code until the other thread's work is done.
+void WhileTheOtherWorks(const std::function<void()>& suspend)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    {
+        const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                            reinterpret_cast<void*>(&ReadInsideUntilOthersAreDone)};
+        ASSERT_TRUE(inside.Diverted());
+        const TestThread other{[dc] { DoTheOthersWork(dc); }};
+        suspend();
+    }
+    DeleteDC(dc);
+    EXPECT_TRUE(othersDone) << "the other thread's work was not done";
+}
+
+} // namespace tries_apart
+
+TEST_F(SuspendAndResume, LetTheHeapsTheTableAndTheLayoutGoBetweenTries)
+{
+    using namespace tries_apart;
+    ASSERT_TRUE(Prepare());
+    target = THREAD::Thread(number - 1)->id;
+    WhileTheOtherWorks([] { EXPECT_EQ(Mor$SUSPEND(number, true), 1) << "the stop gave up first"; });
+    EXPECT_EQ(RecordAndStops(), std::make_pair(true, DWORD{1}));
+}
+
+// The stopper of a thread that suspends itself tries the same way.
+TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWithTheLocksLetGoBetweenTries)
+{
+    using namespace tries_apart;
+    ASSERT_TRUE(Prepare());
+    own_stop::Stop stop{false};
+    ASSERT_TRUE(stop.Diverted());
+    target = 0;
+    int number = 0;
+    WhileTheOtherWorks([&] {
+        number = stop.StartSuspendingItself([] { target = GetCurrentThreadId(); });
+        ASSERT_EQ(WaitForSingleObject(own_stop::stopping, hangBound), WAIT_OBJECT_0);
+        // Given up on, the thread answers at once; stopped, it answers once it runs again.
+        ASSERT_TRUE(Eventually([&] {
+            return WaitForSingleObject(stop.Returned(), 0) == WAIT_OBJECT_0 ||
+                   own_stop::SystemStops(THREAD::Thread(number - 1)->handle) == 1;
+        }));
+    });
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(own_stop::Stop::answer, 1) << "the stopper gave up first";
+    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
 }
 
 // A stop that gives up on a thread inside the system's code writes so to the log. Another thread may hold the log's
