@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <malloc.h>
+#include <new>
 
 namespace {
 
@@ -30,19 +31,45 @@ const LibraryInit findProcessLocks{{.priority = InitPriority::System, .processIn
 // The ids of the threads that have come into EndProcess, each marked in a slot of its own before it takes the first
 // lock. None of them comes out of it alive: the first to have the loader's lock ends the process, and the others die
 // with it. So a slot is never given back, and no id in one can be that of a later thread. Slots are taken in order,
-// so a thread that comes again finds its own before the first free one.
-constexpr size_t endingSlots = 64;
-std::array<std::atomic<DWORD>, endingSlots> endingThreads{};
+// so a thread that comes again finds its own before the first free one. The slots lie in pages linked one after the
+// other, a page more as each fills, so that any number of threads is marked: one left unmarked could be the first to
+// have the loader's lock, and a stop would then leave it stopped holding it. A page comes from the system's memory,
+// not a heap, which a stop of another thread may hold as this one comes here; it is never given back either.
+struct EndingPage {
+    // Enough for the threads that end a process at once but rarely; a page more takes a page of the system's.
+    static constexpr size_t slots = 64;
+    std::array<std::atomic<DWORD>, slots> threads{};
+    std::atomic<EndingPage*> next = nullptr;
+};
+constinit EndingPage endingThreads;
+
+// The page after this one, added when there is none; null when the system has no memory for it.
+EndingPage* NextPage(EndingPage& page)
+{
+    if (EndingPage* next = page.next.load())
+        return next;
+    void* const memory = VirtualAlloc(nullptr, sizeof(EndingPage), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!memory)
+        return nullptr;
+    EndingPage* added = new (memory) EndingPage;
+    EndingPage* found = nullptr;
+    if (page.next.compare_exchange_strong(found, added))
+        return added;
+    // Another thread added one first.
+    VirtualFree(memory, 0, MEM_RELEASE);
+    return found;
+}
 
 void MarkAsEnding(DWORD self)
 {
-    for (std::atomic<DWORD>& slot : endingThreads) {
-        DWORD found = 0;
-        if (slot.compare_exchange_strong(found, self) || found == self)
-            return;
+    for (EndingPage* page = &endingThreads; page; page = NextPage(*page)) {
+        for (std::atomic<DWORD>& slot : page->threads) {
+            DWORD found = 0;
+            if (slot.compare_exchange_strong(found, self) || found == self)
+                return;
+        }
     }
-    // More threads end the process at once than there are slots: this one goes on unmarked, as every thread did
-    // before the marks.
+    // Without memory for another page this one goes on unmarked, as every thread did before the marks.
 }
 
 } // namespace
@@ -81,12 +108,14 @@ bool EndsTheProcess(DWORD threadId)
 {
     if (!threadId)
         return false;
-    for (const std::atomic<DWORD>& slot : endingThreads) {
-        const DWORD marked = slot.load();
-        if (marked == threadId)
-            return true;
-        if (!marked)
-            return false;
+    for (const EndingPage* page = &endingThreads; page; page = page->next.load()) {
+        for (const std::atomic<DWORD>& slot : page->threads) {
+            const DWORD marked = slot.load();
+            if (marked == threadId)
+                return true;
+            if (!marked)
+                return false;
+        }
     }
     return false;
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <malloc.h>
 #include <utility>
@@ -707,6 +709,58 @@ void EndWhileAnotherHasBegun()
 TEST(ThreadState, AThreadHoldingTheLoadersLockEndsTheProcessWhileAnotherHasBegunToEndIt)
 {
     EXPECT_CHILD(second_end::EndWhileAnotherHasBegun(), second_end::holderEndedWith, "the other has begun to end; ");
+}
+
+// Every thread that comes to end the process is marked so, however many come at once: any of them may be the first to
+// have the loader's lock, and one unmarked would be left stopped by a SUSPEND while it held it. Here they all wait at
+// the loader's lock, which this thread holds until they are all marked or the bound has passed, and then ends the
+// process itself, as a thread that holds the lock does.
+namespace many_ends {
+
+constexpr UINT endedWith = 47;
+constexpr int enders = 200;
+std::array<std::atomic<DWORD>, enders> ids{};
+std::atomic<int> started = 0;
+HANDLE mayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+DWORD WINAPI EndWhenAllowed(void* slot)
+{
+    static_cast<std::atomic<DWORD>*>(slot)->store(GetCurrentThreadId());
+    ++started;
+    WaitForSingleObject(mayEnd, INFINITE);
+    EndProcess(endedWith + 1);
+}
+
+int Marked()
+{
+    return static_cast<int>(
+        std::ranges::count_if(ids, [](const std::atomic<DWORD>& id) { return EndsTheProcess(id); }));
+}
+
+void EndFromManyThreads()
+{
+    EndIfHung();
+    const LoaderLock loader;
+    if (!loader.Found())
+        return Trace("no loader's lock");
+    constexpr DWORD stack = 64 * 1024;
+    for (std::atomic<DWORD>& id : ids)
+        CloseHandle(CreateThread(nullptr, stack, EndWhenAllowed, &id, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!Eventually([] { return started == enders; }))
+        return Trace("not every thread started");
+    loader.Keep();
+    SetEvent(mayEnd);
+    Eventually([] { return Marked() == enders; });
+    Trace(std::to_string(Marked()) + " of " + std::to_string(enders) + " marked as ending the process");
+    EndProcess(endedWith);
+}
+
+} // namespace many_ends
+
+TEST(ThreadState, MarksEveryThreadThatEndsTheProcessHoweverManyComeAtOnce)
+{
+    using namespace many_ends;
+    EXPECT_CHILD(EndFromManyThreads(), endedWith, "200 of 200 marked as ending the process");
 }
 
 TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
