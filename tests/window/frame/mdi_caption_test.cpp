@@ -252,6 +252,60 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
     }
 }
 
+// A maximized MDI window on a thread of its own, the client's active child, and the window of another thread, not an
+// MDI window, which takes the activation as it opens while the child stays the client's active child. As that window
+// takes it, the system tells the frame's thread that its input, which it shares with its MDI windows' threads, has
+// lost the activation, and until that thread takes the notice its input keeps the focus in the child.
+struct ChildBehindAnotherThreadsWindow {
+    explicit ChildBehindAnotherThreadsWindow(HWND client) : client{client} {}
+
+    // Opens both, until the frame's thread has taken the notice.
+    testing::AssertionResult Open()
+    {
+        if (!PumpUntil([&] { return child.Settled(); }))
+            return testing::AssertionFailure() << "the child did not open";
+        if (!child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }))
+            return testing::AssertionFailure() << "the child was not maximized";
+        if (auto settled = SettlesAs(client, child.Hwnd(), true, "Frame - [Child]"); !settled)
+            return settled;
+        other.emplace(Window("Other", At(300, 300, 150, 80)), std::function<void()>{}, Mor$pwopen);
+        if (!PumpUntil([&] { return other->Settled(); }))
+            return testing::AssertionFailure() << "the other window did not open";
+        const DWORD childsThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+        if (!PumpUntil([&] { return GetWindowThreadProcessId(GetFocus(), nullptr) != childsThread; }))
+            return testing::AssertionFailure() << "the frame's input kept the focus in the child";
+        return testing::AssertionSuccess();
+    }
+
+    const HWND client;
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    std::optional<MdiThread> other;
+};
+
+// As another thread's window takes the activation, the system tells the frame's thread that its input has lost it,
+// and until that thread takes the notice its input keeps the focus in the MDI window, on the child's thread. A SUSPEND
+// asked before then is refused, since that thread's windows still have the focus: stopped, the thread would be sent
+// the loss of the focus as the frame's thread takes the notice, and the frame's thread would wait for it. Asked once
+// the notice is taken, a SUSPEND of the thread, idle in its loop, stops it every time.
+TEST(MdiCaption, ASuspendStopsAnIdleChildsThreadOnceTheFramesThreadHasTakenTheLossOfTheActivation)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    for (int round = 0; round < 40; ++round) {
+        ChildBehindAnotherThreadsWindow windows{client};
+        ASSERT_TRUE(windows.Open()) << "round " << round;
+        MdiThread& child = windows.child;
+        const int answer = Mor$SUSPEND(child.ThreadNumber(), 1);
+        EXPECT_EQ(answer, 1) << "round " << round;
+        if (answer == 1)
+            Mor$RESUME(child.ThreadNumber());
+        windows.other->Finish();
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return windows.other->Ended() && child.Ended(); }));
+    }
+}
+
 // A SUSPEND of the thread of the maximized active child passes the activation on, and with no other MDI child to take
 // it the child stays the client's active child. The frame's write of its caption again, made here on the frame's
 // thread as the frame makes it, had the system read the active child's text, which it asks the child's thread for:
@@ -263,19 +317,12 @@ TEST(MdiCaption, IsNotWrittenAgainFromTheTextOfASuspendedThreadsChild)
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
-    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
-    ASSERT_TRUE(SettlesAs(client, child.Hwnd(), true, "Frame - [Child]"));
-    // The window of another thread, not an MDI window, takes the activation as it opens, and the child stays the
-    // client's active child. A thread whose window has the activation, or has been given it and not given it up, is
-    // not suspended.
-    MdiThread other{Window("Other", At(300, 300, 150, 80)), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+    // A thread whose window has the activation, or has been given it and not given it up, is not suspended.
+    ChildBehindAnotherThreadsWindow windows{client};
+    ASSERT_TRUE(windows.Open());
+    MdiThread& child = windows.child;
 
-    // A SUSPEND that answers 0 has left the thread running (now and then the thread's windows still hold the
-    // activation as it asks), so it is asked again until it stops the thread.
-    ASSERT_TRUE(PumpUntil([&] { return Mor$SUSPEND(child.ThreadNumber(), 1) == 1; })) << "the thread was not suspended";
+    ASSERT_EQ(Mor$SUSPEND(child.ThreadNumber(), 1), 1) << "the thread was not suspended";
     // Whichever comes first resumes the thread: this one once the write is over, or, against a hang, the watch once
     // the write has not ended within the bound, which lets the frame's thread go and fails the test.
     std::atomic<bool> resumed = false;
