@@ -5,6 +5,7 @@
 #include "foundation/diagnostics/report_writer.h"
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_life.h"
 
 #include <morvane/close_down.h>
 
@@ -65,6 +66,9 @@ const char* DefaultCaption(DialogChoice choice)
 ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner}
 {
     std::copy(std::begin(defaultCaptions), std::end(defaultCaptions), captions);
+    // From here on a halt may take the thread, and its waits must wake for it.
+    if (&owner == ThreadSlot::Get())
+        PrepareHaltWake();
     owner.currentReport = this;
 }
 

@@ -80,7 +80,7 @@ Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
 // once, and taken back at its end, and the wait answers what other threads send meanwhile. A wait past
 // otherThreadHangBound is reported in the diagnostic log once, naming the waiting thread (not the one it waits for),
 // and goes on: only a hung thread takes so long. A started thread that ends the program halts the waiting thread,
-// maybe in this wait, which the halt then ends.
+// maybe in this wait, which the halt then ends at once, as it ends every wait for another thread.
 void WaitForStartedThreads()
 {
     THREAD* caller = ThreadSlot::Get();
@@ -88,7 +88,6 @@ void WaitForStartedThreads()
         caller->isClosingDown = true;
     constexpr char waitingFor[] = "a started thread to end";
     ThreadLockLetGo letOthersIn;
-    const Unwound<HaltWake> halted;
     FailedWaitFallback fallback{waitingFor};
     for (;;) {
         // Each pass, since the program code that the wait answers (a window procedure, a hook) may START a thread,
@@ -97,9 +96,8 @@ void WaitForStartedThreads()
         const Owned<HANDLE> thread = ThreadToWaitFor(caller);
         if (!thread)
             break;
-        const HANDLE handles[] = {thread.get(), halted->Event()};
         const WaitOptions options{.waitingFor = waitingFor, .threadLockLetGo = &letOthersIn};
-        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span{handles, halted->Event() ? 2u : 1u}, options));
+        fallback.YieldedAfter(WaitAnsweringSentMessages(thread.get(), options));
     }
 }
 

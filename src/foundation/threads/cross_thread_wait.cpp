@@ -4,6 +4,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_lock.h"
 
 #include <morvane/diagnostics.h>
@@ -64,6 +65,10 @@ WaitEnd ReportLimit(const WaitOptions& options)
     return WaitEnd::LimitReached;
 }
 
+// The most handles that a caller may give: the system's wait takes one fewer than its own maximum beside the message
+// queue, and the halt wake takes another.
+constexpr std::size_t maximumHandles = MAXIMUM_WAIT_OBJECTS - 2;
+
 // Any of `count` handles.
 WaitEnd EndOf(DWORD result, DWORD count = 1)
 {
@@ -77,11 +82,22 @@ WaitEnd EndOf(DWORD result, DWORD count = 1)
 // Waits for one of the handles until it is signalled or the deadline passes, answering sent messages; `answered` runs
 // after each message, and a true answer from it ends the wait as done. The program's thread lock is let go, once for
 // the whole wait, by `own` or by the caller's holder.
+//
+// The thread's halt wake is waited for too, first, so that a halt that finds what the wait is for free as well (a
+// mutex) leaves it: the halted thread goes from the system's wait straight to leaving its body, and would keep it. A
+// wake that finds the thread here was not for this wait, which looks again.
 template <typename Answered>
 WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
                 ThreadLockLetGo& own)
 {
-    const auto count = static_cast<DWORD>(handles.size());
+    if (handles.size() > maximumHandles)
+        return WaitEnd::Failed;
+    HANDLE waited[maximumHandles + 1];
+    waited[0] = HaltWakeOfThisThread();
+    std::copy(handles.begin(), handles.end(), waited + 1);
+    const DWORD halt = waited[0] ? 1 : 0;
+    const HANDLE* const first = waited + 1 - halt;
+    const auto count = static_cast<DWORD>(handles.size()) + halt;
     const DWORD messageArrived = WAIT_OBJECT_0 + count;
     if (options.threadLockLetGo)
         options.threadLockLetGo->LetGo();
@@ -89,8 +105,10 @@ WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Dea
         own.LetGo();
     for (;;) {
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
-        const DWORD result = MsgWaitForMultipleObjectsEx(count, handles.data(), deadline.NextLook(), QS_SENDMESSAGE,
-                                                         MWMO_INPUTAVAILABLE);
+        const DWORD result =
+            MsgWaitForMultipleObjectsEx(count, first, deadline.NextLook(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (halt && result == WAIT_OBJECT_0)
+            continue;
         if (result == WAIT_TIMEOUT)
             deadline.ReportHangOnce(options);
         // The system's time-out runs on a clock of its own, which the tick count may lag behind on a busy machine;

@@ -2,7 +2,8 @@
 // changes goes through here, and answers the messages that other threads send to the waiting thread meanwhile, so
 // that two threads that wait for each other while one sends to the other cannot hang. Posted messages stay queued.
 // The few waits of the thread machinery that answer nothing, and why each may, are listed in docs/threads.md ("The
-// one wait").
+// one wait"). A halt of the waiting thread takes hold at once in every one of these waits (thread_life.h, the halt
+// wake), but for the send's, which ends only with the system's send.
 #pragma once
 
 #include <windows.h>
@@ -67,8 +68,8 @@ private:
 // Waits until the handle is signalled.
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options = {});
 
-// Waits until any of the handles (at most MAXIMUM_WAIT_OBJECTS - 1) is signalled; Done or Abandoned says nothing of
-// which.
+// Waits until any of the handles (at most MAXIMUM_WAIT_OBJECTS - 2; more answer Failed) is signalled; Done or
+// Abandoned says nothing of which.
 WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options = {});
 
 // Wakes the threads that wait for a condition on it. The thread that changes what such a condition reads calls

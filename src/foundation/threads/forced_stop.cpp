@@ -5,6 +5,7 @@
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
 
@@ -24,9 +25,9 @@ namespace {
 constexpr DWORD retryDelay = 30;
 
 // The halt wakes that live, each with the thread that made it. The lock is held over the list alone, and only in a
-// stretch that no stop may cut: the thread that holds it may be the one being halted (a waiting thread making or
-// dropping its wake, or a halter setting another's), and cut there it would keep the lock for ever, and every halt
-// after it would hang on the lock.
+// stretch that no stop may cut: the thread that holds it may be the one being halted (a thread making its wake, or
+// a halter setting another's), and cut there it would keep the lock for ever, and every halt after it would hang on
+// the lock.
 struct HaltWakes {
     std::mutex lock;
     std::vector<std::pair<DWORD, HANDLE>> events;
@@ -37,6 +38,42 @@ HaltWakes& TheHaltWakes()
     static HaltWakes wakes;
     return wakes;
 }
+
+// A thread's halt wake, known to the list by the thread that made it, which may not be the one that deletes it (a
+// library let go deletes the THREAD variables of the threads that run on).
+class HaltWake {
+public:
+    HaltWake() : thread_{GetCurrentThreadId()}, event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+    {
+        if (!event_)
+            return;
+        HaltWakes& wakes = TheHaltWakes();
+        const StopProofStretch unstopped;
+        const std::scoped_lock held{wakes.lock};
+        wakes.events.emplace_back(thread_, event_.get());
+    }
+
+    ~HaltWake()
+    {
+        if (!event_)
+            return;
+        HaltWakes& wakes = TheHaltWakes();
+        const StopProofStretch unstopped;
+        const std::scoped_lock held{wakes.lock};
+        std::erase(wakes.events, std::pair{thread_, event_.get()});
+    }
+
+    HaltWake(const HaltWake&) = delete;
+    HaltWake& operator=(const HaltWake&) = delete;
+
+    HANDLE Event() const { return event_.get(); }
+
+private:
+    DWORD thread_;
+    Owned<HANDLE> event_;
+};
+
+const ThreadLocal<HaltWake> haltWake;
 
 // Once the thread has been made to leave its body where it stands, which it does as the wait it is in returns.
 void WakeHaltedWaits(DWORD threadId)
@@ -117,6 +154,10 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
     ended = DuplicateOf(thread.handle);
     for (;;) {
         const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get());
+        // Still under the table: a thread halted in its wait for the table wakes for the halt, not with the table,
+        // which it would keep as it left its body.
+        if (attempt == Attempt::Redirected)
+            WakeHaltedWaits(thread.id);
         if (attempt != Attempt::InLayout)
             return attempt;
         // The heap is let go: the thread may need it to finish its layout.
@@ -127,24 +168,16 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
 
 } // namespace
 
-HaltWake::HaltWake() : event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+void PrepareHaltWake()
 {
-    if (!event_)
-        return;
-    HaltWakes& wakes = TheHaltWakes();
-    const StopProofStretch unstopped;
-    const std::scoped_lock held{wakes.lock};
-    wakes.events.emplace_back(GetCurrentThreadId(), event_.get());
+    if (ThreadSlot::Get() && !haltWake.Find())
+        static_cast<void>(haltWake->Event());
 }
 
-HaltWake::~HaltWake()
+HANDLE HaltWakeOfThisThread()
 {
-    if (!event_)
-        return;
-    HaltWakes& wakes = TheHaltWakes();
-    const StopProofStretch unstopped;
-    const std::scoped_lock held{wakes.lock};
-    std::erase(wakes.events, std::pair{GetCurrentThreadId(), event_.get()});
+    const HaltWake* wake = haltWake.Find();
+    return wake ? wake->Event() : nullptr;
 }
 
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
@@ -172,9 +205,8 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
         Sleep(retryDelay);
     if (attempt == Attempt::Impossible)
         return false;
-    // A thread that waits for messages, or in a wait that a halt ends, must come back to notice.
+    // A thread that waits for messages must come back to notice; the one wait has woken for its halt already.
     PostThreadMessageA(id, WM_NULL, 0, 0);
-    WakeHaltedWaits(id);
     return true;
 }
 

@@ -46,20 +46,14 @@ void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
 // ended. False when the thread cannot be stopped so, as StopThreadSafely answers 0.
 bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended);
 
-// An event that a halt of the thread that made it sets, for a wait of that thread with no end of its own that a halt
-// must end at once. A halt that catches a thread inside the system's wait makes it leave its body only as that wait
-// returns, and the halter may be one that the wait is for. Waited for beside what the wait is for (and a wait that it
-// ends looks again); it must be a local variable, and goes when the wait is left by unwinding too
-// (Unwound<HaltWake>). Null when the system could not make it.
-class HaltWake {
-public:
-    HaltWake();
-    ~HaltWake();
-    HaltWake(const HaltWake&) = delete;
-    HaltWake& operator=(const HaltWake&) = delete;
+// A halt that catches a thread inside the system's wait makes it leave its body only as that wait returns, and the
+// halter may be the very thread that the wait is for, so the one wait (cross_thread_wait.h) waits for the thread's
+// halt wake too, an event that a halt of the thread sets once it has redirected it. The wait that it ends never comes
+// back to its caller; found set by a wait of a thread that was not halted inside one (its unwinding, or a halt that
+// came between two waits), it wakes that wait once, which looks again. One for each thread, made as the thread first
+// runs inside a protected frame, where a halt may take it, and gone with its THREAD variables.
+void PrepareHaltWake();
 
-    HANDLE Event() const { return event_.get(); }
-
-private:
-    Owned<HANDLE> event_;
-};
+// The calling thread's halt wake, or null when it has none (it has not been inside a protected frame, or the system
+// could not make the event).
+HANDLE HaltWakeOfThisThread();

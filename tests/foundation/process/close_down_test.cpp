@@ -1,6 +1,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/child_process.h"
 #include "support/compiled_module.h"
+#include "support/import_diversion.h"
 #include "support/language_threads.h"
 #include "support/test_thread.h"
 
@@ -205,6 +206,56 @@ void EndHoldingTheLockWhileTheMainThreadWaitsForIt()
     }
 }
 
+// The system's wait that answers messages, as the library calls it, made endless for the main thread once its body has
+// returned, as a wait with no limit is once it has written its report; it tells as it begins.
+struct EndlessCloseDownWait {
+    static inline decltype(&MsgWaitForMultipleObjectsEx) system;
+    static inline DWORD mainThread;
+    static inline std::atomic<bool> returned = false;
+    static inline HANDLE begun;
+
+    static DWORD WINAPI StandIn(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+    {
+        if (returned && GetCurrentThreadId() == mainThread) {
+            milliseconds = INFINITE;
+            SetEvent(begun);
+        }
+        return system(count, handles, milliseconds, wakeMask, flags);
+    }
+
+    static void Install()
+    {
+        system = reinterpret_cast<decltype(system)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+        mainThread = GetCurrentThreadId();
+        begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        // Kept to the process's end.
+        if (!system || !(new LibraryImportDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                                    reinterpret_cast<void*>(&StandIn)})
+                            ->Diverted())
+            Trace("not diverted ");
+    }
+};
+
+// The main thread's body returns and its close-down waits, without end, for a started thread, which then ends the
+// program: it halts the main thread in that wait, which the halt ends at once. Without the halt's wake the main thread
+// stayed in the system's wait, the started thread waited for its stop, and the program ended itself past twice the
+// bound against a hang ("hung", 99).
+template <Procedure end>
+void ReturnWhileAStartedThreadEndsTheProgram()
+{
+    EndIfHung();
+    EndlessCloseDownWait::Install();
+    THREAD$SetExitCode(3);
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(EndlessCloseDownWait::begun, INFINITE);
+            end();
+        },
+        0));
+    EndlessCloseDownWait::returned = true;
+}
+
 TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
 {
     const struct {
@@ -245,6 +296,22 @@ TEST(CloseDown, TheMainThreadLetsTheThreadLockGoToTheThreadsItWaitsForAsItEnds)
         SCOPED_TRACE(name);
         EXPECT_CHILD(RunProgram(main), 3, "thread shutdown returned newer older module ");
     }
+}
+
+TEST(CloseDown, AStartedThreadThatEndsTheProgramEndsTheMainThreadsWaitForItAtOnce)
+{
+    const struct {
+        Procedure main;
+        int exitCode;
+        const char* trace;
+    } cases[] = {
+        {ReturnWhileAStartedThreadEndsTheProgram<CloseDown>, 4, "shutdown newer older module returned "},
+        {ReturnWhileAStartedThreadEndsTheProgram<Exit>, 5, "newer older module "},
+        {ReturnWhileAStartedThreadEndsTheProgram<ExitJump>, 6, "shutdown newer older "},
+        {ReturnWhileAStartedThreadEndsTheProgram<FatalError>, 2, "hook shutdown newer older "},
+    };
+    for (const auto& [main, exitCode, trace] : cases)
+        EXPECT_CHILD(RunProgram(main), exitCode, trace);
 }
 
 TEST(CloseDown, AThreadThatTheMainOneWaitsForMayCloseDown)

@@ -39,6 +39,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -396,7 +397,9 @@ struct WaitForTheMdiLock {
     {
         static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
-        if (GetCurrentThreadId() == waiterThread && count == 1 && mutex && handles[0] == mutex)
+        // Beside the thread's halt wake, which every wait of a thread that a halt may take waits for too.
+        if (GetCurrentThreadId() == waiterThread && mutex &&
+            std::find(handles, handles + count, mutex.load()) != handles + count)
             waiting = true;
         return wait(count, handles, timeout, mask, flags);
     }

@@ -1,0 +1,141 @@
+// A halt of a thread that waits for another thread: it takes hold at once, in whatever wait the thread is, however
+// long that wait would last by itself.
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_table.h"
+#include "support/import_diversion.h"
+#include "support/language_threads.h"
+#include "support/test_thread.h"
+
+#include <morvane/close_down.h>
+#include <morvane/threads.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The system's wait that answers messages, as the library calls it. The waiting thread's wait is made endless, as a
+// wait with no limit is once it has written its report, and tells as it begins.
+std::atomic<DWORD> madeEndless;
+const Owned<HANDLE> waitBegun{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const auto systemWait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+
+DWORD WINAPI EndlessWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    if (GetCurrentThreadId() == madeEndless) {
+        milliseconds = INFINITE;
+        SetEvent(waitBegun.get());
+    }
+    return systemWait(count, handles, milliseconds, wakeMask, flags);
+}
+
+const Owned<HANDLE> neverSet{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+WakeSignal neverNotified;
+RankedLock heldByTheTest{LockRank::WindowList, "the test's lock"};
+
+// The thread table is held by the halter as it halts: the halted thread wakes for the halt and not with the table,
+// which it would go on holding as it left its body.
+struct Wait {
+    const char* name;
+    void (*wait)();
+    bool halterHoldsTheTable;
+};
+
+const Wait waits[] = {
+    {"ForAHandle", [] { WaitAnsweringSentMessages(neverSet.get(), {.waitingFor = "a handle never set"}); }, false},
+    {"ForACondition",
+     [] { WaitAnsweringSentMessages(neverNotified, [] { return false; }, {.waitingFor = "a condition never met"}); },
+     false},
+    {"ForALock",
+     [] {
+         heldByTheTest.lock();
+         heldByTheTest.unlock();
+     },
+     false},
+    {"ForTheThreadTable", [] { const auto table = LockedThreadList(); }, true},
+};
+
+std::atomic<THREAD*> waiter;
+std::atomic<int> halted;
+const Owned<HANDLE> mayWait{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> haltReturned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+// Until it is set, a halted thread stays in its unwinding, holding whatever it took along out of its wait.
+const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Wait* row;
+
+// Once the thread waits; -2 when it never came to its wait.
+int HaltTheWaiter()
+{
+    SetEvent(mayWait.get());
+    if (WaitForSingleObject(waitBegun.get(), hangBound) != WAIT_OBJECT_0)
+        return -2;
+    return StopThreadSafely(waiter, CloseDownMode::StopThread);
+}
+
+class HaltedWait : public testing::TestWithParam<Wait> {};
+
+TEST_P(HaltedWait, EndsAtOnceAndLeavesWhatItWaitedFor)
+{
+    ASSERT_NE(systemWait, nullptr);
+    const LibraryImportDiversion endless{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&EndlessWait)};
+    ASSERT_TRUE(endless.Diverted());
+    for (const HANDLE event : {mayWait.get(), waitBegun.get(), haltReturned.get(), mayEnd.get()})
+        ResetEvent(event);
+    waiter = nullptr;
+    halted = -1;
+    row = &GetParam();
+    int number = 0;
+    {
+        const std::lock_guard held{heldByTheTest};
+        number = Mor$START(
+            [] {
+                waiter = CurrentThreadRecord();
+                madeEndless = GetCurrentThreadId();
+                const Finally staying{[] { WaitForSingleObject(mayEnd.get(), hangBound); }};
+                WaitForSingleObject(mayWait.get(), hangBound);
+                row->wait();
+            },
+            0);
+        Mor$RESUME(number);
+        ASSERT_TRUE(Eventually([] { return waiter != nullptr; }));
+        // The halter waits for the halted thread to leave its body; on a hang both are left where they are.
+        const int halter = Mor$START(
+            [] {
+                if (row->halterHoldsTheTable) {
+                    const auto table = LockedThreadList();
+                    halted = HaltTheWaiter();
+                } else {
+                    halted = HaltTheWaiter();
+                }
+                SetEvent(haltReturned.get());
+            },
+            0);
+        Mor$RESUME(halter);
+        ASSERT_EQ(WaitForSingleObject(haltReturned.get(), 2 * hangBound), WAIT_OBJECT_0)
+            << "the halt did not take hold";
+        EXPECT_EQ(halted, 1) << "-2: the thread never waited";
+        madeEndless = 0;
+    }
+    const TestThread other{[] {
+        {
+            const std::lock_guard lock{heldByTheTest};
+        }
+        const auto table = LockedThreadList();
+    }};
+    EXPECT_TRUE(other.EndsWithin(hangBound)) << "the halted thread kept what it waited for";
+    SetEvent(mayEnd.get());
+    EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, HaltedWait, testing::ValuesIn(waits),
+                         [](const testing::TestParamInfo<Wait>& info) { return std::string{info.param.name}; });
+
+} // namespace
