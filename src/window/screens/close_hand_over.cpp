@@ -187,6 +187,9 @@ namespace {
 // waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the thread
 // table (see docs/threads.md).
 //
+// The wait for another thread's claim on the close of an ended thread's windows is made the same way, by any thread
+// (see HandToOwnThread).
+//
 // The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
 // True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
 bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over, DWORD began = GetTickCount())
@@ -240,11 +243,14 @@ constexpr const char* claimedCloseName = "another thread's close of the windows 
 } // namespace
 
 // Who holds a claim on the close of an ended thread's windows: the claiming thread's id and a handle that tells its
-// end. Made once for each thread that claims, in a close-down only, and kept to the process's end, so that a thread
-// that finds a claim may still read its holder after the holder has given it up, ended or been killed.
+// end. Made once for each thread that claims or waits for a claim, in a close-down only, and kept to the process's
+// end, so that a thread that finds a claim may still read its holder after the holder has given it up, ended or been
+// killed.
 struct EndedThreadCloser {
     DWORD id = GetCurrentThreadId();
     Owned<HANDLE> thread = DuplicateOf(GetCurrentThread());
+    // The state whose claim the thread waits for now, set under WindowListMutex as the wait begins.
+    mutable std::atomic<const WindowState*> awaited = nullptr;
 
     // A holder killed inside its close never gives its claim up: the claim is then free.
     bool Ended() const { return thread && WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }
@@ -256,6 +262,23 @@ const EndedThreadCloser* OwnCloser()
 {
     thread_local const EndedThreadCloser* const own = new EndedThreadCloser;
     return own;
+}
+
+// Under WindowListMutex: whether the holder waits, itself or through the holders that it waits for, for a claim that
+// `self` holds. Each thread waits for one claim at a time, so the chain has no branches; a chain longer than the
+// threads that could make it is a ring that does not come back to `self`.
+bool WaitsForAClaimOf(const EndedThreadCloser* holder, const EndedThreadCloser* self)
+{
+    constexpr int longestChain = 1024;
+    for (int step = 0; holder && step < longestChain; ++step) {
+        const WindowState* const awaited = holder->awaited.load();
+        if (!awaited)
+            return false;
+        holder = awaited->endedThreadCloser.load();
+        if (holder == self)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -291,10 +314,11 @@ void EndedThreadClaim::GiveUp::operator()() const
 // on at once without touching the object again, which the window's thread may free from then on; an exit procedure
 // waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
 // a window whose thread has ended, which may have died holding it: the caller claims the close of that thread's
-// windows (`claim`) and closes it itself. Another caller meanwhile leaves the close to the claimer, marking a free on
-// the object as for a live thread; the thread of the exit procedures, after which the process ends, waits instead for
-// the claim to go, and looks at the window again then: closed by the claimer, or left open by its close hook and so
-// its own to close. True when it is handed over.
+// windows (`claim`) and closes it itself. Another caller meanwhile waits for the claim to go, and looks at the window
+// again then: closed by the claimer, or left open by it (its close hook left it so, or it closed other windows of the
+// thread) and so its own to close. Only a caller whose wait would close a ring of such waits (the claimer waits,
+// itself or through others, for a claim of the caller's) leaves the close to the claimer instead, marking a free on
+// the object as for a live thread. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -369,13 +393,19 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             if (claim.Take(*state, holder))
                 return false;
-            if (!awaits) {
+            if (WaitsForAClaimOf(holder, OwnCloser())) {
+                // Waiting would close a ring of waits that only the bound ends: the close is left to the claimer.
+                WslDebug$Diagnostic("Error: a CLOSE of a window of an ended thread is left to thread %lu, which waits "
+                                    "for a close of this thread's\r\n",
+                                    holder->id);
                 if (request == CloseRequest::Free)
                     window->letGo = LetGo::FreeAsked;
                 return true;
             }
             claimedElsewhere = state;
+            OwnCloser()->awaited = state;
         }
+        const Finally awaitedNoMore{[] { OwnCloser()->awaited = nullptr; }};
         // The holder's end tells the wait too: one killed inside its close never gives the claim up.
         HANDLE endWatch = nullptr;
         if (holder->thread && !RegisterWaitForSingleObject(&endWatch, holder->thread.get(), &TellThreadEnded, nullptr,

@@ -64,7 +64,10 @@ constexpr char exitJumpCloseOfKilledInAccept[] = "exit jump close of killed in a
 // Two threads close the killed thread's window in the close-down: the exit procedure and a thread that runs on.
 constexpr char exitJumpCloseOfKilledTwice[] = "exit jump close of killed twice";
 constexpr char exitCloseOfKilledTwice[] = "exit close of killed twice";
-constexpr char leftToTheFirstCloser[] = "the second closer left the close to the first\n";
+constexpr char awaitedTheFirstCloser[] = "the second closer waited for the first's close\n";
+// The exit procedure closes a second window of the killed thread, opened above the other thread's.
+constexpr char exitJumpCloseOfKilledBelowClaimed[] = "exit jump close of killed below claimed";
+constexpr char exitCloseOfKilledBelowClaimed[] = "exit close of killed below claimed";
 constexpr char exitJumpAwaitsCloseOfKilled[] = "exit jump awaits close of killed";
 constexpr char exitAwaitsCloseOfKilled[] = "exit awaits close of killed";
 constexpr char awaitedTheOtherClose[] = "the exit procedure waited for the other thread's close\n";
@@ -414,14 +417,18 @@ TEST(ProgramEnd, AnExitJumpClosesAWindowOfAKilledThreadOfTheProgramItself)
 }
 
 // Two threads close the killed thread's window in the close-down, the exit procedure first: the other finds the close
-// claimed and leaves it to the first, which closes the window once, rather than both closing it and freeing what it
-// holds twice.
+// claimed and waits for that close to end, which closes the window once, rather than both closing it and freeing what
+// it holds twice. Where the exit procedure closes a window of the killed thread opened above the other thread's, which
+// that close leaves open, the other thread's CLOSE closes its own window once the claim has gone, rather than leave it
+// to a close that never comes to it.
 TEST(ProgramEnd, AKilledThreadsWindowClosedByTwoThreadsInACloseDownClosesOnce)
 {
-    for (const char* endCase : {exitJumpCloseOfKilledTwice, exitCloseOfKilledTwice}) {
+    for (const char* endCase : {exitJumpCloseOfKilledTwice, exitCloseOfKilledTwice, exitJumpCloseOfKilledBelowClaimed,
+                                exitCloseOfKilledBelowClaimed}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
-        EXPECT_TRUE(Wrote(ended, leftToTheFirstCloser)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, awaitedTheFirstCloser)) << ended.errors;
+        EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
     }
 }
 
@@ -881,6 +888,9 @@ struct KilledOpener {
     std::atomic<bool> inLoop = false;
     // Whether it holds the turn to destroy windows as it waits.
     std::atomic<bool> holdsTheTurn = false;
+    // A second window that it opens above the first, when given.
+    const Description* above = nullptr;
+    std::atomic<reportscreen*> aboveObject = nullptr;
     HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } killedOpener;
 
@@ -889,6 +899,11 @@ DWORD WINAPI OpenAndWaitToBeKilled(void*)
 {
     AttachThreadToMorvane(1);
     OpenWatched();
+    if (killedOpener.above) {
+        reportscreen* const above = killedOpener.above->Declare();
+        Mor$OPENwindow(above);
+        killedOpener.aboveObject = above;
+    }
     // Killed in one of the waits; the bound only keeps a test that failed from hanging.
     if (killedOpener.holdsTheTurn) {
         // Killed in the close of a second window of its own, where it holds the turn to destroy windows.
@@ -939,6 +954,8 @@ struct SecondCloser {
     HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     // Whether the window was still open as its CLOSE returned.
     std::atomic<bool> foundOpen = false;
+    // Watches the waits of the thread's CLOSE, when given.
+    std::atomic<const WaitWatch*> watch = nullptr;
 } secondCloser;
 
 void CloseTooOnceTold()
@@ -946,26 +963,38 @@ void CloseTooOnceTold()
     if (WaitForSingleObject(secondCloser.go, 3 * hangBound) != WAIT_OBJECT_0)
         return;
     reportscreen* const object = served.object;
+    if (const WaitWatch* const watch = secondCloser.watch)
+        watch->Arm();
     Mor$CLOSEwindow(object);
     secondCloser.foundOpen = object->state != nullptr;
     SetEvent(secondCloser.returned);
 }
 
-// Run in the close-down, on the thread that ended the program: its close of the window is held where it looks at the
-// window's handle, which the system destroyed with the thread, while the other thread CLOSEs the window too.
+// Run in the close-down, on the thread that ended the program: its close of the killed thread's window, or of the
+// window that the thread opened above it, is held where it looks at the window's handle, which the system destroyed
+// with the thread, until the other thread's CLOSE of the window waits for it. That CLOSE returns with the window
+// closed, by the exit procedure's close or its own once the claim has gone.
+std::atomic<bool> closesTheWindowAbove = false;
+
 void CloseTheKilledThreadsWindowBesideAnother()
 {
-    reportscreen* const object = served.object;
+    reportscreen* const object = closesTheWindowAbove ? killedOpener.aboveObject.load() : served.object.load();
+    const WaitWatch watch;
+    secondCloser.watch = &watch;
+    std::atomic<bool> sawTheWait = false;
     const HWND hwnd = object->hwnd;
     const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
-                                           [] {
+                                           [&watch, &sawTheWait] {
                                                SetEvent(secondCloser.go);
-                                               WaitForSingleObject(secondCloser.returned, hangBound);
+                                               sawTheWait = Eventually([&watch] { return watch.Waited(); });
                                            },
                                            [hwnd](HWND asked) { return asked == hwnd; }};
     Mor$CLOSEwindow(object);
-    if (hold.Held() && secondCloser.foundOpen && !object->state && !object->hwnd)
-        Trace(leftToTheFirstCloser);
+    const bool closed = !object->state && !object->hwnd;
+    if (WaitForSingleObject(secondCloser.returned, hangBound) == WAIT_OBJECT_0 && hold.Held() && sawTheWait && closed &&
+        !secondCloser.foundOpen && !served.object.load()->state)
+        Trace(awaitedTheFirstCloser);
+    secondCloser.watch = nullptr;
 }
 
 // The other thread CLOSEs the window first, held in its close where it looks at the window's handle until the exit
@@ -1125,7 +1154,10 @@ int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), boo
                                   void (*closer)() = nullptr)
 {
     const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
     served.description = &description;
+    if (closesTheWindowAbove)
+        killedOpener.above = &above;
     killedOpener.inLoop = inLoop;
     const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
     if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
@@ -1417,6 +1449,14 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitCloseOfKilledTwice)
         return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother, RTLExit, false,
                                              CloseTooOnceTold);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
+        std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
+        closesTheWindowAbove = true;
+        return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother,
+                                             std::string_view{endCase} == exitCloseOfKilledBelowClaimed ? RTLExit
+                                                                                                        : RTLExitJump,
+                                             false, CloseTooOnceTold);
+    }
     if (std::string_view{endCase} == exitJumpAwaitsCloseOfKilled)
         return EndWithAWindowOfAKilledThread(AwaitTheOtherThreadsClose, RTLExitJump, false, CloseFirstOnceTold);
     if (std::string_view{endCase} == exitAwaitsCloseOfKilled)
