@@ -120,10 +120,10 @@ void DropWatch(WatchedFree* watch)
 
 } // namespace
 
-// Once a close-down has begun, a thread may have died holding its windows (an exit jump, or the standard library's
-// exit, ends the process with the other threads wherever they are, and the program may have killed one before): such a
-// window is the caller's to close, in an exit jump and in the exit procedures of an exit alike (KeepsObjectsToTheEnd).
-// A thread that runs still, or is suspended, takes the request as at any other time. So does one marked as ending,
+// A thread may have died holding its windows (the program may have killed it, and once a close-down has begun an exit
+// jump, or the standard library's exit, ends the process with the other threads wherever they are): such a window is
+// the caller's to close, in a close-down or outside one. A thread that runs still, or is suspended, takes the request
+// as at any other time. So does one marked as ending,
 // which runs on into the letting go of its window state and closes there, on itself, every window still in its list:
 // only a signalled handle says that the thread has gone.
 bool HasEnded(const THREAD& thread)
@@ -195,7 +195,7 @@ namespace {
 bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over, DWORD began = GetTickCount())
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
-        WslDebug$Diagnostic("Error: a close-down's CLOSE of a window of another thread, made holding a lock that the "
+        WslDebug$Diagnostic("Error: a CLOSE of a window of another thread, made holding a lock that the "
                             "close needs, does not wait for it\r\n");
         return false;
     }
@@ -243,9 +243,9 @@ constexpr const char* claimedCloseName = "another thread's close of the windows 
 } // namespace
 
 // Who holds a claim on the close of an ended thread's windows: the claiming thread's id and a handle that tells its
-// end. Made once for each thread that claims or waits for a claim, in a close-down only, and kept to the process's
-// end, so that a thread that finds a claim may still read its holder after the holder has given it up, ended or been
-// killed.
+// end. Made once for each thread that claims or waits for a claim, only once a thread has ended with windows open,
+// and kept to the process's end, so that a thread that finds a claim may still read its holder after the holder has
+// given it up, ended or been killed.
 struct EndedThreadCloser {
     DWORD id = GetCurrentThreadId();
     Owned<HANDLE> thread = DuplicateOf(GetCurrentThread());
@@ -312,13 +312,13 @@ void EndedThreadClaim::GiveUp::operator()() const
 // controls and bars are its own, and the system destroys no window for another thread. The request goes to the window
 // as a posted QUERY_CLOSE (CloseRequest), taken in order with what the program posted it before, and the caller goes
 // on at once without touching the object again, which the window's thread may free from then on; an exit procedure
-// waits first for the thread to carry the request out (AwaitHandedClose). Not so, while the process closes down, for
-// a window whose thread has ended, which may have died holding it: the caller claims the close of that thread's
-// windows (`claim`) and closes it itself. Another caller meanwhile waits for the claim to go, and looks at the window
-// again then: closed by the claimer, or left open by it (its close hook left it so, or it closed other windows of the
-// thread) and so its own to close. Only a caller whose wait would close a ring of such waits (the claimer waits,
-// itself or through others, for a claim of the caller's) leaves the close to the claimer instead, marking a free on
-// the object as for a live thread. True when it is handed over.
+// waits first for the thread to carry the request out (AwaitHandedClose). Not so for a window whose thread has ended
+// (killed by the program), which takes no request any more and may have died holding the window: the caller claims
+// the close of that thread's windows (`claim`) and closes it itself. Another caller meanwhile waits for the claim to
+// go, and looks at the window again then: closed by the claimer, or left open by it (its close hook left it so, or it
+// closed other windows of the thread) and so its own to close. Only a caller whose wait would close a ring of such
+// waits (the claimer waits, itself or through others, for a claim of the caller's) leaves the close to the claimer
+// instead, marking a free on the object as for a live thread. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -381,7 +381,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             if (state->IsCallingThread())
                 return false;
-            if (!KeepsObjectsToTheEnd() || !HasEnded(*state->thread)) {
+            if (!HasEnded(*state->thread)) {
                 hwnd = window->hwnd;
                 lettings = window->lettings;
                 if (awaits && state->thread->handle)

@@ -250,8 +250,8 @@ void screen::RequestClose()
 {
     // A thread that waits for the process's end never comes back to its loops, which lie below that wait on its
     // stack: a window closed there closes at once, as in a fatal close-down, or never. Nor does a thread that has
-    // ended with the window open come back to the loop that it was in: its window, closed by another thread in a
-    // close-down, closes at once too.
+    // ended with the window open come back to the loop that it was in: its window, closed by another thread, closes
+    // at once too.
     const bool noLoopComes = IsClosing() || AwaitsTheEndOfTheProcess(GetCurrentThreadId()) ||
                              (state && !state->IsCallingThread() && HasEnded(*state->thread));
     if (freeOnClose || noLoopComes || (!accept->IsActive() && IsThreadActiveWindow(this))) {

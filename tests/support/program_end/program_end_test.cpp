@@ -84,6 +84,10 @@ constexpr char exitCloseOfKilledHoldingTheTurn[] = "exit close of killed holding
 // The other thread that closes the killed thread's window is killed itself inside that close, holding the claim.
 constexpr char exitCloseOfKilledPastKilledCloser[] = "exit close of killed past killed closer";
 constexpr char exitJumpCloseOfKilledPastKilledCloser[] = "exit jump close of killed past killed closer";
+// Outside any close-down, the program's own code CLOSEs, or frees, a window of a thread that it killed with it open.
+constexpr char closeOfKilled[] = "close of killed";
+constexpr char freeOfKilled[] = "free of killed";
+constexpr char closedByTheCaller[] = "the caller closed the killed thread's window itself\n";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
@@ -484,6 +488,18 @@ TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWithAClaimerThatIsKilled)
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
         EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// Outside a close-down too, a CLOSE of a window whose thread the program killed with it open closes it on the caller,
+// and a free frees the object: that thread takes no request any more, and the window would otherwise stay open on
+// no thread for good, its object kept.
+TEST(ProgramEnd, AWindowOfAKilledThreadIsClosedByItsCallerOutsideACloseDown)
+{
+    for (const char* endCase : {closeOfKilled, freeOfKilled}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheCaller)) << ended.errors;
     }
 }
 
@@ -1148,6 +1164,17 @@ void FreeTheKilledThreadsWindowLeftOpenWhileAwaited()
         Trace(closedByTheExitProcedure);
 }
 
+// Has a thread of the program's own open the served window, and kills it once it waits; false when that failed.
+bool OpenOnAThreadThatIsKilled()
+{
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
+    if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
+        return false;
+    TerminateThread(thread.get(), 1);
+    ThreadKilled();
+    return WaitForSingleObject(thread.get(), hangBound) == WAIT_OBJECT_0;
+}
+
 // Ends the program with a window whose thread, one of the program's own, was killed with it open; `closer`, when
 // given, runs on a thread of the language that is started first.
 int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), bool inLoop = false,
@@ -1159,18 +1186,35 @@ int EndWithAWindowOfAKilledThread(void (*exitProcedure)(), void (*end)(int), boo
     if (closesTheWindowAbove)
         killedOpener.above = &above;
     killedOpener.inLoop = inLoop;
-    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
-    if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
-        return 1;
-    TerminateThread(thread.get(), 1);
-    ThreadKilled();
-    if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+    if (!OpenOnAThreadThatIsKilled())
         return 1;
     if (closer)
         Mor$RESUME(Mor$START(closer, 0));
     StdAtExit(exitProcedure);
     end(secondProgramResult);
     return 1;
+}
+
+// Outside any close-down, the program CLOSEs or frees the window of a thread of its own that it killed with it open,
+// and returns.
+int CloseAWindowOfAKilledThread(bool frees)
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    served.description = &description;
+    if (!OpenOnAThreadThatIsKilled())
+        return 1;
+    reportscreen* const object = served.object;
+    if (frees) {
+        const FreeWatch freed{object};
+        Mor$freewindow(object);
+        if (freed.Freed())
+            Trace(closedByTheCaller);
+    } else {
+        Mor$CLOSEwindow(object);
+        if (!object->state && !object->hwnd)
+            Trace(closedByTheCaller);
+    }
+    return secondProgramResult;
 }
 
 // A second thread of the program's own, which opens a window owned by the killed opener's and then waits to be killed.
@@ -1449,6 +1493,8 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitCloseOfKilledTwice)
         return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother, RTLExit, false,
                                              CloseTooOnceTold);
+    if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
+        return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
         std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
         closesTheWindowAbove = true;
