@@ -53,9 +53,10 @@ constexpr const char* windowsToGoName = "windows of other threads to go";
 // Whether the thread of the exit procedures, which end the process, finds the holder ended: killed by the program
 // holding the turn, which it then never lets go. The wait then ends, as in a fatal close-down, since the process ends
 // as soon as those procedures are over. `watched` is a handle on the holder last seen, opened again as the holder
-// changes; its end wakes the wait. A holder that can no longer be opened has gone, if it is still the holder. Should
-// the system have given a killed holder's id to a new thread before it is opened here, the wait waits for that thread's
-// end instead.
+// changes; its end wakes the wait. A holder that can no longer be opened has gone, if it is still the holder. The id
+// opened is the killed holder's own: a thread that destroys windows has a thread record, which keeps a handle to the
+// thread and is never let go once the thread was killed, and the system gives no new thread the id of one to which a
+// handle is open.
 bool ExitProceduresFindTheHolderEnded(DWORD& seen, Owned<HANDLE>& watched)
 {
     if (!RunsEndingExitProcedures())
