@@ -295,30 +295,29 @@ void screen::AskDependentsToQuit()
 
 namespace {
 
-// Under the window list: whether the dependent can still answer its QUERY_QUIT and go. Not so, once a close-down that
-// ends the process has begun (KeepsObjectsToTheEnd), for one whose thread has ended, killed with it open, nor for one
-// of the exit procedures' own thread whose loop lies below them on its stack, where its close is put off for a loop
-// end that never comes: the exit procedures close the window of a killed thread at once, and a wait for such a
-// dependent would never end.
+// Under the window list: whether the dependent can still answer its QUERY_QUIT and go. Not so for one whose thread
+// has ended, killed with it open, which takes no message any more, nor, once a close-down that ends the process has
+// begun (KeepsObjectsToTheEnd), for one of the exit procedures' own thread whose loop lies below them on its stack,
+// where its close is put off for a loop end that never comes: a wait for such a dependent would never end. The window
+// of a killed thread is left to whoever closes it (see HandToOwnThread), its owner forgotten.
 bool AnswersQuit(const screen& dependent)
 {
     const WindowState* const state = dependent.state;
-    if (!state || !KeepsObjectsToTheEnd())
+    if (!state)
         return true;
     if (state->IsCallingThread())
-        return !RunsEndingExitProcedures() || !dependent.accept->IsActive();
+        return !KeepsObjectsToTheEnd() || !RunsEndingExitProcedures() || !dependent.accept->IsActive();
     return !HasEnded(*state->thread);
 }
 
 } // namespace
 
 // A dependent of this thread closes inside the wait too: QUERY_QUIT is sent, and the wait answers sent messages. A
-// fatal close-down ends the wait, since the threads of the dependents may have died holding their windows; in the
-// exit procedures of an exit, whose other threads run on, only the dependents that can no longer go are not waited
-// for (AnswersQuit). A dependent that
-// is still there may then be docked, or leaving the dock site on its own thread: its bar reads the site and the site's
-// lists lead to the bar, and the site's end would write to the bar and free what the bar reads. The site is then kept,
-// never freed, since the process is ending.
+// fatal close-down ends the wait, since the threads of the dependents may have died holding their windows; elsewhere,
+// the exit procedures of an exit among them, only the dependents that can no longer go are not waited for
+// (AnswersQuit). A dependent that is still there may then be docked, or leaving the dock site on its own thread: its
+// bar reads the site and the site's lists lead to the bar, and the site's end would write to the bar and free what the
+// bar reads. The site is then kept, never freed: the process is ending, or the dependent's thread was killed.
 void screen::WaitForDependents()
 {
     std::size_t left = 0;

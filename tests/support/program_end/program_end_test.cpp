@@ -88,6 +88,9 @@ constexpr char exitJumpCloseOfKilledPastKilledCloser[] = "exit jump close of kil
 constexpr char closeOfKilled[] = "close of killed";
 constexpr char freeOfKilled[] = "free of killed";
 constexpr char closedByTheCaller[] = "the caller closed the killed thread's window itself\n";
+// Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
+constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
+constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
@@ -501,6 +504,13 @@ TEST(ProgramEnd, AWindowOfAKilledThreadIsClosedByItsCallerOutsideACloseDown)
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheCaller)) << ended.errors;
     }
+}
+
+// Nor does the close of a window wait for a dependent whose thread was killed with it open, which can never go.
+TEST(ProgramEnd, AWindowClosesPastADependentWhoseThreadWasKilledOutsideACloseDown)
+{
+    const Ended ended = ExpectTheResultOf(closeOfOwnerOfKilled);
+    EXPECT_TRUE(Wrote(ended, ownerClosed)) << ended.errors;
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -1233,6 +1243,29 @@ DWORD WINAPI OpenOwnedAndWaitToBeKilled(void*)
     return 0;
 }
 
+// Outside any close-down, the program opens a window on its main thread, has a thread of its own open a dependent of
+// it and kills that thread, and CLOSEs its window.
+int CloseTheOwnerOfAKilledThreadsWindow()
+{
+    const Description description{decl::Window("Owner", decl::At(0, 0, 100, 50))};
+    const Description dependent{decl::Window("Killed dependent", decl::At(20, 20, 100, 50))};
+    reportscreen* const owner = description.Declare();
+    Mor$OPENwindow(owner);
+    served.object = owner;
+    killedDependent.description = &dependent;
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenOwnedAndWaitToBeKilled, nullptr, 0, nullptr)};
+    if (!thread || WaitForSingleObject(killedDependent.waits, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    TerminateThread(thread.get(), 1);
+    ThreadKilled();
+    if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+        return 1;
+    Mor$CLOSEwindow(owner);
+    if (!owner->state && !owner->hwnd)
+        Trace(ownerClosed);
+    return secondProgramResult;
+}
+
 // As EndWithAWindowOfAKilledThread, the killed thread's window having a dependent on another thread killed with it.
 int EndWithAKilledThreadsWindowAndItsKilledDependent(void (*end)(int))
 {
@@ -1493,6 +1526,8 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitCloseOfKilledTwice)
         return EndWithAWindowOfAKilledThread(CloseTheKilledThreadsWindowBesideAnother, RTLExit, false,
                                              CloseTooOnceTold);
+    if (std::string_view{endCase} == closeOfOwnerOfKilled)
+        return CloseTheOwnerOfAKilledThreadsWindow();
     if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
         return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
