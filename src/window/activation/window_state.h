@@ -111,10 +111,11 @@ public:
     std::vector<std::shared_ptr<HandedRequest>> handedRequests;
     // The thread's copies of the frame's fields under way (CopyingFrameFields); only the thread itself counts them.
     int frameFieldCopies = 0;
-    // Once the thread has ended with windows open, in a close-down: the thread that CLOSEs or frees one of them now,
-    // which closes it, and those above it, for the thread that has gone. Claimed under WindowListMutex, given up
-    // without it as that CLOSE or free returns or unwinds, whatever the close did; another caller meanwhile waits for
-    // it to be given up, or leaves the close to it where that wait would close a ring of waits (see HandToOwnThread).
+    // Once the thread has ended with windows open: the thread that CLOSEs or frees one of them now, which closes it,
+    // and those above it, for the thread that has gone. Claimed under WindowListMutex, given up without it as that
+    // CLOSE or free returns or unwinds, whatever the close did; another caller meanwhile waits for it to be given up
+    // in a close-down, or leaves the close to it outside one or where that wait would close a ring of waits (see
+    // HandToOwnThread).
     // A claim whose holder has ended too, killed inside its close, is free.
     std::atomic<const EndedThreadCloser*> endedThreadCloser = nullptr;
 

@@ -314,11 +314,12 @@ void EndedThreadClaim::GiveUp::operator()() const
 // on at once without touching the object again, which the window's thread may free from then on; an exit procedure
 // waits first for the thread to carry the request out (AwaitHandedClose). Not so for a window whose thread has ended
 // (killed by the program), which takes no request any more and may have died holding the window: the caller claims
-// the close of that thread's windows (`claim`) and closes it itself. Another caller meanwhile waits for the claim to
-// go, and looks at the window again then: closed by the claimer, or left open by it (its close hook left it so, or it
-// closed other windows of the thread) and so its own to close. Only a caller whose wait would close a ring of such
-// waits (the claimer waits, itself or through others, for a claim of the caller's) leaves the close to the claimer
-// instead, marking a free on the object as for a live thread. True when it is handed over.
+// the close of that thread's windows (`claim`) and closes it itself. Another caller meanwhile, in a close-down, where
+// no object is freed, waits for the claim to go, and looks at the window again then: closed by the claimer, or left
+// open by it (its close hook left it so, or it closed other windows of the thread) and so its own to close. Outside a
+// close-down, and where the wait would close a ring of such waits (the claimer waits, itself or through others, for a
+// claim of the caller's), the caller leaves the close to the claimer instead, marking a free on the object as for a
+// live thread. True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -393,11 +394,15 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
             if (claim.Take(*state, holder))
                 return false;
-            if (WaitsForAClaimOf(holder, OwnCloser())) {
-                // Waiting would close a ring of waits that only the bound ends: the close is left to the claimer.
-                WslDebug$Diagnostic("Error: a CLOSE of a window of an ended thread is left to thread %lu, which waits "
-                                    "for a close of this thread's\r\n",
-                                    holder->id);
+            // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
+            // look at it again: the close is left to the claimer.
+            const bool kept = KeepsObjectsToTheEnd();
+            if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
+                // Waiting would close a ring of waits that only the bound ends.
+                if (kept)
+                    WslDebug$Diagnostic("Error: a CLOSE of a window of an ended thread is left to thread %lu, which "
+                                        "waits for a close of this thread's\r\n",
+                                        holder->id);
                 if (request == CloseRequest::Free)
                     window->letGo = LetGo::FreeAsked;
                 return true;
