@@ -187,8 +187,8 @@ namespace {
 // waits for it: the main thread may be taken into the close-down anywhere in its code, but never holding the thread
 // table (see docs/threads.md).
 //
-// The wait for another thread's claim on the close of an ended thread's windows is made the same way, by any thread
-// (see HandToOwnThread).
+// The wait for another thread's claim on the close of an ended thread's windows is made the same way, by any thread in
+// a close-down (see HandToOwnThread).
 //
 // The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
 // True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
@@ -395,10 +395,11 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             if (claim.Take(*state, holder))
                 return false;
             // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
-            // look at it again: the close is left to the claimer.
+            // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
+            // caller's would close a ring of waits that only the bound ends. Either way the close is left to the
+            // claimer.
             const bool kept = KeepsObjectsToTheEnd();
             if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
-                // Waiting would close a ring of waits that only the bound ends.
                 if (kept)
                     WslDebug$Diagnostic("Error: a CLOSE of a window of an ended thread is left to thread %lu, which "
                                         "waits for a close of this thread's\r\n",
