@@ -252,11 +252,22 @@ void EndPinnedUse(reportscreen* window, int left)
         return;
     const bool freed = window->freed;
     const bool asked = window->letGo.exchange(reportscreen::LetGo::None) == reportscreen::LetGo::FreeAsked;
-    if ((freed || asked) && !KeepsObjectsToTheEnd()) {
-        // A SETTARGET given the window after its close, which it keeps as open on no thread, names no freed object.
+    if (!(freed || asked) || KeepsObjectsToTheEnd())
+        return;
+    // A SETTARGET given the window after its close, which it keeps as open on no thread, names no freed object. The
+    // wait for the window list there answers sent messages, and the program's code that answers one may unwind out of
+    // it: the mark is taken, so nobody else frees the object, and it goes all the same as that unwinding passes, by the
+    // same wait made once again there. Program code that unwinds that one too leaves the object as before.
+    bool forgotten = false;
+    const Finally unwound{[window, &forgotten] {
+        if (forgotten)
+            return;
         WindowState::ForgetTargetEverywhere(window);
         delete window;
-    }
+    }};
+    WindowState::ForgetTargetEverywhere(window);
+    forgotten = true;
+    delete window;
 }
 
 void Mor$CLOSEwindow(reportscreen* window)
