@@ -141,8 +141,8 @@ void Exception$RuntimeErrorDialog(const char* text, const char* title, const voi
         break;
     default: break;
     }
-    // The thread that waits for the process's end has handed the close-down over already (see CatchAll): whatever
-    // it chose, it abandons the report's body and waits on, or, with no body to abandon, waits for the end here.
+    // The thread that hands the close-down over has asked for it already (see CatchAll): whatever it chose, it abandons
+    // the report's body and the hand-over goes on, or, with no body to abandon, it waits for the end here.
     if (HasHandedTheCloseDownOver(GetCurrentThreadId())) {
         StopThreadSafely(thread, CloseDownMode::StopThread);
         AwaitTheHandedCloseDown();

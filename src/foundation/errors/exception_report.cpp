@@ -120,10 +120,9 @@ int ExceptionReport::FinishAbort(const EXCEPTION_RECORD& abort)
 
 bool ExceptionReport::CatchAll()
 {
-    // The thread that waits for the process's end has handed the close-down over already: a close of the application
-    // asked for there would end the process before the exit procedures are over, or be refused and asked again for
-    // ever. It closes the report's body instead, and the thread waits on. Not so in the hand-over's own wait, before
-    // the main thread is stopped: the unwind takes the thread back into the program, so the close is asked for there.
+    // The thread that hands the close-down over to the main thread has asked for it already, and never goes back into
+    // the program: a close of the application asked for there would end the process before the exit procedures are
+    // over, or be refused and asked again for ever. It closes the report's body instead, and the hand-over goes on.
     const bool mayClose = !HasHandedTheCloseDownOver(GetCurrentThreadId());
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {

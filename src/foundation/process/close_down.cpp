@@ -118,29 +118,34 @@ void ReleaseProgram()
         __systerm(ProgramInstance(), ProgramModule(), withTheProcess);
 }
 
-// The caller asked for the end of the process, which the main thread has taken over, and must not go on with the
-// program meanwhile: it never comes back from here. The wait answers what other threads send it (the CLOSE or free of
-// its window that an exit procedure hands it among them), and the program's code that runs there may raise: the raise
-// is reported as one that ends the thread's body would be, and the thread waits on, since going back into the
-// program would run the program's code on while the main thread ends the process under it. The main thread's end is
-// waited for, not its stop: it comes after it.
-[[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
+// Makes a step of a thread that hands the close-down over to the main thread, until the step is done: from the
+// hand-over on, the thread never goes back into the program, which would run on while the main thread ends the process
+// under it. The step's waits answer what other threads send it (the CLOSE or free of its window that an exit procedure
+// hands it among them), and the program's code that runs there may raise: the raise is reported as one that ends the
+// thread's body would be, and the step is made again.
+template <typename Step>
+void MadeUntilDone(const Step& step)
 {
     THREAD* const own = ThreadSlot::Get();
-    for (bool ended = false; !ended;) {
-        const auto wait = [&main, &ended] {
-            AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down");
-            ended = true;
-        };
-        if (!own) {
-            wait();
-            break;
-        }
+    if (!own)
+        return step();
+    for (bool done = false; !done;) {
         // The report is the thread's current one while it lasts, as the body's is outside it.
         ExceptionReport* const outer = own->currentReport;
-        RunReported(*own, wait);
+        RunReported(*own, [&step, &done] {
+            step();
+            done = true;
+        });
         own->currentReport = outer;
     }
+}
+
+// The caller asked for the end of the process, which the main thread has taken over, and must not go on with the
+// program meanwhile: it never comes back from here. The main thread's end is waited for, not its stop: it comes after
+// it.
+[[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
+{
+    MadeUntilDone([&main] { AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down"); });
     EndProcess(storedExitCode);
 }
 
@@ -148,30 +153,34 @@ void ReleaseProgram()
 bool HandOverToMainThread(CloseDownMode mode)
 {
     MainThread* main = MainThreadRecord();
-    if (!main || mode == CloseDownMode::CloseDown || main->id == GetCurrentThreadId())
+    const DWORD self = GetCurrentThreadId();
+    if (!main || mode == CloseDownMode::CloseDown || main->id == self)
         return main && StopThreadSafely(main, mode);
-    // Known before the main thread can run the exit procedures.
-    handingThread = GetCurrentThreadId();
+    // Known before the main thread can run the exit procedures, and from here on the thread does not go back into the
+    // program: its wait for the thread table, as the stop begins, answers sent messages, and the stop is made again
+    // should the program's code that runs there raise (MadeUntilDone).
+    handingThread = self;
+    awaitingThread = ThreadSlot::Get() ? self : 0;
     Owned<HANDLE> stopped;
     Owned<HANDLE> ended;
     bool madeToStop = false;
     {
-        // The wait for the thread table there answers sent messages, and the program's code may unwind out of it
-        // before the main thread is stopped: the caller goes back into the program then, and must not be taken for
-        // the thread that waits for the process's end.
+        // A thread with no record of its own has no report to make the stop under, and goes back into the program:
+        // it must not be taken for the thread that waits for the process's end then.
         bool returned = false;
         const Finally unwound{[&returned] {
             if (!returned)
                 handingThread = 0;
         }};
-        madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended);
+        MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended); });
         returned = true;
     }
     if (!madeToStop) {
         handingThread = 0;
+        awaitingThread = 0;
         return false;
     }
-    awaitingThread = GetCurrentThreadId();
+    awaitingThread = self;
     AwaitTheEndOfTheProcess(*main);
 }
 

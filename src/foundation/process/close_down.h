@@ -24,9 +24,10 @@ bool KeepsObjectsToTheEnd();
 // any more.
 bool AwaitsTheEndOfTheProcess(DWORD threadId);
 
-// True for that thread only once the main thread has been stopped and holds the close-down: before, in the hand-over's
-// own wait, the program's code that the thread runs may unwind it back into the program, and a close of the
-// application asked for there must still end the program.
+// True for that thread from the hand-over's start, once it is sure never to go back into the program (it has a
+// record of its own to make the hand-over under its reports): a close of the application asked for in one of them
+// closes the report's body, and the hand-over goes on. False again should the main thread not be stopped after all,
+// and the thread then close down itself.
 bool HasHandedTheCloseDownOver(DWORD threadId);
 
 // That thread's wait for the process's end, for a report of its that has no body to abandon: it never comes back.

@@ -1,6 +1,6 @@
 // This program imports nothing from the library: each test loads it.
-#include "foundation/process/shared_block.h"
 #include "support/import_diversion.h"
+#include "support/published_block.h"
 #include "support/test_thread.h"
 
 #include <morvane/errors.h>
@@ -14,20 +14,6 @@
 #define CALL(library, name) reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(library, #name)))
 
 namespace {
-
-// Finds the block the way another copy of the library would.
-const SharedBlock* PublishedBlock()
-{
-    char name[16];
-    char text[8];
-    std::snprintf(name, sizeof name, "%015lX", GetCurrentProcessId());
-    if (GetEnvironmentVariableA(name, text, sizeof text) != 7)
-        return nullptr;
-    std::uintptr_t address = 0;
-    for (const char digit : std::string_view{text})
-        address = address * 64 + (digit - ' ');
-    return reinterpret_cast<const SharedBlock*>(address);
-}
 
 HMODULE LoadSecondCopy(HMODULE first)
 {

@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/protected_call.h"
+#include "support/published_block.h"
 #include "support/run_files.h"
 #include "support/settled_threads.h"
 #include "support/test_thread.h"
@@ -123,6 +124,10 @@ constexpr char ownExitCloseRaises[] = "own exit close raises";
 constexpr char ownExitJumpCloseRaises[] = "own exit jump close raises";
 constexpr char ownExitWaitRaises[] = "own exit wait raises";
 constexpr char ownExitJumpWaitRaises[] = "own exit jump wait raises";
+// The same raise in the hand-over's first wait, for the thread table that another thread holds as the main thread's
+// stop begins.
+constexpr char ownExitTableWaitRaises[] = "own exit table wait raises";
+constexpr char ownExitJumpTableWaitRaises[] = "own exit jump table wait raises";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -372,11 +377,14 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramWaitsOnWhenItsReportClosesTheApplicati
 }
 
 // The program's code that the same thread runs as it answers a message in that wait raises there, before the exit
-// procedure's CLOSE comes: the raise is reported as one that ends the thread's body is, and the thread waits on, so
-// that it still answers the CLOSE, closing the window on its own thread, and never goes back to the program's code.
+// procedure's CLOSE comes, or in the hand-over's first wait, for the thread table as the main thread's stop begins:
+// the raise is reported as one that ends the thread's body is, and the thread waits on, so that the close-down that it
+// asked for is carried out and it still answers the CLOSE, closing the window on its own thread, and never goes back
+// to the program's code.
 TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
 {
-    for (const char* endCase : {ownExitWaitRaises, ownExitJumpWaitRaises}) {
+    for (const char* endCase :
+         {ownExitWaitRaises, ownExitJumpWaitRaises, ownExitTableWaitRaises, ownExitJumpTableWaitRaises}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, raiseReported)) << ended.errors;
@@ -671,9 +679,11 @@ std::atomic<bool> openersEndInLoop = false;
 // Where the program's code raises on the window's thread, which then ends the program in a frame that tells whether
 // it came back to its code: nowhere, in the close hook, or in the first wait of the library's that it makes from then
 // on that answers sent messages, as code that answers one there would.
-// Or the close hook makes a run-time error, which is left to its dialog.
-enum class Raises { Nowhere, InTheClose, InTheWait, ErrorInTheCloseToTheDialog };
+// Or the first wait raises while another thread holds the thread table, so that it is the wait for that. Or the close
+// hook makes a run-time error, which is left to its dialog.
+enum class Raises { Nowhere, InTheClose, InTheWait, InTheTableWait, ErrorInTheCloseToTheDialog };
 std::atomic<Raises> openersRaise = Raises::Nowhere;
+std::atomic<DWORD> mainThread = 0;
 
 constexpr int programFault = 0x0F3F;
 
@@ -696,6 +706,30 @@ int MOR_CDECL TraceTheReport(ExceptionInfo*)
 {
     Trace(raiseReported);
     return 1;
+}
+
+// Another thread holds the thread table from the opener's end of the program until the opener waits for it there.
+struct TableHold {
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE waitedFor = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} tableHold;
+
+// The table's lock is the mutex that every copy of the library in the process shares.
+DWORD WINAPI HoldTheTableUntilWaitedFor(void*)
+{
+    const SharedBlock* const block = PublishedBlock();
+    if (!block || WaitForSingleObject(block->threadListMutex, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    SetEvent(tableHold.held);
+    WaitForSingleObject(tableHold.waitedFor, hangBound);
+    ReleaseMutex(block->threadListMutex);
+    return 0;
+}
+
+void RaiseInTheWait()
+{
+    SetEvent(tableHold.waitedFor);
+    RaiseLong(programFault);
 }
 
 // A question that the close hook of the opener's window asks, and a second window of that thread whose CLOSE another
@@ -768,6 +802,7 @@ void CloseTheServedWindowAndSeeTheQuestionAnswered()
 // The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
 void StartTheOpenerAndWait()
 {
+    mainThread = GetCurrentThreadId();
     Mor$RESUME(Mor$START(
         [] {
             OpenWatched();
@@ -786,11 +821,19 @@ void StartTheOpenerAndWait()
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RaiseInTheClose));
                 if (raises == Raises::ErrorInTheCloseToTheDialog)
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&ErrInTheClose));
+                if (raises == Raises::InTheTableWait) {
+                    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
+                    WaitForSingleObject(tableHold.held, hangBound);
+                }
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
-                    "MsgWaitForMultipleObjectsEx", [] { RaiseLong(programFault); }};
-                wait.Arm(raises == Raises::InTheWait ? GetCurrentThreadId() : 0);
-                if (RaisedLong([] { openersEnd.load()(secondProgramResult); }))
-                    Trace(wentBackToTheProgram);
+                    "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
+                const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait;
+                wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
+                if (!RaisedLong([] { openersEnd.load()(secondProgramResult); }))
+                    return;
+                Trace(wentBackToTheProgram);
+                // The close-down may never come then: the main procedure ends the program instead.
+                PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
                 return;
             }
             if (!openersEndInLoop)
@@ -1506,6 +1549,10 @@ int RunSecondProgram()
     }
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheWait);
+    if (std::string_view{endCase} == ownExitTableWaitRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheTableWait);
+    if (std::string_view{endCase} == ownExitJumpTableWaitRaises)
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheTableWait);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
