@@ -28,6 +28,16 @@ public:
         asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory");
     }
 
+    // The last frame of the chain: the system's own, which every thread begins with, and which hands an exception that
+    // no frame inside it handles to the system's last chance (the debugger, or the end of the process).
+    static ExceptionFrame* Outermost()
+    {
+        ExceptionFrame* frame = Innermost();
+        while (frame != chainEnd && frame->outer != chainEnd)
+            frame = frame->outer;
+        return frame;
+    }
+
     // Lets every frame inside the target clean up and unlinks it. The record may be null.
     static void UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record = nullptr);
 
@@ -37,6 +47,8 @@ public:
     }
 
 private:
+    static inline ExceptionFrame* const chainEnd = reinterpret_cast<ExceptionFrame*>(-1);
+
     ExceptionFrame* outer;
     Handler handler;
 };

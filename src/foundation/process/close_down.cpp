@@ -118,17 +118,33 @@ void ReleaseProgram()
         __systerm(ProgramInstance(), ProgramModule(), withTheProcess);
 }
 
+// Leaves out of the thread's chain of exception frames, for as long as it lives, every frame but the system's outermost
+// one: what the frames made meanwhile let pass goes straight to the system's last chance.
+class OuterFramesLeftOut {
+public:
+    OuterFramesLeftOut() { ExceptionFrame::SetInnermost(ExceptionFrame::Outermost()); }
+    OuterFramesLeftOut(const OuterFramesLeftOut&) = delete;
+    ~OuterFramesLeftOut() { ExceptionFrame::SetInnermost(chain); }
+
+private:
+    ExceptionFrame* const chain = ExceptionFrame::Innermost();
+};
+
 // Makes a step of a thread that hands the close-down over to the main thread, until the step is done: from the
 // hand-over on, the thread never goes back into the program, which would run on while the main thread ends the process
 // under it. The step's waits answer what other threads send it (the CLOSE or free of its window that an exit procedure
 // hands it among them), and the program's code that runs there may raise: the raise is reported as one that ends the
-// thread's body would be, and the step is made again.
+// thread's body would be, and the step is made again. The frames of the program's code below it are left out of the
+// chain meanwhile, so that what the report lets pass (the codes that no guard examines, Debug Break, a debugger
+// invoked from its dialog) goes to the system's last chance, the debugger or the end of the process, as it does past
+// the body's report, where one of those frames could have taken it and unwound the thread back into the program.
 template <typename Step>
 void MadeUntilDone(const Step& step)
 {
     THREAD* const own = ThreadSlot::Get();
     if (!own)
         return step();
+    const OuterFramesLeftOut leftOut;
     for (bool done = false; !done;) {
         // The report is the thread's current one while it lasts, as the body's is outside it.
         ExceptionReport* const outer = own->currentReport;

@@ -6,6 +6,7 @@
 #include "support/call_hold.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
+#include "support/faults.h"
 #include "support/protected_call.h"
 #include "support/published_block.h"
 #include "support/run_files.h"
@@ -128,6 +129,11 @@ constexpr char ownExitJumpWaitRaises[] = "own exit jump wait raises";
 // stop begins.
 constexpr char ownExitTableWaitRaises[] = "own exit table wait raises";
 constexpr char ownExitJumpTableWaitRaises[] = "own exit jump table wait raises";
+// The same thread's wait for the process's end, in which the program's code raises what no guard examines, under a
+// frame of the program's own that takes every exception: a division by zero, and another compiler's C++ exception.
+constexpr char ownExitWaitPasses[] = "own exit wait passes";
+constexpr char ownExitJumpWaitPasses[] = "own exit jump wait passes";
+constexpr char lastChanceReached[] = "the system's last chance was reached\n";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -388,6 +394,21 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramReportsARaiseInItsWaitAndWaitsOn)
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, raiseReported)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// What the report of that wait lets pass, a code that no guard examines, goes on to the system's last chance (here the
+// program's own, which lets the program go on), as it does past a thread's body: not to a frame of the program's code
+// outside the wait, which would take the thread back into the program while the main thread ends the process under it.
+TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesWhatItsWaitsReportLetsPassToTheSystemsLastChance)
+{
+    for (const char* endCase : {ownExitWaitPasses, ownExitJumpWaitPasses}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, lastChanceReached)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
@@ -679,10 +700,12 @@ std::atomic<bool> openersEndInLoop = false;
 // Where the program's code raises on the window's thread, which then ends the program in a frame that tells whether
 // it came back to its code: nowhere, in the close hook, or in the first wait of the library's that it makes from then
 // on that answers sent messages, as code that answers one there would.
-// Or the first wait raises while another thread holds the thread table, so that it is the wait for that. Or the close
-// hook makes a run-time error, which is left to its dialog.
-enum class Raises { Nowhere, InTheClose, InTheWait, InTheTableWait, ErrorInTheCloseToTheDialog };
+// Or the first wait raises while another thread holds the thread table, so that it is the wait for that; or the first
+// wait raises a code that no guard examines (`passedCode`). Or the close hook makes a run-time error, which is left to
+// its dialog.
+enum class Raises { Nowhere, InTheClose, InTheWait, InTheTableWait, PassedInTheWait, ErrorInTheCloseToTheDialog };
 std::atomic<Raises> openersRaise = Raises::Nowhere;
+std::atomic<DWORD> passedCode = 0;
 std::atomic<DWORD> mainThread = 0;
 
 constexpr int programFault = 0x0F3F;
@@ -708,6 +731,35 @@ int MOR_CDECL TraceTheReport(ExceptionInfo*)
     return 1;
 }
 
+// The program's own last chance, which lets it go on past the code that it is told of.
+LONG WINAPI TraceTheLastChance(EXCEPTION_POINTERS* pointers)
+{
+    if (pointers->ExceptionRecord->ExceptionCode != passedCode)
+        return EXCEPTION_CONTINUE_SEARCH;
+    Trace(lastChanceReached);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// A frame of the program's own around the body that takes every exception, as compiled code's handler may: true when
+// it took one.
+bool TakenByTheProgram(const std::function<void()>& body)
+{
+    struct Everything final : CPPEH {
+        explicit Everything(const std::function<void()>& body) : CPPEH{catchAll}, body{body} {}
+        void MOR_CDECL Body() override { body(); }
+        int MOR_CDECL Filter(EXCEPTION_POINTERS*) override
+        {
+            taken = true;
+            return EXCEPTION_EXECUTE_HANDLER;
+        }
+
+        const std::function<void()>& body;
+        bool taken = false;
+    } frame{body};
+    _ProtectedRun(&frame);
+    return frame.taken;
+}
+
 // Another thread holds the thread table from the opener's end of the program until the opener waits for it there.
 struct TableHold {
     HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -729,7 +781,10 @@ DWORD WINAPI HoldTheTableUntilWaitedFor(void*)
 void RaiseInTheWait()
 {
     SetEvent(tableHold.waitedFor);
-    RaiseLong(programFault);
+    if (openersRaise == Raises::PassedInTheWait)
+        RaiseException(passedCode, 0, 0, nullptr);
+    else
+        RaiseLong(programFault);
 }
 
 // A question that the close hook of the opener's window asks, and a second window of that thread whose CLOSE another
@@ -827,9 +882,19 @@ void StartTheOpenerAndWait()
                 }
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
                     "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
-                const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait;
+                const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
+                                       raises == Raises::PassedInTheWait;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
-                if (!RaisedLong([] { openersEnd.load()(secondProgramResult); }))
+                const auto end = [] { openersEnd.load()(secondProgramResult); };
+                bool wentBack = false;
+                if (raises == Raises::PassedInTheWait) {
+                    SetUnhandledExceptionFilter(TraceTheLastChance);
+                    const ExpectedFaults expected;
+                    wentBack = TakenByTheProgram(end);
+                } else {
+                    wentBack = RaisedLong(end).has_value();
+                }
+                if (!wentBack)
                     return;
                 Trace(wentBackToTheProgram);
                 // The close-down may never come then: the main procedure ends the program instead.
@@ -1553,6 +1618,14 @@ int RunSecondProgram()
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheTableWait);
     if (std::string_view{endCase} == ownExitJumpTableWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheTableWait);
+    for (const auto& [passing, end, code] :
+         {std::tuple{ownExitWaitPasses, &RTLExit, DWORD{EXCEPTION_INT_DIVIDE_BY_ZERO}},
+          std::tuple{ownExitJumpWaitPasses, &RTLExitJump, DWORD{0xE06D7363}}}) {
+        if (std::string_view{endCase} != passing)
+            continue;
+        passedCode = code;
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::PassedInTheWait);
+    }
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
