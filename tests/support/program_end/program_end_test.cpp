@@ -139,6 +139,11 @@ constexpr char lastChanceReached[] = "the system's last chance was reached\n";
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
 constexpr char ownExitJumpCloseTakesAPostedOne[] = "own exit jump posted close";
 constexpr char questionAnswered[] = "the close hook's question was answered\n";
+// The exit procedures hand the CLOSE of that thread's window and then of a second window of its, whose close hook
+// leaves it open, and the second is answered nested inside the tail of the first, after its window was let go.
+constexpr char ownExitNestedClose[] = "own exit nested close";
+constexpr char ownExitJumpNestedClose[] = "own exit jump nested close";
+constexpr char secondCloseReturned[] = "the exit procedure's second close returned\n";
 constexpr char wentOnBeforeTheQuestion[] = "the exit procedure went on before the close hook's question was answered\n";
 // The same thread's close hook, as it answers the exit procedure's CLOSE, makes a run-time error: its dialog is shown,
 // and Close Application chosen in it, as one would while the program closes.
@@ -361,6 +366,20 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramFinishesAHandedCloseThatTakesAPostedOn
         EXPECT_EQ(ended.exitCode, secondProgramResult);
         EXPECT_TRUE(Wrote(ended, questionAnswered)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentOnBeforeTheQuestion)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// The exit procedure's wait for the first CLOSE ends as the window is let go, while that thread is still in the close's
+// tail, and the second CLOSE, whose close hook leaves its window open, is answered nested there and over before the
+// first: the exit procedure's wait for it ends as it has been answered, though the first is answered after it, rather
+// than wait out its bound for a request long over.
+TEST(ProgramEnd, AThreadThatEndsTheProgramAnswersAHandedCloseNestedInAnEarliersTail)
+{
+    for (const char* endCase : {ownExitNestedClose, ownExitJumpNestedClose}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, secondCloseReturned)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
 }
@@ -854,12 +873,64 @@ void CloseTheServedWindowAndSeeTheQuestionAnswered()
     SetEvent(question.wentOn);
 }
 
+// The second window of the opener for the nested CLOSE, and what the two threads tell each other: the opener is held
+// in the tail of the first CLOSE until the exit procedure has handed the second, and the exit procedure waits for the
+// second's end only once the opener is back in its wait for the process's end, both CLOSEs over.
+struct NestedClose {
+    const Description* second = nullptr;
+    std::atomic<reportscreen*> secondObject = nullptr;
+    HANDLE secondHanded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE bothOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} nested;
+
+void LeaveItOpen(reportscreen*) {}
+
+// On the opener, in the first CLOSE's tail, where it paints what the window uncovered: its window was let go before.
+void HoldInTheFirstClosesTail()
+{
+    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&LeaveItOpen));
+    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> backInItsWait{
+        "MsgWaitForMultipleObjectsEx", [] { SetEvent(nested.bothOver); },
+        [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
+            return count == 1 && GetThreadId(handles[0]) == mainThread;
+        }};
+    backInItsWait.Arm(GetCurrentThreadId());
+    WaitForSingleObject(nested.secondHanded, hangBound);
+}
+
+// Run in the close-down, on the thread of the exit procedures.
+void CloseBothWithTheSecondNestedInTheFirstsTail()
+{
+    static const CallHold<BOOL WINAPI(LPMSG, HWND, UINT, UINT, UINT)> paint{
+        "PeekMessageA", HoldInTheFirstClosesTail,
+        [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
+    paint.Arm(served.thread);
+    Mor$CLOSEwindow(served.object);
+    // The second's wait watches the opener's end once it has handed the CLOSE.
+    static const CallHold<BOOL WINAPI(PHANDLE, HANDLE, WAITORTIMERCALLBACK, PVOID, ULONG, ULONG)> handed{
+        "RegisterWaitForSingleObject",
+        [] {
+            SetEvent(nested.secondHanded);
+            WaitForSingleObject(nested.bothOver, hangBound);
+        },
+        {},
+        "kernel32.dll"};
+    handed.Arm(GetCurrentThreadId());
+    Mor$CLOSEwindow(nested.secondObject);
+    Trace(secondCloseReturned);
+}
+
 // The main procedure: starts that thread, and takes messages until the close-down takes this thread over.
 void StartTheOpenerAndWait()
 {
     mainThread = GetCurrentThreadId();
     Mor$RESUME(Mor$START(
         [] {
+            // Below the watched window, which a CLOSE of it would close too.
+            if (nested.second) {
+                nested.secondObject = nested.second->Declare();
+                Mor$OPENwindow(nested.secondObject);
+            }
             OpenWatched();
             if (question.second)
                 OpenASecondWindowAndHaveItsClosePosted();
@@ -1603,6 +1674,12 @@ int RunSecondProgram()
     }
     if (std::string_view{endCase} == ownExitWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::InTheWait);
+    if (std::string_view{endCase} == ownExitNestedClose || std::string_view{endCase} == ownExitJumpNestedClose) {
+        const Description second{decl::Window("Opener's second", decl::At(150, 0, 100, 50))};
+        nested.second = &second;
+        return EndOnTheThreadOfTheWindow(CloseBothWithTheSecondNestedInTheFirstsTail,
+                                         std::string_view{endCase} == ownExitNestedClose ? RTLExit : RTLExitJump);
+    }
     for (const auto& [choosing, end, raises] :
          {std::tuple{ownExitErrorChoosesClose, &RTLExit, Raises::ErrorInTheCloseToTheDialog},
           std::tuple{ownExitJumpErrorChoosesClose, &RTLExitJump, Raises::ErrorInTheCloseToTheDialog}}) {
