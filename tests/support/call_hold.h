@@ -4,6 +4,8 @@
 
 #include "support/import_diversion.h"
 
+#include <morvane/exceptions.h>
+
 #include <windows.h>
 
 #include <atomic>
@@ -74,6 +76,29 @@ private:
     static inline std::atomic<bool> waited = false;
     CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> hold{"MsgWaitForMultipleObjectsEx",
                                                                            [] { waited = true; }};
+};
+
+// Makes the first wait of the library's on a thread that answers sent messages, once the thread is named, raise the
+// long exception with the code, as the program's code that answers a message there may; `inTheWait` is set first.
+class RaiseInWait {
+public:
+    RaiseInWait(int code, HANDLE inTheWait)
+    {
+        raised = code;
+        reached = inTheWait;
+        hold.Arm(0);
+    }
+    RaiseInWait(const RaiseInWait&) = delete;
+    bool Diverted() const { return hold.Diverted(); }
+    void Arm(DWORD thread) const { hold.Arm(thread); }
+
+private:
+    static inline std::atomic<int> raised = 0;
+    static inline std::atomic<HANDLE> reached = nullptr;
+    CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> hold{"MsgWaitForMultipleObjectsEx", [] {
+                                                                               SetEvent(reached);
+                                                                               RaiseLong(raised);
+                                                                           }};
 };
 
 // Tells whether the library has freed one block of memory. Kept, the block is freed only when the watch ends, so that

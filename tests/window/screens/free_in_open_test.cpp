@@ -113,12 +113,8 @@ TEST(FreeInOpen, AFreeAskedInAnOpenIsHandedOverWhenTheHandOversWaitIsUnwound)
 {
     constexpr int programFault = 0x0F3C;
     const OpenInTheHook open;
-    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
-                                                                                     SetEvent(inTheWait);
-                                                                                     RaiseLong(programFault);
-                                                                                 }};
+    const RaiseInWait wait{programFault, inTheWait};
     ASSERT_TRUE(wait.Diverted());
-    wait.Arm(0);
     std::atomic<DWORD> ownThread = 0;
     std::atomic<HWND> openedHwnd = nullptr;
     std::atomic<int> raised = 0;

@@ -49,12 +49,8 @@ TEST(LastUnpin, FreesTheObjectWhenTheProgramUnwindsItsWaitForTheWindowList)
         [](LPMSG, HWND, UINT first, UINT, UINT) { return first == WM_PAINT; }};
     ASSERT_TRUE(paint.Diverted());
     paint.Arm(0);
-    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
-                                                                                     SetEvent(inTheWait);
-                                                                                     RaiseLong(programFault);
-                                                                                 }};
+    const RaiseInWait wait{programFault, inTheWait};
     ASSERT_TRUE(wait.Diverted());
-    wait.Arm(0);
     std::atomic<DWORD> ownThread = 0;
     std::atomic<reportscreen*> own = nullptr;
     std::atomic<int> raised = 0;

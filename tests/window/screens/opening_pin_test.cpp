@@ -56,12 +56,8 @@ TEST(OpeningPin, GoesWithItsNoteWhenTheProgramUnwindsTheOpensEndOutOfItsWait)
         locked = lockedEvent.get();
         hookRaises = raisingHook;
         inTheWait = inTheWaitEvent.get();
-        const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
-                                                                                         SetEvent(inTheWait);
-                                                                                         RaiseLong(programFault);
-                                                                                     }};
+        const RaiseInWait wait{programFault, inTheWait};
         ASSERT_TRUE(wait.Diverted());
-        wait.Arm(0);
         std::atomic<DWORD> ownThread = 0;
         std::atomic<reportscreen*> own = nullptr;
         std::atomic<int> raised = 0;
