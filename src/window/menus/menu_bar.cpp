@@ -22,8 +22,8 @@
 #include <optional>
 #include <string_view>
 
-// The system menus of the MDI client's MDI windows of the library, and of those that are maximized, which the system
-// shows in the bar; `zoomed` is whether any of those windows is maximized, with a system menu or without.
+// The system menus of the MDI client's MDI children, and of those that are maximized, which the system shows in the
+// bar; `zoomed` is whether any of them is maximized, with a system menu or without.
 struct ChildSystemMenus {
     std::vector<HMENU> all;
     std::vector<HMENU> maximized;
@@ -34,18 +34,30 @@ struct ChildSystemMenus {
 
 namespace {
 
-// Gathered from the client's own list of children, which sends nothing and waits for nothing; none while another
+// Whether the child of the client is one whose icon and buttons the system shows in the bar while it is maximized: an
+// MDI child, the library's or one that the program made itself by the system's own calls, but not the system's icon
+// title of a minimized child.
+bool ShowsInTheBar(HWND client, HWND child)
+{
+    return GetParent(child) == client && (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+}
+
+// Gathered from the client's own list of children, which sends nothing and waits for nothing, and read from their
+// handles under the same try of the turn, so that no child listed is destroyed before it is read; none while another
 // thread destroys a window, when the list may not be made.
 std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)
 {
     if (!client)
         return ChildSystemMenus{};
+    const DestroyTurn turn{DestroyTurn::Wait::No};
+    if (!turn.Held())
+        return std::nullopt;
     const std::optional<std::vector<HWND>> children = ClientChildren(client, DestroyTurn::Wait::No);
     if (!children)
         return std::nullopt;
     ChildSystemMenus menus;
     for (const HWND child : *children) {
-        if (GetParent(child) != client || !IsLibraryMdiWindow(child))
+        if (!ShowsInTheBar(client, child))
             continue;
         const bool zoomed = IsZoomed(child);
         menus.zoomed = menus.zoomed || zoomed;

@@ -7,6 +7,10 @@
 #include "window/frame/application_frame.h"
 #include "window/screens/destroy_turn.h"
 
+#include "window/services/dialog_driver.h"
+
+#include "support/import_diversion.h"
+
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
@@ -19,23 +23,49 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace {
 
-// An APPLICATION with a File and a Help menu and two MDI windows that may be maximized, each on a thread of its own and
-// with an icon of its own: First at (0, 0) and Second at (20, 20).
-struct MaximizableWithIcons {
-    MaximizableWithIcons()
+// An APPLICATION with a File and a Help menu, and the bar as it must stand while an MDI window is maximized.
+struct FrameWithMenus {
+    FrameWithMenus()
         : frame{decl::Application(
                     "Frame", decl::At(0, 0, 500, 400), decl::Resize,
                     decl::MenuBar(decl::SubMenu("&File", decl::Feq(1), decl::Item("&Open", decl::Feq(2))),
                                   decl::SubMenu("&Help", decl::Feq(3), decl::Item("&About", decl::Feq(4))))),
                 Mor$paopen},
           own{(Play({}), FrameMenus::Of(frame->hwnd, {"File", "Help"}))},
-          client{ApplicationFrame::Current()->clientHwnd}, bar{GetMenu(frame->hwnd)},
-          first{decl::Window("First", decl::At(0, 0, 150, 80), decl::Max, decl::Resize)},
+          client{ApplicationFrame::Current()->clientHwnd}, bar{GetMenu(frame->hwnd)}
+    {
+    }
+
+    bool Maximized() const { return FrameBarEntries(frame->hwnd, own) == maximizedBar; }
+
+    // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
+    void PassOverTheBar()
+    {
+        Set(2, Prop::Text, "&Open file " + std::to_string(++renames));
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
+    const Owned<HICON> icon{SolidIcon(RGB(0, 120, 40))};
+    const Opened frame;
+    const FrameMenus own;
+    const HWND client;
+    const HMENU bar;
+    int renames = 0;
+};
+
+// Two MDI windows that may be maximized, each on a thread of its own and with an icon of its own: First at (0, 0) and
+// Second at (20, 20).
+struct MaximizableWithIcons : FrameWithMenus {
+    MaximizableWithIcons()
+        : first{decl::Window("First", decl::At(0, 0, 150, 80), decl::Max, decl::Resize)},
           second{decl::Window("Second", decl::At(20, 20, 150, 80), decl::Max, decl::Resize)}
     {
     }
@@ -61,25 +91,8 @@ struct MaximizableWithIcons {
         }) && PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && Maximized(); });
     }
 
-    bool Maximized() const { return FrameBarEntries(frame->hwnd, own) == maximizedBar; }
-
-    // The program renames an entry of the bar, and the frame, laying its frame out, goes over the bar.
-    void PassOverTheBar()
-    {
-        Set(2, Prop::Text, "&Open file " + std::to_string(++renames));
-        SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
-    const Owned<HICON> icon{SolidIcon(RGB(0, 120, 40))};
-    const Opened frame;
-    const FrameMenus own;
-    const HWND client;
-    const HMENU bar;
     MdiThread first;
     MdiThread second;
-    int renames = 0;
 };
 
 // The picture of the bar's entry, which the system keeps as the entry's bitmap.
@@ -162,6 +175,74 @@ TEST(MdiBarDecorations, AnIconThatAPassTakesOutGoesWithThePictureThatTheSystemMa
         ASSERT_TRUE(PumpUntil([&] { return windows.Maximized(); }));
         EXPECT_TRUE(IsBitmap(picture.get()));
     }
+}
+
+// An icon in front of the bar of a pop-up that has been destroyed, as the system leaves one for a maximized child that
+// went while the bar had no buttons; a pass takes it out, and so shows that it has run. Null when the bar did not take
+// it.
+HMENU PutIconOfAGoneChildInFront(HMENU bar, Owned<HBITMAP>& picture)
+{
+    const HMENU popup = CreatePopupMenu();
+    picture.reset(PutIconInFront(bar, popup));
+    Discard(popup);
+    return PictureAt(bar, 0) == picture.get() ? popup : nullptr;
+}
+
+// The system shows the icon and buttons of a maximized MDI child that the program made itself, by the system's own
+// calls, as it does those of a window of the library: the frame's passes keep them, pass after pass.
+TEST(MdiBarDecorations, APassKeepsTheIconAndButtonsOfAMaximizedChildThatTheProgramMadeItself)
+{
+    FrameWithMenus shown;
+    const PlainChildClass plainClass{"PlainInTheBar", DefMDIChildProcA, shown.icon.get()};
+    const HWND plain = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, 0, 0,
+                                        150, 80, shown.client, GetModuleHandleA(nullptr), 0);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(plain) && shown.Maximized(); }));
+    for (int round = 0; round < 3; ++round) {
+        Owned<HBITMAP> picture;
+        ASSERT_TRUE(PutIconOfAGoneChildInFront(shown.bar, picture));
+        shown.PassOverTheBar();
+        ASSERT_TRUE(PumpUntil([&] { return PictureAt(shown.bar, 0) != picture.get(); }));
+        EXPECT_TRUE(shown.Maximized()) << "round " << round;
+        EXPECT_TRUE(IsZoomed(plain));
+    }
+    SaveScreenshot(shown.frame->hwnd, "bar_of_a_plain_child_maximized");
+    SendMessageA(shown.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(plain), 0);
+    EXPECT_TRUE(PumpUntil([&] { return FrameBarFault(shown.frame->hwnd, shown.client, shown.own, "Frame").empty(); }));
+}
+
+// The reads of the system menus of the client's children, counted as the thread that reads one holds the turn to
+// destroy windows and as it does not.
+std::atomic<int> readUnderTheTurn = 0;
+std::atomic<int> readOutsideTheTurn = 0;
+
+HMENU WINAPI CountingSystemMenuReads(HWND window, BOOL revert)
+{
+    static const auto read = reinterpret_cast<decltype(&GetSystemMenu)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetSystemMenu")));
+    if (const ApplicationFrame* frame = ApplicationFrame::Current(); frame && GetParent(window) == frame->clientHwnd)
+        ++(DestroyTurn::HeldHere() ? readUnderTheTurn : readOutsideTheTurn);
+    return read(window, revert);
+}
+
+// A pass reads the client's children under the try of the turn that lists them: a window that another thread
+// destroys meanwhile is either read whole before it goes or not listed at all.
+TEST(MdiBarDecorations, APassReadsTheChildrenUnderTheTurnThatListsThem)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    readUnderTheTurn = 0;
+    readOutsideTheTurn = 0;
+    const LibraryImportDiversion counting{"user32.dll", "GetSystemMenu",
+                                          reinterpret_cast<void*>(&CountingSystemMenuReads)};
+    ASSERT_TRUE(counting.Diverted());
+    Owned<HBITMAP> picture;
+    ASSERT_TRUE(PutIconOfAGoneChildInFront(windows.bar, picture));
+    windows.PassOverTheBar();
+    ASSERT_TRUE(PumpUntil([&] { return PictureAt(windows.bar, 0) != picture.get(); }));
+    EXPECT_GE(readUnderTheTurn.load(), 2) << "the pass read neither child's system menu";
+    EXPECT_EQ(readOutsideTheTurn.load(), 0) << "the pass read a child after it let the turn go";
+    EXPECT_TRUE(windows.Maximized());
 }
 
 // Whether the frame has been posted a rebuild of its bar that it has not taken yet.
