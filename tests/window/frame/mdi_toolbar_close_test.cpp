@@ -205,6 +205,34 @@ DWORD WINAPI RaisingOnceClosing(DWORD count, const HANDLE* handles, DWORD limit,
     return wait(count, handles, limit, wakeMask, flags);
 }
 
+// The system's delivery of a message to another thread's window without waiting for it: on the armed thread, once the
+// armed window has begun to destroy its windows, the call that it hands to the frame's thread to have the system take
+// the window out of the client is kept back, as though the frame's thread had not come to it yet when the close was
+// unwound in the wait that follows. The test delivers it later (DeliverKeptBackCall).
+std::atomic<HWND> keptBackFrom = nullptr;
+std::atomic<LPARAM> keptBackCall = 0;
+
+BOOL WINAPI KeepingBackTheDestroyInTheClient(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto send = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+    if (id == QUERY_FRAMECALL && raisingThread.load() == GetCurrentThreadId() && keptBackCall.load() == 0) {
+        if (const screen* armed = raisingFor.load(); armed && armed->destroyBegun) {
+            keptBackFrom = window;
+            keptBackCall = lParam;
+            return TRUE;
+        }
+    }
+    return send(window, id, wParam, lParam);
+}
+
+// The frame's thread comes to the call kept back, whose caller has gone: it finds nothing to run.
+void DeliverKeptBackCall()
+{
+    if (const LPARAM number = keptBackCall.exchange(0))
+        SendNotifyMessageA(keptBackFrom.exchange(nullptr), QUERY_FRAMECALL, 0, number);
+}
+
 // Closes the window on its own thread, the calling one, armed for the one raise of the diversion in place; what the
 // close raised, if anything.
 std::optional<int> CloseRaisingOnce(screen* window)
@@ -450,6 +478,85 @@ TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIs
     EXPECT_EQ(DestroyedUnderTheTurn::underTurn.load(), 5);
 }
 
+// Closes another thread's maximized window so that the close is unwound in an answer once the window's windows have
+// begun to go (as in the test above), before the frame's thread has come to take the window out of the client: run by
+// the frame's thread before the unwinding settles it, the system's destroying of the window there would restore the
+// window first, as it takes the activation from the maximized child that goes. The window is left hidden and
+// maximized, with no object behind it. Its thread then answers what is sent to it, but takes no posted message, its
+// own destroying among them, until LetItsThreadGo.
+class LeftMaximized {
+public:
+    explicit LeftMaximized(MdiThread& child) : child{child}, hwnd{child.Hwnd()} {}
+    ~LeftMaximized()
+    {
+        SetEvent(goOn.get());
+        DestroyedUnderTheTurn::heldElsewhere = false;
+        turnTakenMeanwhile.reset();
+    }
+    LeftMaximized(const LeftMaximized&) = delete;
+
+    // Maximizes the window and closes it so.
+    void Leave()
+    {
+        ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+        ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hwnd) != FALSE; }));
+        ASSERT_TRUE(raising.Diverted());
+        ASSERT_TRUE(answering.Diverted());
+        ASSERT_TRUE(keepingBack.Diverted());
+        answeringThread = 0;
+        raisingInAnAnswer = true;
+        keptBackCall = 0;
+        child.RunOnThread([&] {
+            screen* const window = child.Window();
+            zoomedBefore = IsZoomed(hwnd) != FALSE;
+            raised = CloseRaisingOnce(window);
+            answeringThread = 0;
+            raisingInAnAnswer = false;
+            closed = true;
+            const HANDLE event = goOn.get();
+            while (MsgWaitForMultipleObjectsEx(1, &event, hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
+                MSG message;
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+            PumpUntil([&] { return !IsWindow(hwnd); });
+            taking = false;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
+        ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
+        ASSERT_NE(keptBackCall.load(), 0) << "the close handed the frame no destroying of the window in the client";
+        DeliverKeptBackCall();
+        DestroyedUnderTheTurn::heldElsewhere = false;
+        turnTakenMeanwhile.reset();
+        ASSERT_TRUE(IsWindow(hwnd)) << "the window left behind went before its thread took its messages";
+        ASSERT_EQ(OwnClassObject(hwnd), nullptr);
+        ASSERT_FALSE(IsWindowVisible(hwnd));
+        ASSERT_TRUE(zoomedBefore.load()) << "the window was not maximized as its close began";
+        ASSERT_TRUE(IsZoomed(hwnd)) << "the window left behind was restored before the frame was asked to restore it";
+    }
+
+    // The window's thread takes its messages again, and with them its window's destroying.
+    [[nodiscard]] bool LetItsThreadGo()
+    {
+        SetEvent(goOn.get());
+        return PumpUntil([&] { return !taking.load(); });
+    }
+
+private:
+    MdiThread& child;
+    const HWND hwnd;
+    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                         reinterpret_cast<void*>(&RaisingOnceDestroying)};
+    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
+                                           reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
+    const LibraryImportDiversion keepingBack{"user32.dll", "SendNotifyMessageA",
+                                             reinterpret_cast<void*>(&KeepingBackTheDestroyInTheClient)};
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> zoomedBefore = false;
+    std::atomic<bool> closed = false;
+    std::atomic<bool> taking = true;
+    std::optional<int> raised;
+};
+
 // As above, with the window maximized: the window left behind stays maximized in the system's eyes, and has no object
 // behind it, until its thread destroys it. Meanwhile the frame restores the client's children (here as it is asked to
 // restore that window itself), and it may not take the left window for one that the program made: shown and restored,
@@ -460,70 +567,17 @@ TEST(MdiToolbarClose, AMaximizedWindowLeftByACloseUnwoundInAnAnswerStaysOutOfSig
     ASSERT_NO_FATAL_FAILURE(watched.Settle());
     MdiThread& child = *watched.child;
     const HWND hwnd = child.Hwnd();
-    const HWND client = systemSettings.mdiClientWindow;
-    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
-    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hwnd) != FALSE; }));
+    LeftMaximized left{child};
+    ASSERT_NO_FATAL_FAILURE(left.Leave());
 
-    const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
-                                         reinterpret_cast<void*>(&RaisingOnceDestroying)};
-    ASSERT_TRUE(raising.Diverted());
-    answeringThread = 0;
-    raisingInAnAnswer = true;
-    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
-                                           reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
-    ASSERT_TRUE(answering.Diverted());
-    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> zoomedBefore = false;
-    std::atomic<bool> closed = false;
-    std::atomic<bool> taking = true;
-    std::optional<int> raised;
-    struct LetGo {
-        HANDLE goOn;
-        ~LetGo()
-        {
-            SetEvent(goOn);
-            DestroyedUnderTheTurn::heldElsewhere = false;
-            turnTakenMeanwhile.reset();
-        }
-    } const letGo{goOn.get()};
-    // After the close the thread answers what is sent to it, but takes no posted message, its own destroying among
-    // them, until the test has had the frame restore the children.
-    child.RunOnThread([&] {
-        screen* const window = child.Window();
-        zoomedBefore = IsZoomed(hwnd) != FALSE;
-        raised = CloseRaisingOnce(window);
-        answeringThread = 0;
-        raisingInAnAnswer = false;
-        closed = true;
-        const HANDLE event = goOn.get();
-        while (MsgWaitForMultipleObjectsEx(1, &event, hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        PumpUntil([&] { return !IsWindow(hwnd); });
-        taking = false;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
-    ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
-    DestroyedUnderTheTurn::heldElsewhere = false;
-    turnTakenMeanwhile.reset();
-    ASSERT_TRUE(IsWindow(hwnd)) << "the window left behind went before its thread took its messages";
-    ASSERT_EQ(OwnClassObject(hwnd), nullptr);
-    ASSERT_FALSE(IsWindowVisible(hwnd));
-    ASSERT_TRUE(zoomedBefore.load()) << "the window was not maximized as its close began";
-    // The close may restore the window before the hide, as the frame takes the window out of the client; what this
-    // test shows is only there when it did not.
-    if (!IsZoomed(hwnd))
-        GTEST_SKIP() << "the close restored the window before it was left behind";
-
-    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+    SendMessageA(systemSettings.mdiClientWindow, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
     EXPECT_FALSE(IsWindowVisible(hwnd)) << "the frame showed the window left behind again";
-    SetEvent(goOn.get());
-    EXPECT_TRUE(PumpUntil([&] { return !taking.load(); }));
+    EXPECT_TRUE(left.LetItsThreadGo());
     EXPECT_FALSE(IsWindow(hwnd)) << "the window left behind stays once its thread takes its messages";
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
+
 // A close unwound in its wait for the turn, which another thread holds, leaves the window open: its toolbar, hidden as
 // the close began, is shown on the frame again, and the frame lays its client out below it.
 TEST(MdiToolbarClose, AToolbarHiddenByACloseUnwoundBeforeTheWindowsGoIsShownAgain)
