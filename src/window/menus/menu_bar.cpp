@@ -23,7 +23,8 @@
 #include <string_view>
 
 // The system menus of the MDI client's MDI children, and of those that are maximized, which the system shows in the
-// bar; `zoomed` is whether any of them is maximized, with a system menu or without.
+// bar; `zoomed` is whether any of them is maximized, with a system menu or without. A window left by a close counts as
+// maximized never.
 struct ChildSystemMenus {
     std::vector<HMENU> all;
     std::vector<HMENU> maximized;
@@ -34,12 +35,19 @@ struct ChildSystemMenus {
 
 namespace {
 
-// Whether the child of the client is one whose icon and buttons the system shows in the bar while it is maximized: an
-// MDI child, the library's or one that the program made itself by the system's own calls, but not the system's icon
-// title of a minimized child.
-bool ShowsInTheBar(HWND client, HWND child)
+// An MDI child of the client, whose icon and buttons the system shows in the bar while it is maximized: the library's
+// or one that the program made itself by the system's own calls, but not the system's icon title of a minimized child.
+bool IsMdiChildOf(HWND client, HWND child)
 {
     return GetParent(child) == client && (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+}
+
+// A window of the library's that a close left hidden, with no object behind it, for its thread to destroy: out of
+// sight and never shown again, it keeps no icon or buttons in the bar meanwhile, maximized or not. Its system menu is
+// still that of one of the client's children, which tells its icon from one that the program put in front of the bar.
+bool IsLeftByAClose(HWND child)
+{
+    return !OwnClassObject(child) && IsLibraryMdiWindow(child);
 }
 
 // Gathered from the client's own list of children, which sends nothing and waits for nothing, and read from their
@@ -57,9 +65,9 @@ std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)
         return std::nullopt;
     ChildSystemMenus menus;
     for (const HWND child : *children) {
-        if (!ShowsInTheBar(client, child))
+        if (!IsMdiChildOf(client, child))
             continue;
-        const bool zoomed = IsZoomed(child);
+        const bool zoomed = IsZoomed(child) && !IsLeftByAClose(child);
         menus.zoomed = menus.zoomed || zoomed;
         const HMENU system = GetSystemMenu(child, FALSE);
         if (!system)

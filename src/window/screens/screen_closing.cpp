@@ -137,6 +137,14 @@ void DestroyMdiToolbar(const screen* window)
     DestroyOwnWindow(window->toolbar->ToolbarHwnd());
 }
 
+// The frame's pass lists the client's children, which it may do only while no thread destroys a window: it is asked
+// for once none does, and then runs from the frame's loop.
+void AskFrameToPassOverItsBar()
+{
+    if (const HWND frame = systemSettings.frameWindow)
+        PostWhenNoneDestroys(frame, QUERY_REFRESHMENU, TRUE, 0);
+}
+
 // What is left of the window's own windows goes where this thread may not wait for the turn, and they go under it all
 // the same: another thread may be listing them now, the toolbar among the frame's descendants and the window among the
 // client's children (the client having forgotten it takes it out of no list of the system's). They go hidden, without
@@ -160,6 +168,11 @@ void LeaveOwnWindowsToTheTurn(const screen* window)
                      SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The window's client, and the rest of its descendants, go with it.
     PostWhenNoneDestroys(hwnd, QUERY_DESTROYSELF, 0, 0);
+    // A maximized MDI window left so keeps its icon and buttons in the frame's bar, the system's MDI code having never
+    // taken it out of the client: the frame's pass over its bar, which counts no window left by a close, takes them
+    // out.
+    if (window->IsMDIChild())
+        AskFrameToPassOverItsBar();
 }
 
 // The window's own windows go; those of another thread survive, and must not lead to the object any more.
@@ -228,10 +241,15 @@ void DestroyWindows(screen* window)
 void DestroyLeftWindow(HWND window)
 {
     const DestroyTurn turn{WaitUnlessAnswering()};
-    if (turn.Held())
-        DestroyOwnWindow(window);
-    else
+    if (!turn.Held()) {
         PostWhenNoneDestroys(window, QUERY_DESTROYSELF, 0, 0);
+        return;
+    }
+    const bool mdiWindow = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+    DestroyOwnWindow(window);
+    // What the system did to the frame's bar as the window went is tidied by the frame's next pass.
+    if (mdiWindow)
+        AskFrameToPassOverItsBar();
 }
 
 WindowCondition screen::CloseStatus() const

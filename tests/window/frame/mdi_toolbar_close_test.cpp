@@ -19,6 +19,7 @@
 #include "window/services/dialog_driver.h"
 
 #include "support/call_hold.h"
+#include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 
 #include <morvane/exceptions.h>
@@ -28,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -513,8 +516,9 @@ public:
             answeringThread = 0;
             raisingInAnAnswer = false;
             closed = true;
+            // Bounded against a hang beyond the test's own waits, which end first.
             const HANDLE event = goOn.get();
-            while (MsgWaitForMultipleObjectsEx(1, &event, hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
+            while (MsgWaitForMultipleObjectsEx(1, &event, 2 * hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
                 MSG message;
                 PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             }
@@ -574,6 +578,53 @@ TEST(MdiToolbarClose, AMaximizedWindowLeftByACloseUnwoundInAnAnswerStaysOutOfSig
     EXPECT_FALSE(IsWindowVisible(hwnd)) << "the frame showed the window left behind again";
     EXPECT_TRUE(left.LetItsThreadGo());
     EXPECT_FALSE(IsWindow(hwnd)) << "the window left behind stays once its thread takes its messages";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The maximized window left so keeps no icon or buttons in the frame's bar: out of sight, it can be neither restored
+// nor closed from there. The frame's bar loses them once no thread destroys a window, while the window is still there,
+// and stays so once its thread has destroyed it.
+TEST(MdiToolbarClose, AMaximizedWindowLeftByACloseUnwoundInAnAnswerLeavesNoIconOrButtonsInTheBar)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Help", Feq(3), Item("&About", Feq(4))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
+    MdiThread child{Window("Own", At(10, 10, 150, 80), Max, Resize)};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    const HWND hwnd = child.Hwnd();
+    const std::vector<std::string> maximizedBar{"icon", "File", "Help", "minimize", "restore", "close"};
+    const std::vector<std::string> restoredBar{"File", "Help"};
+    LeftMaximized left{child};
+    ASSERT_NO_FATAL_FAILURE(left.Leave());
+
+    // The frame's loop, which the test does not run, refreshes the bar as it falls idle.
+    const auto refreshed = [&](const std::function<bool()>& done) {
+        return PumpUntil([&] {
+            ApplicationFrame::Current()->IdleRefresh();
+            return done();
+        });
+    };
+    EXPECT_TRUE(refreshed([&] { return FrameBarEntries(frame->hwnd, own) == restoredBar; }))
+        << "the bar keeps the icon and buttons of the window left behind: " << [&] {
+               std::string entries;
+               for (const std::string& entry : FrameBarEntries(frame->hwnd, own))
+                   entries += entry + " ";
+               return entries;
+           }();
+    EXPECT_TRUE(IsWindow(hwnd) && IsZoomed(hwnd));
+    // Once the frame has painted what changed.
+    EXPECT_TRUE(PumpUntil([] { return (GetQueueStatus(QS_PAINT) & QS_PAINT) == 0; }));
+    SaveScreenshot(frame->hwnd, "bar_with_a_maximized_window_left");
+    EXPECT_TRUE(left.LetItsThreadGo());
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(refreshed([&] {
+        return FrameBarFault(frame->hwnd, systemSettings.mdiClientWindow, own, "Frame").empty();
+    })) << FrameBarFault(frame->hwnd, systemSettings.mdiClientWindow, own, "Frame");
+    SaveScreenshot(frame->hwnd, "bar_after_the_window_left_went");
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
