@@ -311,6 +311,13 @@ bool menubar::BeginPass()
 
 void menubar::EndPass()
 {
+    // A pass that could not list the client's children is made again, as a pass over the bar as it stands rather than a
+    // forced rebuild: the bar is left due for one, which the frame's refresh then finds, once no thread destroys a
+    // window. Marked before the bar is let go, so that a frame woken by that finds it so.
+    if (std::exchange(tidyRefused_, false)) {
+        SetDirty(true);
+        PostWhenNoneDestroys(systemSettings.frameWindow, QUERY_REFRESHMENU, FALSE, 0);
+    }
     Unfreeze(nullptr, false); // without a window, wakes the frame itself: it only posts
     // The frame's loop runs the pass that takes out what this one left.
     if (std::exchange(tidyLeft_, false))
@@ -329,10 +336,10 @@ void menubar::TidyMdiItems()
     // The pass reads the windows from their handles and asks their objects nothing: another thread's window may be
     // closed and freed at any moment. While another thread destroys a window the client's children cannot be listed,
     // and a pass that did not know them could take a maximized child's icon and buttons for stale ones: it leaves the
-    // bar as it is, and the frame's loop runs another once no thread destroys a window.
+    // bar as it is, and the frame's loop runs another once no thread destroys a window (EndPass).
     const std::optional<ChildSystemMenus> listed = SystemMenusOfChildren(frame->clientHwnd);
     if (!listed) {
-        PostWhenNoneDestroys(systemSettings.frameWindow, QUERY_REFRESHMENU, TRUE, 0);
+        tidyRefused_ = true;
         return;
     }
     const ChildSystemMenus& systemMenus = *listed;

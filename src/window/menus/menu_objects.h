@@ -264,6 +264,7 @@ private:
     mutable PlainDataMutex leavingLock_{"a menu bar's decorations left for a later pass"};
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out
+    bool tidyRefused_ = false;       // the pass could not list the client's children: another thread destroyed a window
     // The pictures of the icons in front of the bar that the last pass knew for the system's, since their pop-ups were
     // the system menus of the client's children then: once such a child has gone, its icon's picture is still known to
     // be the system's, not the program's. Read and written by the passes alone, one at a time (MenuHandle::Prepare).

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,15 +246,18 @@ TEST(MdiBarDecorations, APassReadsTheChildrenUnderTheTurnThatListsThem)
     EXPECT_TRUE(windows.Maximized());
 }
 
-// Whether the frame has been posted a rebuild of its bar that it has not taken yet.
-bool RefreshPosted(HWND frame)
+// The rebuild of its bar posted to the frame that it has not taken yet: whether it is forced. None when none waits.
+std::optional<bool> RefreshPosted(HWND frame)
 {
     MSG waiting;
-    return PeekMessageA(&waiting, frame, QUERY_REFRESHMENU, QUERY_REFRESHMENU, PM_NOREMOVE) && waiting.wParam != 0;
+    if (!PeekMessageA(&waiting, frame, QUERY_REFRESHMENU, QUERY_REFRESHMENU, PM_NOREMOVE))
+        return std::nullopt;
+    return waiting.wParam != 0;
 }
 
 // While another thread destroys a window, the client's children cannot be listed: a pass leaves the bar as it is, and
-// the frame runs another once the turn is free, which takes out what the system left.
+// the frame runs another once the turn is free, which takes out what the system left. That is the pass made again, a
+// rebuild of the bar as it stands, not a forced one.
 TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForTheNextOne)
 {
     MaximizableWithIcons windows;
@@ -268,12 +272,14 @@ TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForThe
         DispatchPosted();
         EXPECT_TRUE(InBar(windows.bar, popup));
         EXPECT_TRUE(IsZoomed(windows.first.Hwnd()));
-        EXPECT_FALSE(RefreshPosted(windows.frame->hwnd));
+        EXPECT_EQ(RefreshPosted(windows.frame->hwnd), std::nullopt);
     }
-    // The frame's loop, which the test does not run, would take the message and go over the bar; the wait leaves it
-    // in the queue.
-    ASSERT_TRUE(WaitServingSentMessages([&] { return RefreshPosted(windows.frame->hwnd); }));
-    windows.PassOverTheBar();
+    // The frame's loop, which the test does not run, would take the message and go over the bar as it falls idle; the
+    // wait leaves it in the queue.
+    ASSERT_TRUE(WaitServingSentMessages([&] { return RefreshPosted(windows.frame->hwnd).has_value(); }));
+    EXPECT_EQ(RefreshPosted(windows.frame->hwnd), false) << "the pass is made again as a forced rebuild";
+    DispatchPosted();
+    ApplicationFrame::Current()->IdleRefresh();
     EXPECT_FALSE(InBar(windows.bar, popup));
     EXPECT_TRUE(windows.Maximized());
     EXPECT_FALSE(IsBitmap(picture));
