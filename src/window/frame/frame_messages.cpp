@@ -106,7 +106,8 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     if (msg.msg == QUERY_REFRESHMENU) {
         UseShownBar([&](WindowMenuBar& bar) {
             bar.refreshDue = true;
-            refreshForce = (msg.wParam & 0xFF) != 0;
+            // A forced rebuild not made yet stays forced whatever refresh is asked after it.
+            refreshForce = refreshForce || (msg.wParam & 0xFF) != 0;
             WakeAcceptLoop(this);
         });
         return msg.Answer();

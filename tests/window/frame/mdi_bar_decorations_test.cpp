@@ -285,4 +285,23 @@ TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForThe
     EXPECT_FALSE(IsBitmap(picture));
 }
 
+// A forced rebuild of its bar that the frame has not made yet stays forced when a refresh that is not forced comes
+// after it (a pass made again, above): the frame makes it as it falls idle, though nothing in the bar has changed.
+TEST(MdiBarDecorations, AForcedRebuildStaysForcedWhenARefreshThatIsNotComesAfterIt)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    ApplicationFrame* const frame = ApplicationFrame::Current();
+    DispatchPosted();
+    frame->IdleRefresh();
+    Owned<HBITMAP> picture;
+    ASSERT_TRUE(PutIconOfAGoneChildInFront(windows.bar, picture));
+    PostMessageA(windows.frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
+    PostMessageA(windows.frame->hwnd, QUERY_REFRESHMENU, FALSE, 0);
+    DispatchPosted();
+    frame->IdleRefresh();
+    EXPECT_NE(PictureAt(windows.bar, 0), picture.get()) << "the forced rebuild was not made";
+    EXPECT_TRUE(windows.Maximized());
+}
+
 } // namespace
