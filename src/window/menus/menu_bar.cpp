@@ -23,8 +23,8 @@
 #include <string_view>
 
 // The system menus of the MDI client's MDI children, and of those that are maximized, which the system shows in the
-// bar; `zoomed` is whether any of them is maximized, with a system menu or without. A window left by a close counts as
-// maximized never.
+// bar; `zoomed` is whether any of them is maximized, with a system menu or without. A window left by a close never
+// counts as maximized.
 struct ChildSystemMenus {
     std::vector<HMENU> all;
     std::vector<HMENU> maximized;

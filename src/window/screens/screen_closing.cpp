@@ -138,7 +138,8 @@ void DestroyMdiToolbar(const screen* window)
 }
 
 // The frame's pass lists the client's children, which it may do only while no thread destroys a window: it is asked
-// for once none does, and then runs from the frame's loop.
+// for once none does, and then runs from the frame's loop. This thread cannot mark the frame's bar due for it, so the
+// rebuild asked for is a forced one.
 void AskFrameToPassOverItsBar()
 {
     if (const HWND frame = systemSettings.frameWindow)
