@@ -6,6 +6,7 @@
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/import_diversion.h"
+#include "support/language_threads.h"
 #include "support/queues.h"
 #include "support/test_thread.h"
 #include "support/values.h"
@@ -1016,6 +1017,45 @@ TEST(ReportThreads, AThreadWaitingToRecordABandLetsTheThreadLockGoToTheRecording
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the thread waiting for the band kept the thread lock";
     EXPECT_EQ(recordedPages, 1u);
     EXPECT_EQ(otherPages, 1u);
+}
+
+// The thread on which the program's flush procedure last ran.
+std::atomic<DWORD> flushedOn = 0;
+
+int MOR_CDECL NoteFlushingThread(int)
+{
+    flushedOn = GetCurrentThreadId();
+    return 0;
+}
+
+// What a report records is its own thread's: another thread's read and change of its properties are made there, the
+// flush of its stored preview among them, whose page procedure runs where the flush is made. The report's thread
+// answers them only in its wait for the other thread's end.
+TEST(ReportThreads, AnotherThreadReadsAndChangesAReportOnTheReportsOwnThread)
+{
+    int value = 1;
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)))}};
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 0);
+    ASSERT_EQ(report.Pages().size(), 1u);
+    Set(report.get(), Prop::Text, "Owner's job");
+    Set(report.get(), Prop::FlushPageNumFunc, std::to_string(reinterpret_cast<std::uintptr_t>(&NoteFlushingThread)));
+    flushedOn = 0;
+    std::string read;
+    DWORD otherThread = 0;
+    {
+        const Started other{[&] {
+            otherThread = GetCurrentThreadId();
+            read = Get(report.get(), Prop::Text);
+            Set(report.get(), Prop::FlushPreview, 1);
+        }};
+    }
+    EXPECT_EQ(read, "Owner's job");
+    EXPECT_NE(flushedOn.load(), 0u) << "the flush never ran";
+    EXPECT_NE(flushedOn.load(), otherThread) << "the report was flushed on the thread that set the property";
+    EXPECT_EQ(flushedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(Get(report.get(), Prop::FlushPreview), "1");
+    Mor$CLOSEwindow(report.get());
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "foundation/system/system_settings.h"
 #include "reports/report/smart_string.h"
 #include "reports/printers/printer_object.h"
+#include "window/builtins/targets.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/errors.h>
+#include <morvane/events.h>
 #include <morvane/fonts.h>
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
@@ -40,6 +43,12 @@ LRESULT CALLBACK ReportWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     }
     case WM_CTLCOLORDLG: return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    case QUERY_PROPERTY:
+        // Another thread's property access or drawing statement, made here on the report's own thread.
+        if (reportscreen* report = ReportOfWindow(hwnd))
+            RunHandedAccess(report, wParam, lParam);
+        return 0;
+    case WM_NCDESTROY: DropPostedChanges(hwnd); return DefWindowProcA(hwnd, message, wParam, lParam);
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
@@ -106,6 +115,8 @@ void report::Create(const Dwindow* record)
                            systemSettings.libraryInstance, nullptr);
     if (!hwnd)
         RaiseLong(static_cast<int>(Error::CannotOpenWindow));
+    AcceptPostedChanges(hwnd);
+    SetReportOfWindow(hwnd, this);
     FreeSettings(settings);
     settings = {};
     PrinterCopySettings(&settings);
@@ -240,6 +251,7 @@ void report::Close()
     for (const auto& section : sections)
         section->children.DestroyChildren();
     totals.clear();
+    SetReportOfWindow(hwnd, nullptr);
     DestroyWindow(std::exchange(hwnd, nullptr));
     breaks.clear();
     sections.clear();

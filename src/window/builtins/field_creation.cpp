@@ -344,7 +344,7 @@ void Cloning::FromFrame(reportscreen* window)
 // the frame's changes of it reach that window whatever it lends.
 void Cloning::Lent(HWND sourceWindow, reportscreen* window)
 {
-    // A report takes no handed access: this thread is handed the making through a window of its own.
+    // A report's thread is handed the making through a screen of its own.
     const HWND maker = window->IsScreen() ? window->hwnd : PostableWindowOfThread(GetCurrentThreadId());
     if (!maker)
         return;
@@ -376,8 +376,8 @@ int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* so
     WithTargetWindow(TargetUse::AwaitedChange, true, [&clone, sourceWindow](reportscreen* window, int) {
         if (!sourceWindow)
             return clone.From(window, window->GetFieldData(clone.source));
-        // Whose the source window is, under the window list: the target's thread reads its own windows and the
-        // reports that it is given; another thread's window is read by that thread, the frame's inside a copy.
+        // Whose the source window is, under the window list: the target's thread reads its own windows; another
+        // thread's window or report is read by that thread, the frame's inside a copy.
         const NamedWindowFound from = FindNamedWindow(sourceWindow);
         if (from.own)
             clone.From(window, from.own->GetFieldData(clone.source));

@@ -8,6 +8,7 @@
 #include "foundation/threads/thread_lock.h"
 #include "window/frame/mdi_lock.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
@@ -51,16 +52,22 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
 
 namespace {
 
+// Whether the handle leads to the window's object: a screen's window, or a report's hidden window.
+bool LeadsToWindow(HWND handle, const reportscreen* window)
+{
+    return handle && (window->IsScreen() ? OwnClassObject(handle) == window : ReportOfWindow(handle) == window);
+}
+
 // Under the window list, or for the calling thread's own window.
 NamedWindowFound NamedWindowAsItStands(reportscreen* window)
 {
     const WindowCondition status = WindowStatus(window);
     if (status != WindowCondition::Open)
         return {.status = status, .window = window};
-    if (!IsOtherThreadsWindow(window) || !window->IsScreen())
+    if (!IsOtherThreadsWindow(window))
         return {.status = status, .window = window, .own = window};
     const HWND handle = window->hwnd;
-    return {.status = status, .window = window, .otherThreads = OwnClassObject(handle) == window ? handle : nullptr};
+    return {.status = status, .window = window, .otherThreads = LeadsToWindow(handle, window) ? handle : nullptr};
 }
 
 // Compares the window's state with the caller's own only: another thread's state may be freed as its thread ends.
@@ -240,7 +247,7 @@ void EndSent(LPARAM number)
     posted.sentEnded.Notify();
 }
 
-void RunInOwnErrorState(screen* window, WindowAccess& access)
+void RunInOwnErrorState(reportscreen* window, WindowAccess& access)
 {
     // The thread's own state comes back also when the access unwinds, as program code run by a control it destroys
     // may raise.
@@ -256,7 +263,7 @@ void RunInOwnErrorState(screen* window, WindowAccess& access)
 enum class LentFields { Awaited, NotAwaited };
 
 // Made only on a window still open once the wait, if any, is over.
-void RunIfOpen(screen* window, WindowAccess& access, LentFields lent)
+void RunIfOpen(reportscreen* window, WindowAccess& access, LentFields lent)
 {
     if (lent == LentFields::Awaited && access.ChangesWindow())
         WaitForLentFields(window);
@@ -320,7 +327,7 @@ screen* OtherThreadsWindowOfControl(HWND control)
     return nullptr;
 }
 
-void RunHandedAccess(screen* window, WPARAM how, LPARAM number)
+void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM number)
 {
     if (how == HandedPosted) {
         const std::unique_ptr<WindowAccess> copy = TakePostedChange(window->hwnd, number);
@@ -420,10 +427,10 @@ TargetFound FoundUnderTheList(reportscreen* window, int control)
 {
     if (!window->state)
         return {.onNoThread = true};
-    if (window->state->IsCallingThread() || !window->IsScreen())
+    if (window->state->IsCallingThread())
         return {.own = window, .control = control};
     const HWND handle = window->hwnd;
-    return {.otherThreads = handle && OwnClassObject(handle) == window ? handle : nullptr, .control = control};
+    return {.otherThreads = LeadsToWindow(handle, window) ? handle : nullptr, .control = control};
 }
 
 template <typename Window>

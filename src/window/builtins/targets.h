@@ -13,16 +13,17 @@
 // The window that a property access or STATUS names, with null the thread's target window (else the application
 // frame), and its status. Another thread's window is found and its status decided under the window list, where it has
 // not closed (its close forgets it as every thread's target under the same lock) and cannot be freed; an open screen
-// of another thread is then named by its handle alone, which its thread looks up again as the access reaches it, so
-// that one that closes meanwhile is left alone and a read of it answers as one of no window does. The calling thread's
-// own current window, which only it closes, is looked at with no lock, as is a given window of its own.
+// of another thread, or a report of another thread by its hidden window, is then named by its handle alone, which its
+// thread looks up again as the access reaches it, so that one that closes meanwhile is left alone and a read of it
+// answers as one of no window does. The calling thread's own current window, which only it closes, is looked at with
+// no lock, as is a given window of its own.
 struct NamedWindowFound {
     WindowCondition status = WindowCondition::BadReference;
     // The window found, for a compare only once the list is let go, unless it is `own`.
     const reportscreen* window = nullptr;
-    // Open, and the caller's to work on: its own window, or a report.
+    // Open, and the caller's to work on: its own window.
     reportscreen* own = nullptr;
-    // Another thread's open screen.
+    // Another thread's open screen or report.
     HWND otherThreads = nullptr;
 };
 NamedWindowFound FindNamedWindow(reportscreen* window);
@@ -96,8 +97,9 @@ screen* OtherThreadsWindowOfControl(HWND control);
 // the window's thread makes after the copies posted to the window before it. One sent under the lock is made after the
 // copies posted to the window up to the last that its caller posted there, as far as none of them waits for the lock.
 enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };
-// The window's thread's side of it: for a posted change it takes the copy back from those posted.
-void RunHandedAccess(screen* window, WPARAM how, LPARAM access);
+// The window's thread's side of it: for a posted change it takes the copy back from those posted. A report's hidden
+// window answers it too, for its report.
+void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM access);
 // Frees what was posted to a window that is being destroyed, unmade; what is posted to it afterwards is freed at once.
 void DropPostedChanges(HWND window);
 // Lets changes be posted to a window made with a handle that a destroyed one had.
@@ -123,8 +125,8 @@ enum class TargetUse { Read, Change, AwaitedChange };
 // change does nothing and a read answers as for none, and neither the thread's own window nor the frame stands in for
 // it. A change made under the MDI lock is posted as a copy. So a change keeps what it needs by value, and only a read
 // may write to its caller's stack. With `frameWhenNone`, a thread without a target window works on the application
-// frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another
-// thread, which takes no handed access, is used on the calling thread.
+// frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another thread
+// is handed to its thread in the same way, by its hidden window.
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
 // Hands a built-in to the thread of another thread's open screen, named by its handle, as WithTargetWindow hands one
 // to a target's thread, and waits for it; the built-in is given the window found open there, and no control.

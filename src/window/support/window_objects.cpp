@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view classPrefix = "Mor";
 constexpr int ownObjectOffset = 0;
+constexpr char reportPropertyName[] = "MorReport";
 constexpr int captionIconOffset = sizeof(screen*);
 static_assert(captionIconOffset + static_cast<int>(sizeof(HICON)) == screenWindowExtraBytes);
 constexpr int extraObjectOffset = DLGWINDOWEXTRA;
@@ -147,6 +148,19 @@ HICON KeptCaptionIcon(HWND window)
     const bool screenWindow = std::string_view{start} == screenClassPrefix;
     return screenWindow && OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
                                                   : nullptr;
+}
+
+void SetReportOfWindow(HWND window, reportscreen* report)
+{
+    if (report)
+        SetPropA(window, reportPropertyName, report);
+    else
+        RemovePropA(window, reportPropertyName);
+}
+
+reportscreen* ReportOfWindow(HWND window)
+{
+    return IsOwnProcessWindow(window) ? static_cast<reportscreen*>(GetPropA(window, reportPropertyName)) : nullptr;
 }
 
 screen* GetExtraObject(HWND window)

@@ -25,5 +25,12 @@ void KeepCaptionIcon(HWND window, HICON icon);
 // Null for a window of another kind and for one that is gone.
 HICON KeptCaptionIcon(HWND window);
 
+class reportscreen;
+// A report's hidden window leads to its report while the report is open, so that another thread's access to the report
+// is handed to the report's thread by the handle, as a screen's is. Null for a window of another kind, and once the
+// report has let its window go (set with null).
+void SetReportOfWindow(HWND window, reportscreen* report);
+reportscreen* ReportOfWindow(HWND window);
+
 // The control of a window that this thread owns, or null: another thread's control may be freed while it is read.
 control* OwnThreadControl(HWND window);

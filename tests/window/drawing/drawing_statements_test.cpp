@@ -4,6 +4,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/run_files.h"
+#include "support/language_threads.h"
 #include "support/window/painted_letters.h"
 #include "support/window/window_script.h"
 
@@ -368,30 +369,45 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
     Mor$freewindow(report);
 }
 
-// Aimed at the report itself, not at one of its bands, the drawing reaches the page too.
+// Aimed at the report itself, not at one of its bands, the drawing reaches the page too: drawn on the report's own
+// thread, or by another thread whose target the report is, which hands the drawing to the report's thread.
 TEST(DrawingStatements, TheReportsOwnDrawingIsPrinted)
 {
-    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
-    const Description description{
-        Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)), Detail(Feq(detailFeq), At(0, 0, 300, 200)))};
-    reportscreen* report = description.Declare(Mor$propen);
-    Mor$OPENwindow(report);
-    Mor$SETTARGET(report, 0);
-    Mor$PushCString("on the report");
-    Mor$BOX(10, 10, 50, 50, Red, 0);
-    Mor$SETTARGET(nullptr, 0);
-    Mor$PRINTreport(report, detailFeq);
-    Mor$ENDPAGE(report, 0);
-    std::string names = pages.Column("Name");
-    names = names.substr(0, names.find(' '));
-    ASSERT_FALSE(names.empty());
-    const std::vector<unsigned char> page = ReadPreviewFile(names).metafile;
-    std::vector<std::string> found;
-    for (const PageComment& comment : CommentsOf(page))
-        if (comment.keyword == "BOX")
-            found.push_back(comment.text);
-    EXPECT_EQ(found, std::vector<std::string>{"on the report"});
-    Mor$freewindow(report);
+    for (const bool byAnotherThread : {false, true}) {
+        SCOPED_TRACE(byAnotherThread ? "drawn by another thread" : "drawn by the report's thread");
+        DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+        const Description description{
+            Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)), Detail(Feq(detailFeq), At(0, 0, 300, 200)))};
+        reportscreen* report = description.Declare(Mor$propen);
+        Mor$OPENwindow(report);
+        const auto draw = [report] {
+            Mor$SETTARGET(report, 0);
+            Mor$PushCString("on the report");
+            Mor$BOX(10, 10, 50, 50, Red, 0);
+            Mor$SETTARGET(nullptr, 0);
+        };
+        if (byAnotherThread) {
+            const Started other{[&] {
+                // A thread with a window of its own, as a thread that draws has.
+                const Opened own{White()};
+                draw();
+            }};
+        } else {
+            draw();
+        }
+        Mor$PRINTreport(report, detailFeq);
+        Mor$ENDPAGE(report, 0);
+        std::string names = pages.Column("Name");
+        names = names.substr(0, names.find(' '));
+        ASSERT_FALSE(names.empty());
+        const std::vector<unsigned char> page = ReadPreviewFile(names).metafile;
+        std::vector<std::string> found;
+        for (const PageComment& comment : CommentsOf(page))
+            if (comment.keyword == "BOX")
+                found.push_back(comment.text);
+        EXPECT_EQ(found, std::vector<std::string>{"on the report"});
+        Mor$freewindow(report);
+    }
 }
 
 } // namespace
