@@ -3,6 +3,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_life.h"
@@ -28,8 +29,9 @@ namespace {
 // thread's end: one that ends before its last unpin never frees the object, and the program asks no second time. The
 // watch is listed before the mark is set, so that the object going by that pin, which may come as soon as the mark
 // is there, finds it and takes the window off it (ForgetWatchedFrees). Once the thread has ended, the system's wait
-// takes the object over as a second free would (see HandToOwnThread) and frees it; the watch then goes with it. The
-// wait's callback alone deletes the watch, so it never reads one that has gone.
+// takes the object over as a second free would (see HandToOwnThread) and frees it; the watch then goes with it. A
+// watch stays listed until its wait's callback runs, also once its window has gone: whoever takes it off the list, that
+// callback or the library as it is let go (EndThreadEndWatches), deletes it, so neither reads one that has gone.
 struct WatchedFree {
     reportscreen* window; // null once the object has gone, or the mark was not set after all
     HANDLE thread;
@@ -49,8 +51,14 @@ WatchedFrees& Watched()
     return watched;
 }
 
+// Set as the library is let go, before its watches are taken off the list: a callback that begins then leaves the
+// watch, and everything else, to the library's end.
+std::atomic<bool> watchesEnded = false;
+
 void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
 {
+    if (watchesEnded.load())
+        return;
     auto* const watch = static_cast<WatchedFree*>(context);
     reportscreen* taken = nullptr;
     {
@@ -58,8 +66,10 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
         reportscreen* window = nullptr;
         {
             const std::scoped_lock held{Watched().lock};
+            // Taken off already by the library's end, which deletes it once this callback has returned.
+            if (std::erase(Watched().list, watch) == 0)
+                return;
             window = std::exchange(watch->window, nullptr);
-            std::erase(Watched().list, watch);
         }
         if (window) {
             // Opened again meanwhile, or let go again by another thread, it is not this watch's to free; one that
@@ -114,9 +124,33 @@ WatchedFree* WatchForThreadEnd(reportscreen* window)
 void DropWatch(WatchedFree* watch)
 {
     const std::scoped_lock held{Watched().lock};
-    if (std::exchange(watch->window, nullptr))
-        std::erase(Watched().list, watch);
+    watch->window = nullptr;
 }
+
+// As the library is let go by FreeLibrary, while threads that it watches may live on: a wait left with the system
+// would call into the library's code once it has gone. Each watch is taken off the list and its wait cancelled,
+// waiting for a callback that has begun to return; the objects that they would have freed go with the library's
+// memory. Not as the process ends, where the system has stopped every other thread and no callback runs again.
+void EndThreadEndWatches()
+{
+    if (ProcessIsEnding())
+        return;
+    watchesEnded = true;
+    std::vector<WatchedFree*> watches;
+    {
+        // Under the window list, where a watch's wait is stored as it is made.
+        const std::scoped_lock list{WindowListMutex()};
+        const std::scoped_lock held{Watched().lock};
+        watches.swap(Watched().list);
+    }
+    for (WatchedFree* watch : watches) {
+        UnregisterWaitEx(watch->wait, INVALID_HANDLE_VALUE);
+        Discard(watch->thread);
+        delete watch;
+    }
+}
+
+const LibraryInit watchesEnd{{.priority = InitPriority::Default, .processTerm = EndThreadEndWatches}};
 
 } // namespace
 
@@ -457,10 +491,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
 void ForgetWatchedFrees(const reportscreen* window)
 {
     const std::scoped_lock held{Watched().lock};
-    std::erase_if(Watched().list, [window](WatchedFree* watch) {
-        if (watch->window != window)
-            return false;
-        watch->window = nullptr;
-        return true;
-    });
+    for (WatchedFree* watch : Watched().list) {
+        if (watch->window == window)
+            watch->window = nullptr;
+    }
 }
