@@ -305,6 +305,17 @@ TEST(DrawingStatements, AnImageTakesItsOwnSizeAndABrokenOneDrawsNothing)
 
 constexpr int detailFeq = 10;
 
+// Prints the report's detail band, ends the page and answers the picture of the first page that its preview stored;
+// nothing when it stored none.
+std::vector<unsigned char> PrintedFirstPage(reportscreen* report, DeclaredQueue& pages)
+{
+    Mor$PRINTreport(report, detailFeq);
+    Mor$ENDPAGE(report, 0);
+    std::string names = pages.Column("Name");
+    names = names.substr(0, names.find(' '));
+    return names.empty() ? std::vector<unsigned char>{} : ReadPreviewFile(names).metafile;
+}
+
 TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
 {
     DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
@@ -347,12 +358,8 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
     Mor$PIE(0, 100, 40, 40, 2, values, 2, colours, 10, 0, 0, 0);
     Mor$SETTARGET(nullptr, 0);
 
-    Mor$PRINTreport(report, detailFeq);
-    Mor$ENDPAGE(report, 0);
-    std::string names = pages.Column("Name");
-    names = names.substr(0, names.find(' '));
-    ASSERT_FALSE(names.empty());
-    const std::vector<unsigned char> page = ReadPreviewFile(names).metafile;
+    const std::vector<unsigned char> page = PrintedFirstPage(report, pages);
+    ASSERT_FALSE(page.empty());
     std::vector<std::string> found;
     for (const PageComment& comment : CommentsOf(page)) {
         for (const auto& [keyword, statement] : statements) {
@@ -395,12 +402,8 @@ TEST(DrawingStatements, TheReportsOwnDrawingIsPrinted)
         } else {
             draw();
         }
-        Mor$PRINTreport(report, detailFeq);
-        Mor$ENDPAGE(report, 0);
-        std::string names = pages.Column("Name");
-        names = names.substr(0, names.find(' '));
-        ASSERT_FALSE(names.empty());
-        const std::vector<unsigned char> page = ReadPreviewFile(names).metafile;
+        const std::vector<unsigned char> page = PrintedFirstPage(report, pages);
+        ASSERT_FALSE(page.empty());
         std::vector<std::string> found;
         for (const PageComment& comment : CommentsOf(page))
             if (comment.keyword == "BOX")
