@@ -46,7 +46,13 @@ const char* ReasonNotToSuspend(const THREAD& thread)
 
 void ShowRefusal(const char* reason, HWND owner)
 {
-    MessageBoxA(IsWindow(owner) ? owner : nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+    {
+        // The box waits for messages, and its owner is the other thread's window: the system disables that window
+        // (the top one above it, the frame's for an MDI window) by a message sent to its thread, which may be waiting
+        // for the program's thread lock. Held here, neither would ever go on.
+        const ThreadLockReleased letOthersIn;
+        MessageBoxA(IsWindow(owner) ? owner : nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+    }
     // Code that the box brings in may leave the floating-point unit in another state.
     _clearfp();
     _controlfp(_PC_64, _MCW_PC);

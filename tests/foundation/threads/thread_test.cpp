@@ -3,6 +3,7 @@
 #include "support/compiled_module.h"
 #include "support/heap_blocks.h"
 #include "support/language_threads.h"
+#include "support/program_thread_lock.h"
 #include "support/system_message_box.h"
 #include "support/test_thread.h"
 #include "support/values.h"
@@ -155,6 +156,21 @@ TEST_F(Threads, CanBeSuspendedUnlessMainOrAttached)
         EXPECT_EQ(refusal(Mor$THREAD(), false), "SUSPEND Fault: External thread can't be suspended");
     }};
     EXPECT_FALSE(Exists(2));
+}
+
+// A refusal's box waits for messages as any other box, and is owned by the refused thread's window, which the system
+// disables by a message to that thread: it lets the program's thread lock go meanwhile, so that a thread waiting for
+// the lock, as the owner's thread may be, has its turn. A quiet refusal shows nothing and leaves the lock alone.
+TEST_F(Threads, ARefusalLetsTheProgramsThreadLockGoWhileItsBoxIsShown)
+{
+    for (const bool quiet : {true, false}) {
+        ProgramThreadLock lock;
+        if (!quiet)
+            lock.StartContender();
+        const std::string shown = SystemMessageBoxes([=] { EXPECT_EQ(Mor$SUSPEND(1, quiet), 0); });
+        EXPECT_EQ(shown, quiet ? "" : "SUSPEND Fault: Thread can't be suspended to avoid lockup");
+        EXPECT_EQ(lock.Trace(), quiet ? "" : "unlock;other;lock;") << "quiet " << quiet;
+    }
 }
 
 TEST_F(Threads, TheIdleProcedureHasATimerWhileItIsSet)
