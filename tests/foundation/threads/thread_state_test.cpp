@@ -492,6 +492,60 @@ TEST_F(SuspendAndResume, LetTheHeapsTheTableAndTheLayoutGoBetweenTries)
     EXPECT_EQ(RecordAndStops(), std::make_pair(true, DWORD{1}));
 }
 
+// The mark stays from one try to the next, so what comes between two tries is taken as it is before the first: a
+// RESUME takes the mark back, and SUSPEND answers 1 with the thread not stopped; a thread that begins to end is not
+// stopped, SUSPEND answers 0 and the record keeps saying that it ends.
+TEST_F(SuspendAndResume, TakeWhatComesBetweenTriesAsBeforeTheFirst)
+{
+    using namespace tries_apart;
+    static HANDLE ending, mayGo;
+    const Owned<HANDLE> endingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> mayGoEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ending = endingEvent.get();
+    mayGo = mayGoEvent.get();
+    struct Row {
+        const char* name;
+        void (*between)(); // on another thread, once the stop has begun to try
+        int answer;
+    };
+    const Row rows[] = {
+        {"resumed", [] { Mor$RESUME(number); }, 1},
+        {"beginning to end",
+         [] {
+             WindowsTold::whileEnding = [] {
+                 SetEvent(ending);
+                 WaitForSingleObject(mayGo, hangBound);
+             };
+             SetEvent(mayEnd.get());
+             EXPECT_EQ(WaitForSingleObject(ending, hangBound), WAIT_OBJECT_0) << "the thread did not begin to end";
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Prepare());
+        target = THREAD::Thread(number - 1)->id;
+        const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                            reinterpret_cast<void*>(&ReadInsideUntilOthersAreDone)};
+        ASSERT_TRUE(inside.Diverted());
+        {
+            const TestThread other{[&row] {
+                if (WaitForSingleObject(stopBegan, hangBound) != WAIT_OBJECT_0)
+                    return;
+                row.between();
+                othersDone = true;
+            }};
+            EXPECT_EQ(Mor$SUSPEND(number, true), row.answer) << row.name;
+        }
+        EXPECT_TRUE(othersDone) << row.name << ": nothing came between the tries";
+        THREAD& thread = *THREAD::Thread(number - 1);
+        EXPECT_EQ(thread.state, row.answer ? ThreadState::Running : ThreadState::Ending) << row.name;
+        EXPECT_EQ(ResumeThread(thread.handle), 0u) << row.name << ": the thread was stopped";
+    }
+    SetEvent(mayGo);
+    EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
+    WindowsTold::whileEnding = nullptr;
+}
+
 // The stopper of a thread that suspends itself tries the same way.
 TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWithTheLocksLetGoBetweenTries)
 {
