@@ -358,7 +358,7 @@ void Cloning::Lent(HWND sourceWindow, reportscreen* window)
             return;
         }
         const LendingFields lent{*from};
-        HandToWindowsThread(maker, TargetUse::AwaitedChange, [&, number = lent.Number()](reportscreen*, int) {
+        HandBackToWindowsThread(maker, [&, number = lent.Number()](reportscreen*, int) {
             const Finally ended{[number] { LendingFields::End(number); }};
             From(window, original);
         });

@@ -304,8 +304,10 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     }
     {
         const Finally settled{[&] { SettleSent(number); }};
-        SendAnsweringSentMessages(handle, QUERY_PROPERTY, holdsTheLock ? HandedUnderTheLock : HandedAfterPosted,
-                                  number);
+        const HandedAccess how = holdsTheLock                     ? HandedUnderTheLock
+                                 : access.HandedBackToItsThread() ? HandedBack
+                                                                  : HandedAfterPosted;
+        SendAnsweringSentMessages(handle, QUERY_PROPERTY, how, number);
     }
     ErrorBlock::restore(&access.error);
 }
@@ -390,8 +392,8 @@ namespace {
 // A built-in handed to the thread of the window that it works on.
 class HandedBuiltIn final : public WindowAccess {
 public:
-    HandedBuiltIn(TargetUse use, int control, std::function<void(reportscreen*, int)> builtIn)
-        : use{use}, control{control}, builtIn{std::move(builtIn)}
+    HandedBuiltIn(TargetUse use, int control, std::function<void(reportscreen*, int)> builtIn, bool handedBack = false)
+        : use{use}, control{control}, builtIn{std::move(builtIn)}, handedBack{handedBack}
     {
     }
 
@@ -404,11 +406,13 @@ public:
 
     bool IsRead() const override { return use != TargetUse::Change; }
     bool ChangesWindow() const override { return use == TargetUse::Change; }
+    bool HandedBackToItsThread() const override { return handedBack; }
 
 private:
     TargetUse use;
     int control;
     std::function<void(reportscreen*, int)> builtIn;
+    bool handedBack;
 };
 
 // What a built-in is to work on, found under the window list: the caller's own window, or another thread's open screen
@@ -479,6 +483,12 @@ void WithTarget(TargetUse use, bool frameWhenNone, TargetOnNoThread onNoThread,
 void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn)
 {
     HandBuiltIn(window, use, 0, builtIn);
+}
+
+void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    HandedBuiltIn handed{TargetUse::AwaitedChange, 0, builtIn, true};
+    RunOnWindowsThread(window, handed);
 }
 
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)

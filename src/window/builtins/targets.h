@@ -63,6 +63,9 @@ public:
     // The copy that the lending thread hands back to the target's thread is such a CLONE, and two threads that copy
     // each other's fields at once so never wait for each other.
     virtual bool ChangesWindow() const { return !IsRead(); }
+    // Whether it is the rest of a statement of the window's thread's own, handed back to it by the thread that the
+    // statement waits for (HandBackToWindowsThread), and so made ahead of the copies posted to the window.
+    virtual bool HandedBackToItsThread() const { return false; }
     // A change that its window's thread makes under the MDI lock, waiting for it (a window's maximize, restore or
     // minimize): a read sent by the lock's holder may not have it made first.
     virtual bool WaitsForTheMdiLock() const { return false; }
@@ -96,7 +99,8 @@ screen* OtherThreadsWindowOfControl(HWND control);
 // address): sent by a caller that holds the MDI lock, a copy posted, or sent by a caller that holds no MDI lock, which
 // the window's thread makes after the copies posted to the window before it. One sent under the lock is made after the
 // copies posted to the window up to the last that its caller posted there, as far as none of them waits for the lock.
-enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };
+// Handed back (HandBackToWindowsThread), one is made at once, ahead of the copies posted to the window.
+enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2, HandedBack = 3 };
 // The window's thread's side of it: for a posted change it takes the copy back from those posted. A report's hidden
 // window answers it too, for its report.
 void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM access);
@@ -131,6 +135,12 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
 // Hands a built-in to the thread of another thread's open screen, named by its handle, as WithTargetWindow hands one
 // to a target's thread, and waits for it; the built-in is given the window found open there, and no control.
 void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
+// The same for an awaited change that is the rest of a statement of that window's thread, which waits for the caller
+// meanwhile (a CLONE's making of its copy from a field that the caller lends it). It is made at once, ahead of the
+// copies posted to the window: those came while the statement waited, so their order against it is no one's, and one
+// that changes the window waits for what that window may itself be lending, whose copy may in turn be the rest of the
+// caller's statement, waiting to be made behind the copies posted to the caller's window.
+void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn);
 // Runs a built-in on the window given to it, or with null on the target window (with `frameWhenNone`). Whose window
 // it is is decided under the window list. A given window that is another thread's open screen is handed to its thread
 // as the target is; one that is open on no thread is the caller's to prepare for its open (a SETLAYOUT remembered,

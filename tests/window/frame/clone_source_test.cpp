@@ -4,6 +4,8 @@
 
 #include "support/import_diversion.h"
 #include "support/window/properties.h"
+#include "window/builtins/targets.h"
+#include "window/frame/mdi_lock.h"
 
 #include <morvane/control.h>
 #include <morvane/event_builtins.h>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace {
@@ -323,6 +326,114 @@ TEST(CloneSource, TheFramesDestroyOfACopiedSourceWaitsForTheCopy)
     stage.copier = 0;
     copier.Finish();
     EXPECT_TRUE(PumpUntil([&] { return copier.Ended(); }));
+}
+
+// Two threads that copy each other's buttons at once, each into its own window: each lends its button and, while it
+// waits for the other's copy of it, is handed back the making of its own copy. A change of each window posted by a
+// holder of the MDI lock is queued just as that making comes, and waits for the lending of the window's button.
+struct CrossStage {
+    std::atomic<DWORD> reader = 0; // the thread whose read of the other's button is noted once it is sent
+    std::atomic<HWND> readOf = nullptr;
+    const HANDLE readSent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> windows[2] = {};
+    std::atomic<int> handed[2] = {};
+    std::atomic<int> changed[2] = {};
+};
+CrossStage cross;
+
+LRESULT WINAPI SendNotingRead(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto send = SystemFunction<decltype(&SendMessageA)>("SendMessageA");
+    DWORD self = GetCurrentThreadId();
+    if (id == QUERY_PROPERTY && window == cross.readOf.load() && cross.reader.compare_exchange_strong(self, 0))
+        SetEvent(cross.readSent);
+    return send(window, id, wParam, lParam);
+}
+
+// A change of the window that only counts that it was made.
+class CountedChange final : public WindowAccess {
+public:
+    explicit CountedChange(int which) : which{which} {}
+    void RunOn(reportscreen*) override { ++cross.changed[which]; }
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<CountedChange>(*this); }
+
+private:
+    int which;
+};
+
+// On each window's own thread: the second access sent to the window is the making of its copy, handed back by the
+// other thread (the first is that thread's read of the window's button); a change is posted to the window as it comes.
+LRESULT CALLBACK PostAsMakingComes(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    for (int which = 0; which < 2; ++which)
+        if (code == HC_ACTION && sent->message == QUERY_PROPERTY && sent->wParam != HandedPosted &&
+            sent->hwnd == cross.windows[which].load() && ++cross.handed[which] == 2) {
+            const MdiLock lock;
+            CountedChange change{which};
+            RunOnWindowsThread(sent->hwnd, change);
+        }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Each copy is made, as its button was, and the changes posted meanwhile are made once the copies are: the making
+// handed back does not wait behind them, which wait for the other thread's copy, which waits likewise.
+TEST(CloneSource, TwoThreadsCopyEachOthersFieldsAtOnceBehindChangesPostedToTheirWindows)
+{
+    const LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&SendNotingRead)};
+    ASSERT_TRUE(diversion.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 150, 90), Button("One", Feq(1), At(10, 10, 60, 20)))};
+    MdiThread second{Window("Second", At(40, 40, 150, 90), Button("Two", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    MdiThread* const threads[2] = {&first, &second};
+    HHOOK hooks[2] = {};
+    for (int which = 0; which < 2; ++which) {
+        cross.windows[which] = threads[which]->Hwnd();
+        ASSERT_TRUE(threads[which]->RunAndWait([&hooks, which] {
+            hooks[which] = SetWindowsHookExA(WH_CALLWNDPROC, PostAsMakingComes, nullptr, GetCurrentThreadId());
+        }));
+        ASSERT_TRUE(hooks[which]);
+    }
+    cross.readOf = second.Hwnd();
+    cross.reader = GetWindowThreadProcessId(first.Hwnd(), nullptr);
+
+    const HangWatch watch{"two threads that copy each other's fields wait for each other"};
+    std::atomic<int> made[2] = {};
+    std::atomic<bool> cloned[2] = {};
+    // The second thread asks for the first's button only once the first has asked for its own, and answers that only
+    // in the wait that its asking begins.
+    std::atomic<bool> secondHeld = false;
+    second.RunOnThread([&, from = first.Window()] {
+        secondHeld = true;
+        WaitForSingleObject(cross.readSent, hangBound);
+        made[1] = Mor$CLONE(0, 1, 0, 0, from);
+        cloned[1] = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return secondHeld.load(); }));
+    first.RunOnThread([&, from = second.Window()] {
+        made[0] = Mor$CLONE(0, 1, 0, 0, from);
+        cloned[0] = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return cloned[0].load() && cloned[1].load(); }));
+
+    const char* const texts[2] = {"Two", "One"};
+    for (int which = 0; which < 2; ++which) {
+        ASSERT_NE(made[which].load(), 0);
+        std::string copied;
+        ASSERT_TRUE(threads[which]->RunAndWait([&, which, window = threads[which]->Window()] {
+            copied = TextOf(window, made[which]);
+            UnhookWindowsHookEx(hooks[which]);
+        }));
+        EXPECT_EQ(copied, texts[which]);
+        EXPECT_EQ(cross.handed[which].load(), 2);
+        EXPECT_EQ(cross.changed[which].load(), 1);
+    }
+
+    first.Finish();
+    second.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
 } // namespace
