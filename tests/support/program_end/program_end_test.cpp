@@ -93,6 +93,13 @@ constexpr char closedByTheCaller[] = "the caller closed the killed thread's wind
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
+// Two threads of the language each claim the close of one killed thread's windows, and each one's close hook CLOSEs a
+// window of the other killed thread: the second to ask finds its wait would close a ring, and leaves its CLOSE to the
+// first.
+constexpr char exitCloseOfKilledInARing[] = "exit close of killed in a ring";
+constexpr char exitJumpCloseOfKilledInARing[] = "exit jump close of killed in a ring";
+constexpr char ringWaitedNoBound[] = "the closes of two killed threads' windows ended without a ring of waits\n";
+constexpr char leftToAClaimer[] = "is left to thread";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
 constexpr char exitJumpMidCall[] = "exit jump mid call";
 constexpr char exitJumpMidDrawing[] = "exit jump mid drawing";
@@ -538,6 +545,20 @@ TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWithAClaimerThatIsKilled)
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheExitProcedure)) << ended.errors;
+        EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// Two claimers whose close hooks each CLOSE a window of the other's killed thread: one of the two CLOSEs is left to the
+// other claimer at once, and neither waits out its bound for a claim that the other gives up only once its own wait
+// has ended.
+TEST(ProgramEnd, ClaimersOfTwoKilledThreadsWindowsThatCloseEachOthersWindowsWaitInNoRing)
+{
+    for (const char* endCase : {exitCloseOfKilledInARing, exitJumpCloseOfKilledInARing}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, ringWaitedNoBound)) << ended.errors;
+        EXPECT_NE(ended.log.find(leftToAClaimer), std::string::npos) << ended.log;
         EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
     }
 }
@@ -1353,6 +1374,103 @@ void FreeTheKilledThreadsWindowLeftOpenWhileAwaited()
         Trace(closedByTheExitProcedure);
 }
 
+// Two windows, each of a thread of the program's own that was killed with it open, and a thread of the language that
+// CLOSEs the second while the exit procedure CLOSEs the first. Each close, its claim taken, runs the close hook, which
+// CLOSEs the window of the other: the exit procedure's once the other thread holds its claim, the other thread's once
+// the exit procedure's CLOSE waits. Whichever finds its wait would close a ring leaves that CLOSE to the other claimer;
+// the other's then goes on once that claim has gone. The hook closes each window for real the second time it runs
+// for it.
+struct Ring {
+    std::array<std::atomic<reportscreen*>, 2> windows{};
+    HANDLE secondClaimed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> closer = 0;
+    std::atomic<const WaitWatch*> watch = nullptr;
+    std::array<std::atomic<int>, 2> hooked{};
+} ring;
+
+void RingHook(reportscreen* window);
+
+void CloseWithoutTheHook(reportscreen* window)
+{
+    systemSettings.SetHook(Hook::CloseWindow, nullptr);
+    Mor$CLOSEwindow(window);
+    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RingHook));
+}
+
+void RingHook(reportscreen* window)
+{
+    const std::size_t which = window == ring.windows[0].load() ? 0 : 1;
+    if (ring.hooked[which]++ != 0)
+        return CloseWithoutTheHook(window);
+    if (GetCurrentThreadId() == ring.closer) {
+        SetEvent(ring.secondClaimed);
+        if (Eventually([] { return ring.watch.load() && ring.watch.load()->Waited(); }))
+            Mor$CLOSEwindow(ring.windows[0]);
+        return;
+    }
+    if (WaitForSingleObject(ring.secondClaimed, hangBound) != WAIT_OBJECT_0)
+        return;
+    ring.watch.load()->Arm();
+    Mor$CLOSEwindow(ring.windows[1]);
+    CloseWithoutTheHook(window);
+}
+
+void CloseTheSecondOfTheRing()
+{
+    ring.closer = GetCurrentThreadId();
+    Mor$CLOSEwindow(ring.windows[1]);
+    SetEvent(ring.returned);
+}
+
+void CloseTheFirstOfTheRing()
+{
+    const Hooked onClose{Hook::CloseWindow, &RingHook};
+    const WaitWatch watch;
+    ring.watch = &watch;
+    Mor$RESUME(Mor$START(CloseTheSecondOfTheRing, 0));
+    Mor$CLOSEwindow(ring.windows[0]);
+    // The first window is closed by its claimer, the exit procedure, whichever of the two left its CLOSE to the other.
+    reportscreen* const first = ring.windows[0];
+    if (WaitForSingleObject(ring.returned, hangBound) == WAIT_OBJECT_0 && !first->state && !first->hwnd)
+        Trace(ringWaitedNoBound);
+    ring.watch = nullptr;
+}
+
+const Description* ringDescription = nullptr;
+
+DWORD WINAPI OpenInTheRingAndWaitToBeKilled(void* slot)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const window = ringDescription->Declare();
+    Mor$OPENwindow(window);
+    ring.windows[reinterpret_cast<std::size_t>(slot)] = window;
+    SetEvent(killedOpener.waits);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+int EndWithTwoKilledThreadsWindowsClosedInARing(void (*end)(int))
+{
+    const Description description{decl::Window("Killed in a ring", decl::At(0, 0, 100, 50))};
+    ringDescription = &description;
+    for (std::size_t slot = 0; slot < ring.windows.size(); ++slot) {
+        ResetEvent(killedOpener.waits);
+        const Owned<HANDLE> thread{
+            CreateThread(nullptr, 0, OpenInTheRingAndWaitToBeKilled, reinterpret_cast<void*>(slot), 0, nullptr)};
+        if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
+            return 1;
+        TerminateThread(thread.get(), 1);
+        ThreadKilled();
+        if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+            return 1;
+    }
+    StdAtExit(CloseTheFirstOfTheRing);
+    end(secondProgramResult);
+    return 1;
+}
+
 // Has a thread of the program's own open the served window, and kills it once it waits; false when that failed.
 bool OpenOnAThreadThatIsKilled()
 {
@@ -1757,6 +1875,10 @@ int RunSecondProgram()
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExit, false, CloseAndBeKilledOnceTold);
     if (std::string_view{endCase} == exitJumpCloseOfKilledPastKilledCloser)
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExitJump, false, CloseAndBeKilledOnceTold);
+    if (std::string_view{endCase} == exitCloseOfKilledInARing)
+        return EndWithTwoKilledThreadsWindowsClosedInARing(RTLExit);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledInARing)
+        return EndWithTwoKilledThreadsWindowsClosedInARing(RTLExitJump);
     if (std::string_view{endCase} == exitJumpFreeOfKilledLeftOpenWhileAwaited)
         return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpenWhileAwaited, RTLExitJump, false,
                                              CloseWithTheHookOnceTold);
