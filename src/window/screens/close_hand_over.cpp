@@ -299,8 +299,9 @@ const EndedThreadCloser* OwnCloser()
 }
 
 // Under WindowListMutex: whether the holder waits, itself or through the holders that it waits for, for a claim that
-// `self` holds. Each thread waits for one claim at a time, so the chain has no branches; a chain longer than the
-// threads that could make it is a ring that does not come back to `self`.
+// `self` holds. A thread waits for one claim at a time (a wait made inside another, as it answers a sent message, holds
+// the outer one up until it is over), so the chain has no branches; a chain longer than the threads that could make it
+// is a ring that does not come back to `self`.
 bool WaitsForAClaimOf(const EndedThreadCloser* holder, const EndedThreadCloser* self)
 {
     constexpr int longestChain = 1024;
@@ -379,6 +380,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     const DWORD began = GetTickCount();
     for (;;) {
         WindowState* claimedElsewhere = nullptr;
+        const WindowState* awaitedBefore = nullptr;
         const EndedThreadCloser* holder = nullptr;
         {
             const std::scoped_lock held{WindowListMutex()};
@@ -443,9 +445,11 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                 return true;
             }
             claimedElsewhere = state;
-            OwnCloser()->awaited = state;
+            awaitedBefore = OwnCloser()->awaited.exchange(state);
         }
-        const Finally awaitedNoMore{[] { OwnCloser()->awaited = nullptr; }};
+        // A wait for a claim answers sent messages, whose answer may CLOSE another such window and wait again, inside
+        // this wait: once that inner wait is over, the thread waits for this claim again.
+        const Finally awaitedNoMore{[awaitedBefore] { OwnCloser()->awaited = awaitedBefore; }};
         // The holder's end tells the wait too: one killed inside its close never gives the claim up.
         HANDLE endWatch = nullptr;
         if (holder->thread && !RegisterWaitForSingleObject(&endWatch, holder->thread.get(), &TellThreadEnded, nullptr,

@@ -98,6 +98,9 @@ constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
 // first.
 constexpr char exitCloseOfKilledInARing[] = "exit close of killed in a ring";
 constexpr char exitJumpCloseOfKilledInARing[] = "exit jump close of killed in a ring";
+// As that, the ring closed through a CLOSE that the exit procedure's thread makes, and waits in, as it answers a
+// message sent to it while it waits for a claim.
+constexpr char exitCloseOfKilledInAnInnerRing[] = "exit close of killed in an inner ring";
 constexpr char ringWaitedNoBound[] = "the closes of two killed threads' windows ended without a ring of waits\n";
 constexpr char leftToAClaimer[] = "is left to thread";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
@@ -551,10 +554,11 @@ TEST(ProgramEnd, AClaimOnAKilledThreadsWindowGoesWithAClaimerThatIsKilled)
 
 // Two claimers whose close hooks each CLOSE a window of the other's killed thread: one of the two CLOSEs is left to the
 // other claimer at once, and neither waits out its bound for a claim that the other gives up only once its own wait
-// has ended.
+// has ended. So too where a CLOSE made and waited in inside one of those waits has ended before the ring closes.
 TEST(ProgramEnd, ClaimersOfTwoKilledThreadsWindowsThatCloseEachOthersWindowsWaitInNoRing)
 {
-    for (const char* endCase : {exitCloseOfKilledInARing, exitJumpCloseOfKilledInARing}) {
+    for (const char* endCase :
+         {exitCloseOfKilledInARing, exitJumpCloseOfKilledInARing, exitCloseOfKilledInAnInnerRing}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, ringWaitedNoBound)) << ended.errors;
@@ -1389,20 +1393,19 @@ struct Ring {
     std::array<std::atomic<int>, 2> hooked{};
 } ring;
 
-void RingHook(reportscreen* window);
-
-void CloseWithoutTheHook(reportscreen* window)
+// CLOSEs the window for real from inside the close hook `hook`, which is set again after.
+void CloseWithoutTheHook(reportscreen* window, void (*hook)(reportscreen*))
 {
     systemSettings.SetHook(Hook::CloseWindow, nullptr);
     Mor$CLOSEwindow(window);
-    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RingHook));
+    systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(hook));
 }
 
 void RingHook(reportscreen* window)
 {
     const std::size_t which = window == ring.windows[0].load() ? 0 : 1;
     if (ring.hooked[which]++ != 0)
-        return CloseWithoutTheHook(window);
+        return CloseWithoutTheHook(window, &RingHook);
     if (GetCurrentThreadId() == ring.closer) {
         SetEvent(ring.secondClaimed);
         if (Eventually([] { return ring.watch.load() && ring.watch.load()->Waited(); }))
@@ -1413,7 +1416,7 @@ void RingHook(reportscreen* window)
         return;
     ring.watch.load()->Arm();
     Mor$CLOSEwindow(ring.windows[1]);
-    CloseWithoutTheHook(window);
+    CloseWithoutTheHook(window, &RingHook);
 }
 
 void CloseTheSecondOfTheRing()
@@ -1437,6 +1440,96 @@ void CloseTheFirstOfTheRing()
     ring.watch = nullptr;
 }
 
+// As the ring, with a third killed thread's window, claimed by a third thread of the language, whose close hook sends
+// the exit procedure's thread a message as that thread waits for the second claim: the answer CLOSEs the third window,
+// waits for that claim too and closes it once the claim has gone. Only then does the second thread's hook CLOSE the
+// first window, while the exit procedure still waits for the second claim.
+struct InnerRing {
+    std::array<std::atomic<reportscreen*>, 3> windows{};
+    HANDLE claimed[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE innerOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<DWORD> closers[2] = {0, 0};
+    std::atomic<HWND> inbox = nullptr;
+    std::atomic<const WaitWatch*> watch = nullptr;
+    std::array<std::atomic<int>, 3> hooked{};
+    WNDPROC previous = nullptr;
+} innerRing;
+
+void InnerRingHook(reportscreen* window);
+
+LRESULT CALLBACK InnerRingInbox(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id != WM_APP)
+        return CallWindowProcA(innerRing.previous, hwnd, id, wParam, lParam);
+    innerRing.watch.load()->Arm();
+    Mor$CLOSEwindow(innerRing.windows[2]);
+    SetEvent(innerRing.innerOver);
+    return 0;
+}
+
+void InnerRingHook(reportscreen* window)
+{
+    std::size_t which = 0;
+    while (which < innerRing.windows.size() - 1 && innerRing.windows[which].load() != window)
+        ++which;
+    if (innerRing.hooked[which]++ != 0)
+        return CloseWithoutTheHook(window, &InnerRingHook);
+    if (GetCurrentThreadId() == innerRing.closers[0]) {
+        SetEvent(innerRing.claimed[0]);
+        if (WaitForSingleObject(innerRing.innerOver, hangBound) == WAIT_OBJECT_0)
+            Mor$CLOSEwindow(innerRing.windows[0]);
+        return;
+    }
+    if (GetCurrentThreadId() == innerRing.closers[1]) {
+        SetEvent(innerRing.claimed[1]);
+        if (!Eventually([] { return innerRing.inbox.load() != nullptr; }))
+            return;
+        SendNotifyMessageA(innerRing.inbox, WM_APP, 0, 0);
+        // The claim goes as the hook returns, once the answer waits for it.
+        Eventually([] { return innerRing.watch.load()->Waited(); });
+        return;
+    }
+    if (WaitForMultipleObjects(2, innerRing.claimed, TRUE, hangBound) != WAIT_OBJECT_0)
+        return;
+    const HWND inbox = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    innerRing.previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(inbox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&InnerRingInbox)));
+    innerRing.inbox = inbox;
+    Mor$CLOSEwindow(innerRing.windows[1]);
+    CloseWithoutTheHook(window, &InnerRingHook);
+    DestroyWindow(inbox);
+}
+
+void CloseTheSecondOfTheInnerRing()
+{
+    innerRing.closers[0] = GetCurrentThreadId();
+    Mor$CLOSEwindow(innerRing.windows[1]);
+    SetEvent(innerRing.returned[0]);
+}
+
+void CloseTheThirdOfTheInnerRing()
+{
+    innerRing.closers[1] = GetCurrentThreadId();
+    Mor$CLOSEwindow(innerRing.windows[2]);
+    SetEvent(innerRing.returned[1]);
+}
+
+void CloseTheFirstOfTheInnerRing()
+{
+    const Hooked onClose{Hook::CloseWindow, &InnerRingHook};
+    const WaitWatch watch;
+    innerRing.watch = &watch;
+    Mor$RESUME(Mor$START(CloseTheSecondOfTheInnerRing, 0));
+    Mor$RESUME(Mor$START(CloseTheThirdOfTheInnerRing, 0));
+    Mor$CLOSEwindow(innerRing.windows[0]);
+    const bool closed = std::ranges::all_of(
+        innerRing.windows, [](const auto& window) { return !window.load()->state && !window.load()->hwnd; });
+    if (WaitForMultipleObjects(2, innerRing.returned, TRUE, hangBound) == WAIT_OBJECT_0 && closed)
+        Trace(ringWaitedNoBound);
+    innerRing.watch = nullptr;
+}
+
 const Description* ringDescription = nullptr;
 
 DWORD WINAPI OpenInTheRingAndWaitToBeKilled(void* slot)
@@ -1444,18 +1537,24 @@ DWORD WINAPI OpenInTheRingAndWaitToBeKilled(void* slot)
     AttachThreadToMorvane(1);
     reportscreen* const window = ringDescription->Declare();
     Mor$OPENwindow(window);
-    ring.windows[reinterpret_cast<std::size_t>(slot)] = window;
+    const auto index = reinterpret_cast<std::size_t>(slot);
+    if (index < ring.windows.size())
+        ring.windows[index] = window;
+    else
+        innerRing.windows[index - ring.windows.size()] = window;
     SetEvent(killedOpener.waits);
     // Killed here; the bound only keeps a test that failed from hanging.
     Sleep(hangBound);
     return 0;
 }
 
-int EndWithTwoKilledThreadsWindowsClosedInARing(void (*end)(int))
+// The windows of killed threads: the ring's two, or with `inner` the inner ring's three.
+int EndWithKilledThreadsWindowsClosedInARing(void (*end)(int), bool inner = false)
 {
     const Description description{decl::Window("Killed in a ring", decl::At(0, 0, 100, 50))};
     ringDescription = &description;
-    for (std::size_t slot = 0; slot < ring.windows.size(); ++slot) {
+    const std::size_t first = inner ? ring.windows.size() : 0;
+    for (std::size_t slot = first; slot < first + (inner ? innerRing.windows.size() : ring.windows.size()); ++slot) {
         ResetEvent(killedOpener.waits);
         const Owned<HANDLE> thread{
             CreateThread(nullptr, 0, OpenInTheRingAndWaitToBeKilled, reinterpret_cast<void*>(slot), 0, nullptr)};
@@ -1466,7 +1565,7 @@ int EndWithTwoKilledThreadsWindowsClosedInARing(void (*end)(int))
         if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
             return 1;
     }
-    StdAtExit(CloseTheFirstOfTheRing);
+    StdAtExit(inner ? CloseTheFirstOfTheInnerRing : CloseTheFirstOfTheRing);
     end(secondProgramResult);
     return 1;
 }
@@ -1876,9 +1975,11 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitJumpCloseOfKilledPastKilledCloser)
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExitJump, false, CloseAndBeKilledOnceTold);
     if (std::string_view{endCase} == exitCloseOfKilledInARing)
-        return EndWithTwoKilledThreadsWindowsClosedInARing(RTLExit);
+        return EndWithKilledThreadsWindowsClosedInARing(RTLExit);
     if (std::string_view{endCase} == exitJumpCloseOfKilledInARing)
-        return EndWithTwoKilledThreadsWindowsClosedInARing(RTLExitJump);
+        return EndWithKilledThreadsWindowsClosedInARing(RTLExitJump);
+    if (std::string_view{endCase} == exitCloseOfKilledInAnInnerRing)
+        return EndWithKilledThreadsWindowsClosedInARing(RTLExit, true);
     if (std::string_view{endCase} == exitJumpFreeOfKilledLeftOpenWhileAwaited)
         return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpenWhileAwaited, RTLExitJump, false,
                                              CloseWithTheHookOnceTold);
