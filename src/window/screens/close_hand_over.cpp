@@ -298,10 +298,10 @@ const EndedThreadCloser* OwnCloser()
     return own;
 }
 
-// Under WindowListMutex: whether the holder waits, itself or through the holders that it waits for, for a claim that
-// `self` holds. A thread waits for one claim at a time (a wait made inside another, as it answers a sent message, holds
-// the outer one up until it is over), so the chain has no branches; a chain longer than the threads that could make it
-// is a ring that does not come back to `self`.
+// Under WindowListMutex: whether the holder waits, itself or through the live holders that it waits for, for a claim
+// that `self` holds. A thread waits for one claim at a time (a wait made inside another, as it answers a sent message,
+// holds the outer one up until it is over), so the chain has no branches; a chain longer than the threads that could
+// make it is a ring that does not come back to `self`.
 bool WaitsForAClaimOf(const EndedThreadCloser* holder, const EndedThreadCloser* self)
 {
     constexpr int longestChain = 1024;
@@ -312,6 +312,10 @@ bool WaitsForAClaimOf(const EndedThreadCloser* holder, const EndedThreadCloser* 
         holder = awaited->endedThreadCloser.load();
         if (holder == self)
             return true;
+        // A holder killed inside its close holds its claim no more (see Take): a wait for it ends with it, and the
+        // name of the claim that it waited for itself, which it never put back, is no wait.
+        if (holder && holder->Ended())
+            return false;
     }
     return false;
 }

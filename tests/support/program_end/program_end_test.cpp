@@ -101,6 +101,9 @@ constexpr char exitJumpCloseOfKilledInARing[] = "exit jump close of killed in a 
 // As that, the ring closed through a CLOSE that the exit procedure's thread makes, and waits in, as it answers a
 // message sent to it while it waits for a claim.
 constexpr char exitCloseOfKilledInAnInnerRing[] = "exit close of killed in an inner ring";
+// Three claimers, the exit procedure's CLOSE waiting for the first's claim, which waits for the second's, which was
+// killed waiting for the exit procedure's.
+constexpr char exitCloseOfKilledPastAKilledWaiter[] = "exit close of killed past a killed waiter";
 constexpr char ringWaitedNoBound[] = "the closes of two killed threads' windows ended without a ring of waits\n";
 constexpr char leftToAClaimer[] = "is left to thread";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
@@ -565,6 +568,17 @@ TEST(ProgramEnd, ClaimersOfTwoKilledThreadsWindowsThatCloseEachOthersWindowsWait
         EXPECT_NE(ended.log.find(leftToAClaimer), std::string::npos) << ended.log;
         EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
     }
+}
+
+// A chain of waits for claims that runs through a claimer killed in its own wait is no ring: that claim is free, and
+// the wait for it ends with it. The CLOSE that finds such a chain waits for its claimer and closes the window itself,
+// rather than leave it to a claimer whose close leaves it open.
+TEST(ProgramEnd, AChainOfWaitsForClaimsThroughAKilledWaiterIsNoRing)
+{
+    const Ended ended = ExpectTheResultOf(exitCloseOfKilledPastAKilledWaiter);
+    EXPECT_TRUE(Wrote(ended, ringWaitedNoBound)) << ended.errors;
+    EXPECT_EQ(ended.log.find(leftToAClaimer), std::string::npos) << ended.log;
+    EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
 }
 
 // Outside a close-down too, a CLOSE of a window whose thread the program killed with it open closes it on the caller,
@@ -1537,27 +1551,24 @@ DWORD WINAPI OpenInTheRingAndWaitToBeKilled(void* slot)
     AttachThreadToMorvane(1);
     reportscreen* const window = ringDescription->Declare();
     Mor$OPENwindow(window);
-    const auto index = reinterpret_cast<std::size_t>(slot);
-    if (index < ring.windows.size())
-        ring.windows[index] = window;
-    else
-        innerRing.windows[index - ring.windows.size()] = window;
+    *static_cast<std::atomic<reportscreen*>*>(slot) = window;
     SetEvent(killedOpener.waits);
     // Killed here; the bound only keeps a test that failed from hanging.
     Sleep(hangBound);
     return 0;
 }
 
-// The windows of killed threads: the ring's two, or with `inner` the inner ring's three.
-int EndWithKilledThreadsWindowsClosedInARing(void (*end)(int), bool inner = false)
+// Each of the windows opened on a thread of the program's own that is then killed, and `closes` run in the exit
+// procedures.
+template <std::size_t count>
+int EndWithKilledThreadsWindows(std::array<std::atomic<reportscreen*>, count>& windows, void (*closes)(),
+                                void (*end)(int))
 {
     const Description description{decl::Window("Killed in a ring", decl::At(0, 0, 100, 50))};
     ringDescription = &description;
-    const std::size_t first = inner ? ring.windows.size() : 0;
-    for (std::size_t slot = first; slot < first + (inner ? innerRing.windows.size() : ring.windows.size()); ++slot) {
+    for (std::atomic<reportscreen*>& slot : windows) {
         ResetEvent(killedOpener.waits);
-        const Owned<HANDLE> thread{
-            CreateThread(nullptr, 0, OpenInTheRingAndWaitToBeKilled, reinterpret_cast<void*>(slot), 0, nullptr)};
+        const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenInTheRingAndWaitToBeKilled, &slot, 0, nullptr)};
         if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
             return 1;
         TerminateThread(thread.get(), 1);
@@ -1565,9 +1576,108 @@ int EndWithKilledThreadsWindowsClosedInARing(void (*end)(int), bool inner = fals
         if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
             return 1;
     }
-    StdAtExit(inner ? CloseTheFirstOfTheInnerRing : CloseTheFirstOfTheRing);
+    StdAtExit(closes);
     end(secondProgramResult);
     return 1;
+}
+
+// Three claimers of three killed threads' windows: the exit procedure's close hook, holding the third claim, waits
+// until the second thread's hook waits for it and the first thread's hook waits for the second claim; it then holds the
+// first thread up in that wait, kills the second inside its own, and CLOSEs the first window. The first thread's wait
+// ends with the second thread, whose claim it takes over, so the exit procedure's CLOSE waits for the first claim
+// rather than leave it to a close that never comes to that window: the first thread's hook leaves it open.
+struct PastKilledWaiter {
+    std::array<std::atomic<reportscreen*>, 3> windows{};
+    HANDLE claimed[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE arm[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE closeReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE firstReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HANDLE> threads[2] = {nullptr, nullptr};
+    std::atomic<const WaitWatch*> watch = nullptr;
+    std::array<std::atomic<int>, 3> hooked{};
+} pastKilled;
+
+DWORD WINAPI ResumeTheFirstOnceAwaited(void* watched)
+{
+    const auto* const watch = static_cast<const WaitWatch*>(watched);
+    Eventually(
+        [watch] { return watch->Waited() || WaitForSingleObject(pastKilled.closeReturned, 0) == WAIT_OBJECT_0; });
+    ResumeThread(pastKilled.threads[0]);
+    return 0;
+}
+
+void PastKilledWaiterHook(reportscreen* window)
+{
+    std::size_t which = 0;
+    while (which < pastKilled.windows.size() - 1 && pastKilled.windows[which].load() != window)
+        ++which;
+    if (pastKilled.hooked[which]++ != 0)
+        return CloseWithoutTheHook(window, &PastKilledWaiterHook);
+    if (which < 2) {
+        // The first thread's hook CLOSEs the second window, the second's the third.
+        SetEvent(pastKilled.claimed[which]);
+        if (WaitForSingleObject(pastKilled.arm[which], hangBound) != WAIT_OBJECT_0)
+            return;
+        pastKilled.watch.load()->Arm();
+        Mor$CLOSEwindow(pastKilled.windows[which + 1]);
+        return;
+    }
+    const auto waitedFor = [](std::size_t closer) {
+        const WaitWatch watch;
+        pastKilled.watch = &watch;
+        SetEvent(pastKilled.arm[closer]);
+        const bool waited = Eventually([&watch] { return watch.Waited(); });
+        pastKilled.watch = nullptr;
+        return waited;
+    };
+    if (WaitForMultipleObjects(2, pastKilled.claimed, TRUE, hangBound) != WAIT_OBJECT_0 || !waitedFor(1) ||
+        !waitedFor(0))
+        return;
+    const HANDLE first = pastKilled.threads[0];
+    const HANDLE second = pastKilled.threads[1];
+    SuspendThread(first);
+    TerminateThread(second, 1);
+    ThreadKilled();
+    if (WaitForSingleObject(second, hangBound) != WAIT_OBJECT_0) {
+        ResumeThread(first);
+        return;
+    }
+    // Let go once the CLOSE below waits, or has returned.
+    {
+        const WaitWatch watch;
+        const Owned<HANDLE> resumer{
+            CreateThread(nullptr, 0, ResumeTheFirstOnceAwaited, const_cast<WaitWatch*>(&watch), 0, nullptr)};
+        watch.Arm();
+        Mor$CLOSEwindow(pastKilled.windows[0]);
+        SetEvent(pastKilled.closeReturned);
+        if (resumer)
+            WaitForSingleObject(resumer.get(), hangBound);
+    }
+    CloseWithoutTheHook(window, &PastKilledWaiterHook);
+}
+
+template <std::size_t closer>
+void CloseForThePastKilledWaiter()
+{
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    pastKilled.threads[closer] = own;
+    Mor$CLOSEwindow(pastKilled.windows[closer]);
+    if (closer == 0)
+        SetEvent(pastKilled.firstReturned);
+}
+
+void CloseThePastKilledWaitersThird()
+{
+    const Hooked onClose{Hook::CloseWindow, &PastKilledWaiterHook};
+    Mor$RESUME(Mor$START(CloseForThePastKilledWaiter<0>, 0));
+    Mor$RESUME(Mor$START(CloseForThePastKilledWaiter<1>, 0));
+    Mor$CLOSEwindow(pastKilled.windows[2]);
+    reportscreen* const first = pastKilled.windows[0];
+    if (WaitForSingleObject(pastKilled.firstReturned, hangBound) == WAIT_OBJECT_0 && !first->state && !first->hwnd)
+        Trace(ringWaitedNoBound);
 }
 
 // Has a thread of the program's own open the served window, and kills it once it waits; false when that failed.
@@ -1975,11 +2085,13 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitJumpCloseOfKilledPastKilledCloser)
         return EndWithAWindowOfAKilledThread(CloseOnceTheClaimerIsKilled, RTLExitJump, false, CloseAndBeKilledOnceTold);
     if (std::string_view{endCase} == exitCloseOfKilledInARing)
-        return EndWithKilledThreadsWindowsClosedInARing(RTLExit);
+        return EndWithKilledThreadsWindows(ring.windows, CloseTheFirstOfTheRing, RTLExit);
     if (std::string_view{endCase} == exitJumpCloseOfKilledInARing)
-        return EndWithKilledThreadsWindowsClosedInARing(RTLExitJump);
+        return EndWithKilledThreadsWindows(ring.windows, CloseTheFirstOfTheRing, RTLExitJump);
     if (std::string_view{endCase} == exitCloseOfKilledInAnInnerRing)
-        return EndWithKilledThreadsWindowsClosedInARing(RTLExit, true);
+        return EndWithKilledThreadsWindows(innerRing.windows, CloseTheFirstOfTheInnerRing, RTLExit);
+    if (std::string_view{endCase} == exitCloseOfKilledPastAKilledWaiter)
+        return EndWithKilledThreadsWindows(pastKilled.windows, CloseThePastKilledWaitersThird, RTLExit);
     if (std::string_view{endCase} == exitJumpFreeOfKilledLeftOpenWhileAwaited)
         return EndWithAWindowOfAKilledThread(FreeTheKilledThreadsWindowLeftOpenWhileAwaited, RTLExitJump, false,
                                              CloseWithTheHookOnceTold);
