@@ -1392,6 +1392,17 @@ void FreeTheKilledThreadsWindowLeftOpenWhileAwaited()
         Trace(closedByTheExitProcedure);
 }
 
+// Runs `routine` on a thread of the program's own and kills it once it has set `waits`; false when that failed.
+bool KillOnceItWaits(LPTHREAD_START_ROUTINE routine, void* argument, HANDLE waits)
+{
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, routine, argument, 0, nullptr)};
+    if (!thread || WaitForSingleObject(waits, hangBound) != WAIT_OBJECT_0)
+        return false;
+    TerminateThread(thread.get(), 1);
+    ThreadKilled();
+    return WaitForSingleObject(thread.get(), hangBound) == WAIT_OBJECT_0;
+}
+
 // Two windows, each of a thread of the program's own that was killed with it open, and a thread of the language that
 // CLOSEs the second while the exit procedure CLOSEs the first. Each close, its claim taken, runs the close hook, which
 // CLOSEs the window of the other: the exit procedure's once the other thread holds its claim, the other thread's once
@@ -1568,12 +1579,7 @@ int EndWithKilledThreadsWindows(std::array<std::atomic<reportscreen*>, count>& w
     ringDescription = &description;
     for (std::atomic<reportscreen*>& slot : windows) {
         ResetEvent(killedOpener.waits);
-        const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenInTheRingAndWaitToBeKilled, &slot, 0, nullptr)};
-        if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
-            return 1;
-        TerminateThread(thread.get(), 1);
-        ThreadKilled();
-        if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+        if (!KillOnceItWaits(OpenInTheRingAndWaitToBeKilled, &slot, killedOpener.waits))
             return 1;
     }
     StdAtExit(closes);
@@ -1683,12 +1689,7 @@ void CloseThePastKilledWaitersThird()
 // Has a thread of the program's own open the served window, and kills it once it waits; false when that failed.
 bool OpenOnAThreadThatIsKilled()
 {
-    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenAndWaitToBeKilled, nullptr, 0, nullptr)};
-    if (!thread || WaitForSingleObject(killedOpener.waits, hangBound) != WAIT_OBJECT_0)
-        return false;
-    TerminateThread(thread.get(), 1);
-    ThreadKilled();
-    return WaitForSingleObject(thread.get(), hangBound) == WAIT_OBJECT_0;
+    return KillOnceItWaits(OpenAndWaitToBeKilled, nullptr, killedOpener.waits);
 }
 
 // Ends the program with a window whose thread, one of the program's own, was killed with it open; `closer`, when
@@ -1759,12 +1760,7 @@ int CloseTheOwnerOfAKilledThreadsWindow()
     Mor$OPENwindow(owner);
     served.object = owner;
     killedDependent.description = &dependent;
-    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenOwnedAndWaitToBeKilled, nullptr, 0, nullptr)};
-    if (!thread || WaitForSingleObject(killedDependent.waits, hangBound) != WAIT_OBJECT_0)
-        return 1;
-    TerminateThread(thread.get(), 1);
-    ThreadKilled();
-    if (WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+    if (!KillOnceItWaits(OpenOwnedAndWaitToBeKilled, nullptr, killedDependent.waits))
         return 1;
     Mor$CLOSEwindow(owner);
     if (!owner->state && !owner->hwnd)
