@@ -207,6 +207,49 @@ struct Locked<Name, Result(WINAPI*)(Arguments...)> {
     }
 };
 
+// Whether the system can read the font selected into the device context and its measures, as it must to lay out text
+// in it. A cache device context that has been given back, or that the system took back from a window destroyed while
+// it was out, fails every call.
+bool CanReadFont(HDC dc)
+{
+    LOGFONTW font;
+    TEXTMETRICW metrics;
+    return GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font) != 0 && GetTextMetricsW(dc, &metrics);
+}
+
+// The system's analysis of a string answers success even where it could lay out none of the string's pieces in the
+// device context's font, leaving those pieces without the font's measures; measuring or drawing the analysis then
+// reads through that gap. An edit given a device context that cannot be read would keep such an analysis. So an
+// analysis of glyphs is freed and refused, as invalid, when the device context's font cannot be read once the system
+// has made it: its caller keeps no analysis and lays out nothing, as it does for any analysis that fails. A device
+// context that cannot be read then could not be read as the system laid out the text in it either.
+struct LockedAnalysis {
+    using System = Locked<"ScriptStringAnalyse", decltype(&ScriptStringAnalyse)>;
+
+    static HRESULT WINAPI Call(HDC dc, const void* text, int length, int glyphs, int charset, DWORD flags, int width,
+                               SCRIPT_CONTROL* control, SCRIPT_STATE* state, const int* dx, SCRIPT_TABDEF* tabs,
+                               const BYTE* classes, SCRIPT_STRING_ANALYSIS* analysis)
+    {
+        LayoutTurn turn;
+        const HRESULT result = System::system.load(std::memory_order_acquire)(
+            dc, text, length, glyphs, charset, flags, width, control, state, dx, tabs, classes, analysis);
+        if (SUCCEEDED(result) && dc && (flags & SSA_GLYPHS) && !CanReadFont(dc)) {
+            if (const auto free = Locked<"ScriptStringFree", decltype(&ScriptStringFree)>::system.load())
+                free(analysis);
+            *analysis = nullptr;
+            return E_INVALIDARG;
+        }
+        return result;
+    }
+
+    static LayoutFunction Entry()
+    {
+        LayoutFunction entry = System::Entry();
+        entry.locked = reinterpret_cast<void*>(&Call);
+        return entry;
+    }
+};
+
 // The system's average character width of a font, which it measures by laying out a line of letters.
 using CharDimensions = LONG(WINAPI*)(HDC, TEXTMETRICW*, LONG*);
 
@@ -256,7 +299,7 @@ const std::array scriptFunctions{
     Locked<"ScriptPlace", decltype(&ScriptPlace)>::Entry(),
     Locked<"ScriptRecordDigitSubstitution", decltype(&ScriptRecordDigitSubstitution)>::Entry(),
     Locked<"ScriptShape", decltype(&ScriptShape)>::Entry(),
-    Locked<"ScriptStringAnalyse", decltype(&ScriptStringAnalyse)>::Entry(),
+    LockedAnalysis::Entry(),
     Locked<"ScriptStringCPtoX", decltype(&ScriptStringCPtoX)>::Entry(),
     Locked<"ScriptStringFree", decltype(&ScriptStringFree)>::Entry(),
     Locked<"ScriptStringGetLogicalWidths", decltype(&ScriptStringGetLogicalWidths)>::Entry(),

@@ -12,6 +12,7 @@
 
 #include <richedit.h>
 #include <tlhelp32.h>
+#include <usp10.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,6 +175,45 @@ TEST(TextLayoutLock, TakesTheLayoutOfTheLibraryTheSystemsControlsAndTheRichEditO
     const Opened window{Window("T", Pixels, At(20, 20, 360, 120), RichText(Feq(1), At(10, 10, 300, 60)))};
     ASSERT_NE(HwndOf(window, 1), nullptr);
     ExpectDiverted("riched20.dll", {"ScriptShape", "ExtTextOutW"});
+}
+
+// A device context that the system has disabled fails every call: a cache device context given back, or one that the
+// system took back from a window that another thread destroyed while it was being handed out. The system's analysis
+// of text in it answers success with none of its pieces laid out, and measuring that analysis then reads the measures
+// of a font it never had. The edit makes its analysis in whatever device context it is given, so no analysis in one
+// that cannot be read may be made; one in a sound device context measures as before.
+TEST(TextLayoutLock, RefusesToAnalyseTextInADeviceContextThatCannotBeRead)
+{
+    const auto analyse = ImportedFunction<decltype(&ScriptStringAnalyse)>("user32.dll", "ScriptStringAnalyse");
+    const auto size = ImportedFunction<decltype(&ScriptString_pSize)>("user32.dll", "ScriptString_pSize");
+    const auto release = ImportedFunction<decltype(&ScriptStringFree)>("user32.dll", "ScriptStringFree");
+    AttachThreadToMorvane(1);
+    UseText use{};
+    const Opened window{Window("T", Pixels, At(20, 20, 360, 120), paths[0].control(use))};
+    const HWND edit = EditOf(HwndOf(window, 1));
+    const std::wstring text = L"Order 1204";
+    const auto analysisIn = [&](HDC dc, SCRIPT_STRING_ANALYSIS& analysis) {
+        return analyse(dc, text.c_str(), static_cast<int>(text.size()), static_cast<int>(text.size()) * 3 / 2 + 16, -1,
+                       SSA_LINK | SSA_FALLBACK | SSA_GLYPHS, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &analysis);
+    };
+
+    const HDC givenBack = GetDC(edit);
+    ReleaseDC(edit, givenBack);
+    SCRIPT_STRING_ANALYSIS refused = nullptr;
+    EXPECT_EQ(analysisIn(givenBack, refused), E_INVALIDARG);
+    ASSERT_EQ(refused, nullptr) << "measured at " << size(refused);
+
+    const HDC dc = GetDC(edit);
+    const HGDIOBJ previous = SelectObject(dc, HandedFont());
+    SCRIPT_STRING_ANALYSIS made = nullptr;
+    SIZE expected{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &expected);
+    ASSERT_EQ(analysisIn(dc, made), S_OK);
+    EXPECT_EQ(size(made)->cx, expected.cx);
+    release(&made);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
 }
 
 } // namespace
