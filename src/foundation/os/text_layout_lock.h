@@ -15,6 +15,10 @@
 // lock is taken around the single call and nothing else; a layout function sends no message and waits for no other
 // thread, so no lock is ever taken while it is held but one over plain data, whose holder takes nothing and waits for
 // no one.
+//
+// One locked form does more than take the lock: an analysis of a string's glyphs in a device context whose font cannot
+// be read once the system has made it (a disabled DC, on which the system answers success with nothing laid out) is
+// freed and refused as invalid, so that no caller measures or draws it.
 #pragma once
 
 #include <windows.h>
