@@ -26,7 +26,7 @@ constexpr DWORD retryDelay = 30;
 
 // The halt wakes that live, each with the thread that made it. The lock is held over the list alone, and only in a
 // stretch that no stop may cut: the thread that holds it may be the one being halted (a thread making its wake, or
-// a halter setting another's), and cut there it would keep the lock for ever, and every halt after it would hang on
+// a halter finding another's), and cut there it would keep the lock for ever, and every halt after it would hang on
 // the lock.
 struct HaltWakes {
     std::mutex lock;
@@ -75,16 +75,17 @@ private:
 
 const ThreadLocal<HaltWake> haltWake;
 
-// Once the thread has been made to leave its body where it stands, which it does as the wait it is in returns.
-void WakeHaltedWaits(DWORD threadId)
+// A handle of its own to the halt wake of the thread, null when it has none. Taken before the heaps are held: a thread
+// that makes its wake allocates under the list's lock. The last made is the live one; an earlier one with the same id
+// was left by a thread that ended without deleting its THREAD variables, and nothing waits for it.
+Owned<HANDLE> HaltWakeOf(DWORD threadId)
 {
     HaltWakes& wakes = TheHaltWakes();
     const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
-    for (const auto& [thread, event] : wakes.events) {
-        if (thread == threadId)
-            SetEvent(event);
-    }
+    const auto found = std::find_if(wakes.events.rbegin(), wakes.events.rend(),
+                                    [&](const auto& wake) { return wake.first == threadId; });
+    return found != wakes.events.rend() ? DuplicateOf(found->second) : Owned<HANDLE>{};
 }
 
 bool IsInUserMode(const CONTEXT& context)
@@ -126,7 +127,11 @@ Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 // One try, holding the heaps while the thread stands still, so that it is not stopped half-way through changing one:
 // it would keep that heap's lock held, and whatever its unwinding and close-down, or any other thread, then allocated
 // there would find the heap half changed or wait for it for ever.
-Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended)
+//
+// The halt wake is set before the thread runs again: a suspended thread takes nothing that it waits for, and once it
+// runs the wake comes first of its handles. Set after, a mutex that came free meanwhile would be the one its wait took,
+// and the thread would take it along out of its body.
+Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended, HANDLE wake)
 {
     const HeapsHeld heaps;
     if (!stopped || !ended || SuspendThread(ended) == static_cast<DWORD>(-1))
@@ -135,8 +140,11 @@ Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended
     if (!thread.currentReport)
         return Attempt::Impossible;
     const Attempt attempt = RedirectToAbort(thread, ended, mode);
-    if (attempt == Attempt::Redirected)
+    if (attempt == Attempt::Redirected) {
         ResetEvent(stopped);
+        if (wake)
+            SetEvent(wake);
+    }
     return attempt;
 }
 
@@ -152,12 +160,11 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
         ThreadSetup(&thread); // a close-down has closed the event already
     stopped = DuplicateOf(thread.event);
     ended = DuplicateOf(thread.handle);
+    // Set still under the table: a thread halted in its wait for the table wakes for the halt, not with the table,
+    // which it would keep as it left its body.
+    const Owned<HANDLE> wake = HaltWakeOf(thread.id);
     for (;;) {
-        const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get());
-        // Still under the table: a thread halted in its wait for the table wakes for the halt, not with the table,
-        // which it would keep as it left its body.
-        if (attempt == Attempt::Redirected)
-            WakeHaltedWaits(thread.id);
+        const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get(), wake.get());
         if (attempt != Attempt::InLayout)
             return attempt;
         // The heap is let go: the thread may need it to finish its layout.

@@ -135,6 +135,93 @@ TEST_P(HaltedWait, EndsAtOnceAndLeavesWhatItWaitedFor)
     EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
 }
 
+// A mutex that comes free as the halted thread runs again, before its wake could be set after that: the thread's wait
+// must end for the halt, and leave the mutex to others.
+namespace mutex_freed {
+
+std::atomic<DWORD> waiterId;
+std::atomic<THREAD*> waiterRecord;
+std::atomic<bool> armed;
+const Owned<HANDLE> lock{CreateMutexA(nullptr, FALSE, nullptr)};
+const Owned<HANDLE> owned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const auto systemResume = reinterpret_cast<decltype(&ResumeThread)>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ResumeThread")));
+
+// The halter's resumption of the halted thread: the owner frees the mutex as soon as the thread runs again.
+DWORD WINAPI ResumeThenFree(HANDLE thread)
+{
+    const DWORD count = systemResume(thread);
+    if (GetThreadId(thread) == waiterId && armed.exchange(false)) {
+        SetEvent(release.get());
+        WaitForSingleObject(released.get(), hangBound);
+    }
+    return count;
+}
+
+// Whether the thread stands in the system's wait that answers messages, its user-mode registers inside the module of
+// that system call.
+bool InTheSystemWait(HANDLE thread)
+{
+    const auto module = GetModuleHandleA("win32u.dll");
+    if (!module || SuspendThread(thread) == static_cast<DWORD>(-1))
+        return false;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    const bool read = GetThreadContext(thread, &context);
+    ResumeThread(thread);
+    const auto* header = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        reinterpret_cast<const BYTE*>(module) + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+    const DWORD offset = context.Eip - reinterpret_cast<DWORD>(module);
+    return read && offset < header->OptionalHeader.SizeOfImage;
+}
+
+} // namespace mutex_freed
+
+TEST(HaltedWait, LeavesAMutexThatCameFreeAsTheThreadRanAgain)
+{
+    using namespace mutex_freed;
+    const LibraryImportDiversion diverted{"kernel32.dll", "ResumeThread", reinterpret_cast<void*>(&ResumeThenFree)};
+    ASSERT_TRUE(diverted.Diverted());
+    for (const HANDLE event : {owned.get(), release.get(), released.get(), mayEnd.get()})
+        ResetEvent(event);
+    waiterId = 0;
+    waiterRecord = nullptr;
+    const TestThread owner{[] {
+        WaitForSingleObject(lock.get(), INFINITE);
+        SetEvent(owned.get());
+        WaitForSingleObject(release.get(), 3 * hangBound);
+        ReleaseMutex(lock.get());
+        SetEvent(released.get());
+    }};
+    ASSERT_EQ(WaitForSingleObject(owned.get(), hangBound), WAIT_OBJECT_0);
+    const int number = Mor$START(
+        [] {
+            waiterId = GetCurrentThreadId();
+            waiterRecord = CurrentThreadRecord();
+            const Finally staying{[] { WaitForSingleObject(mayEnd.get(), 3 * hangBound); }};
+            WaitAnsweringSentMessages(lock.get(), {.waitingFor = "a mutex of another thread"});
+        },
+        0);
+    Mor$RESUME(number);
+    ASSERT_TRUE(Eventually([] { return waiterRecord != nullptr; }));
+    ASSERT_TRUE(Eventually([] { return InTheSystemWait(waiterRecord.load()->handle); })) << "never waited";
+    armed = true;
+    EXPECT_EQ(StopThreadSafely(waiterRecord, CloseDownMode::StopThread), 1);
+    EXPECT_FALSE(armed) << "the halt never resumed the thread";
+    ASSERT_EQ(WaitForSingleObject(released.get(), hangBound), WAIT_OBJECT_0);
+    const TestThread other{[] {
+        if (WaitForSingleObject(lock.get(), hangBound) == WAIT_OBJECT_0)
+            ReleaseMutex(lock.get());
+        else
+            ADD_FAILURE() << "the halted thread took the mutex along";
+    }};
+    EXPECT_TRUE(other.EndsWithin(2 * hangBound));
+    SetEvent(mayEnd.get());
+    EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Waits, HaltedWait, testing::ValuesIn(waits),
                          [](const testing::TestParamInfo<Wait>& info) { return std::string{info.param.name}; });
 
