@@ -67,7 +67,10 @@ private:
     char (*captionStore)[captionRoom] = nullptr;
 };
 
-// Runs a body on the calling thread under an exception report.
+// Runs a body on the calling thread under an exception report. The report that was the thread's current one before is
+// its current one again afterwards: a body run inside another (a module's passes as the program loads it, a step of
+// the close-down's hand-over) leaves the outer body's report in place, through which a later run-time error's Close
+// Thread still ends that body.
 template <typename Callable>
 void RunReported(THREAD& thread, const Callable& body)
 {
@@ -76,9 +79,14 @@ void RunReported(THREAD& thread, const Callable& body)
         void MOR_CDECL Body() override { body(); }
 
         const Callable& body;
-    } report{thread, body};
-    _ProtectedRun(&report);
-    report.CloseIfAsked();
+    };
+    ExceptionReport* const outer = thread.currentReport;
+    {
+        Report report{thread, body};
+        _ProtectedRun(&report);
+        report.CloseIfAsked();
+    }
+    thread.currentReport = outer;
 }
 
 // Shows a run-time error or a failed assertion. Returns only when the user may go on and chooses to.

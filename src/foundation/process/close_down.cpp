@@ -146,13 +146,10 @@ void MadeUntilDone(const Step& step)
         return step();
     const OuterFramesLeftOut leftOut;
     for (bool done = false; !done;) {
-        // The report is the thread's current one while it lasts, as the body's is outside it.
-        ExceptionReport* const outer = own->currentReport;
         RunReported(*own, [&step, &done] {
             step();
             done = true;
         });
-        own->currentReport = outer;
     }
 }
 

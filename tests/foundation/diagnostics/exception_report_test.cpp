@@ -368,21 +368,41 @@ void AssertInAThread()
         0));
 }
 
+// The same thread loads a module of the program first, whose passes run under a report of their own inside the
+// thread's: the thread's body is still the one that Close Thread ends.
+void AssertInAThreadAfterLoadingAModule()
+{
+    Mor$RESUME(Mor$START(
+        [] {
+            // Kept to the end of the process: the body is abandoned, which runs no destructor.
+            if (!(new CompiledModule{})->Load())
+                Trace("not loaded ");
+            Mor$AssertFailed(12, "orders.mv");
+            Trace("went on ");
+        },
+        0));
+}
+
 TEST(ExceptionDialog, ClosesAThreadAfterAFailedAssertion)
 {
     EmptyFolder();
     const struct {
+        Procedure program;
         std::string press;
         const char* trace;
     } cases[] = {
-        {"Close Thread", "Assertion Failed[Close Application|Close Thread|Log Info|Continue] returned "},
-        {"Continue", "Assertion Failed[Close Application|Close Thread|Log Info|Continue] went on returned "},
+        {AssertInAThread, "Close Thread",
+         "Assertion Failed[Close Application|Close Thread|Log Info|Continue] returned "},
+        {AssertInAThread, "Continue",
+         "Assertion Failed[Close Application|Close Thread|Log Info|Continue] went on returned "},
+        {AssertInAThreadAfterLoadingAModule, "Close Thread",
+         "Assertion Failed[Close Application|Close Thread|Log Info|Continue] returned "},
     };
-    for (const auto& [press, trace] : cases) {
+    for (const auto& [program, press, trace] : cases) {
         const auto child = [&] {
             SetDebuggerCommand("");
             Answer({press});
-            RunProgram(AssertInAThread, Folder() / "none.dll");
+            RunProgram(program, Folder() / "none.dll");
         };
         EXPECT_CHILD(child(), programExitCode, trace);
     }
