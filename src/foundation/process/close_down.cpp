@@ -43,8 +43,9 @@ std::atomic<bool> closing = false;
 std::atomic<DWORD> exitProceduresThread = 0;
 // The thread that handed such a close-down to the main thread and waits for the process's end.
 std::atomic<DWORD> handingThread = 0;
-// The same thread once the main thread is stopped and the close-down is its: it waits for the process's end from then
-// on, and never goes back into the program.
+// The same thread from the start of the hand-over, when it has a record of its own to make the hand-over's steps
+// under their reports: it never goes back into the program from then on, unless the main thread cannot be stopped
+// after all and the thread closes down itself.
 std::atomic<DWORD> awaitingThread = 0;
 
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
