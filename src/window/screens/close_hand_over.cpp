@@ -29,13 +29,16 @@ namespace {
 // thread's end: one that ends before its last unpin never frees the object, and the program asks no second time. The
 // watch is listed before the mark is set, so that the object going by that pin, which may come as soon as the mark
 // is there, finds it and takes the window off it (ForgetWatchedFrees). Once the thread has ended, the system's wait
-// takes the object over as a second free would (see HandToOwnThread) and frees it; the watch then goes with it. A
-// watch stays listed until its wait's callback runs, also once its window has gone: whoever takes it off the list, that
-// callback or the library as it is let go (EndThreadEndWatches), deletes it, so neither reads one that has gone.
+// takes the object over as a second free would (see HandToOwnThread) and frees it. A watch stays listed, its wait
+// registered, also once its window has gone and once its callback has run: the library as it is let go
+// (EndThreadEndWatches) cancels every listed wait, waiting for a callback still in the library's code to return, and
+// so must find each that may be. A callback that begins takes the watches whose callbacks ran before it off the list,
+// and cancels their waits in the same way before it returns; whoever takes a watch off the list deletes it.
 struct WatchedFree {
     reportscreen* window; // null once the object has gone, or the mark was not set after all
     HANDLE thread;
     HANDLE wait = nullptr;
+    bool ran = false; // its callback has begun its work, under the watches' lock
 };
 
 // The lock is held over the list and each watch's window alone; taken under WindowListMutex, never the other way round.
@@ -61,14 +64,22 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
         return;
     auto* const watch = static_cast<WatchedFree*>(context);
     reportscreen* taken = nullptr;
+    std::vector<WatchedFree*> ran;
     {
         const std::scoped_lock list{WindowListMutex()};
         reportscreen* window = nullptr;
         {
             const std::scoped_lock held{Watched().lock};
             // Taken off already by the library's end, which deletes it once this callback has returned.
-            if (std::erase(Watched().list, watch) == 0)
+            if (std::ranges::find(Watched().list, watch) == Watched().list.end())
                 return;
+            std::erase_if(Watched().list, [&ran](WatchedFree* other) {
+                if (!other->ran)
+                    return false;
+                ran.push_back(other);
+                return true;
+            });
+            watch->ran = true;
             window = std::exchange(watch->window, nullptr);
         }
         if (window) {
@@ -83,10 +94,13 @@ void CALLBACK FreeOnThreadEnd(void* context, BOOLEAN)
             }
         }
     }
-    // The wait was stored under WindowListMutex before this could take the lock.
-    UnregisterWait(watch->wait);
-    Discard(watch->thread);
-    delete watch;
+    Discard(std::exchange(watch->thread, nullptr));
+    // Their waits were stored under WindowListMutex before this could take the lock; this holds no lock that their
+    // callbacks wait for.
+    for (WatchedFree* other : ran) {
+        UnregisterWaitEx(other->wait, INVALID_HANDLE_VALUE);
+        delete other;
+    }
     if (taken && !KeepsObjectsToTheEnd()) {
         WindowState::ForgetTargetEverywhere(taken);
         delete taken;
