@@ -37,9 +37,12 @@ namespace {
 
 // An MDI child of the client, whose icon and buttons the system shows in the bar while it is maximized: the library's
 // or one that the program made itself by the system's own calls, but not the system's icon title of a minimized child.
+// A window of another program's put in the client has no part in this program's MDI code, which alone puts anything
+// in the bar, whatever its style says.
 bool IsMdiChildOf(HWND client, HWND child)
 {
-    return GetParent(child) == client && (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+    return GetParent(child) == client && (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0 &&
+           IsOwnProcessWindow(child);
 }
 
 // A window of the library's that a close left hidden, with no object behind it, for its thread to destroy: out of

@@ -9,6 +9,7 @@
 
 #include "window/services/dialog_driver.h"
 
+#include "support/child_process.h"
 #include "support/import_diversion.h"
 
 #include "support/window/frame_bar.h"
@@ -24,8 +25,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,6 +216,98 @@ TEST(MdiBarDecorations, APassKeepsTheIconAndButtonsOfAMaximizedChildThatTheProgr
     SaveScreenshot(shown.frame->hwnd, "bar_of_a_plain_child_maximized");
     SendMessageA(shown.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(plain), 0);
     EXPECT_TRUE(PumpUntil([&] { return FrameBarFault(shown.frame->hwnd, shown.client, shown.own, "Frame").empty(); }));
+}
+
+// The other program of the test below: this test program again, told by its environment the client to put a window
+// of its own in and the file to report that window in. The window has an MDI child's style and is maximized, but no
+// MDI code of this program's puts anything in the frame's bar for it. It ends as its window is closed.
+constexpr char foreignClientVariable[] = "MORRUN_FOREIGN_CLIENT";
+constexpr char foreignReportVariable[] = "MORRUN_FOREIGN_REPORT";
+
+} // namespace
+
+int RunSecondProgram()
+{
+    char client[32] = "";
+    char report[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA(foreignClientVariable, client, sizeof client) ||
+        !GetEnvironmentVariableA(foreignReportVariable, report, sizeof report))
+        return 2;
+    EndIfHung();
+    const PlainChildClass foreignClass{"ForeignInTheClient", DefWindowProcA, nullptr};
+    const HWND parent = reinterpret_cast<HWND>(std::strtoull(client, nullptr, 10));
+    const HWND window = CreateWindowExA(0, foreignClass.name, "Foreign", WS_CHILD | WS_VISIBLE | WS_MAXIMIZE, 0, 0, 150,
+                                        80, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window)
+        return 3;
+    SetWindowLongA(window, GWL_EXSTYLE, GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_MDICHILD);
+    std::ofstream{report} << reinterpret_cast<std::uintptr_t>(window) << "\n";
+    MSG message;
+    while (IsWindow(window) && GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == window && message.message == WM_CLOSE)
+            DestroyWindow(window);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+namespace {
+
+// A maximized window of another program's in the client, with an MDI child's style, is none that the system shows in
+// the bar: a pass takes out the buttons that a child of this program's left there, as if none were maximized.
+TEST(MdiBarDecorations, APassCountsNoWindowOfAnotherProgramInTheClient)
+{
+    FrameWithMenus shown;
+    char name[MAX_PATH];
+    GetModuleFileNameA(nullptr, name, sizeof name);
+    const std::filesystem::path report =
+        std::filesystem::temp_directory_path() / ("foreign_child_" + std::to_string(GetCurrentProcessId()) + ".txt");
+    std::filesystem::remove(report);
+    SetEnvironmentVariableA(foreignClientVariable,
+                            std::to_string(reinterpret_cast<std::uintptr_t>(shown.client)).c_str());
+    SetEnvironmentVariableA(foreignReportVariable, report.string().c_str());
+    std::string line = "\"" + std::string{name} + "\" --second-program";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const BOOL ran =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+    SetEnvironmentVariableA(foreignClientVariable, nullptr);
+    SetEnvironmentVariableA(foreignReportVariable, nullptr);
+    ASSERT_TRUE(ran);
+    const Owned<HANDLE> process{started.hProcess};
+    CloseHandle(started.hThread);
+    // A test stopped half-way ends the other program with it, rather than at that program's bound against a hang.
+    struct EndedWithTheTest {
+        HANDLE process;
+        ~EndedWithTheTest()
+        {
+            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process, 1);
+        }
+    } const ended{process.get()};
+    HWND foreign = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::ifstream in{report};
+        std::uintptr_t value = 0;
+        foreign = in >> value ? reinterpret_cast<HWND>(value) : nullptr;
+        return foreign != nullptr;
+    }));
+    std::filesystem::remove(report);
+    ASSERT_EQ(GetParent(foreign), shown.client);
+    ASSERT_TRUE(IsZoomed(foreign));
+    // The buttons that a maximized child of this program's left at the end of the bar.
+    for (const auto& [command, button] :
+         {std::pair{SC_MINIMIZE, HBMMENU_MBAR_MINIMIZE}, std::pair{SC_RESTORE, HBMMENU_MBAR_RESTORE},
+          std::pair{SC_CLOSE, HBMMENU_MBAR_CLOSE}})
+        AppendMenuA(shown.bar, MF_BITMAP, command, reinterpret_cast<LPCSTR>(button));
+    Owned<HBITMAP> picture;
+    ASSERT_TRUE(PutIconOfAGoneChildInFront(shown.bar, picture));
+    shown.PassOverTheBar();
+    ASSERT_TRUE(PumpUntil([&] { return PictureAt(shown.bar, 0) != picture.get(); }));
+    EXPECT_EQ(FrameBarEntries(shown.frame->hwnd, shown.own), (std::vector<std::string>{"File", "Help"}));
+    PostMessageA(foreign, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }));
 }
 
 // The reads of the system menus of the client's children, counted as the thread that reads one holds the turn to
