@@ -220,9 +220,10 @@ bool CanReadFont(HDC dc)
 // The system's analysis of a string answers success even where it could lay out none of the string's pieces in the
 // device context's font, leaving those pieces without the font's measures; measuring or drawing the analysis then
 // reads through that gap. An edit given a device context that cannot be read would keep such an analysis. So an
-// analysis of glyphs is freed and refused, as invalid, when the device context's font cannot be read once the system
-// has made it: its caller keeps no analysis and lays out nothing, as it does for any analysis that fails. A device
-// context that cannot be read then could not be read as the system laid out the text in it either.
+// analysis of glyphs is refused, as invalid, when the device context's font cannot be read before the system lays the
+// text out, and freed and refused when it cannot be read once the system has made it: its caller keeps no analysis
+// and lays out nothing, as it does for any analysis that fails. The device context that the system's GetDC disables
+// as it hands it out is disabled before the analysis begins; the look afterwards takes one disabled meanwhile.
 struct LockedAnalysis {
     using System = Locked<"ScriptStringAnalyse", decltype(&ScriptStringAnalyse)>;
 
@@ -231,9 +232,12 @@ struct LockedAnalysis {
                                const BYTE* classes, SCRIPT_STRING_ANALYSIS* analysis)
     {
         LayoutTurn turn;
+        const bool laysOutGlyphs = dc && (flags & SSA_GLYPHS);
+        if (laysOutGlyphs && !CanReadFont(dc))
+            return E_INVALIDARG;
         const HRESULT result = System::system.load(std::memory_order_acquire)(
             dc, text, length, glyphs, charset, flags, width, control, state, dx, tabs, classes, analysis);
-        if (SUCCEEDED(result) && dc && (flags & SSA_GLYPHS) && !CanReadFont(dc)) {
+        if (SUCCEEDED(result) && laysOutGlyphs && !CanReadFont(dc)) {
             if (const auto free = Locked<"ScriptStringFree", decltype(&ScriptStringFree)>::system.load())
                 free(analysis);
             *analysis = nullptr;

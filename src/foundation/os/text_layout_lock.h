@@ -17,8 +17,8 @@
 // no one.
 //
 // One locked form does more than take the lock: an analysis of a string's glyphs in a device context whose font cannot
-// be read once the system has made it (a disabled DC, on which the system answers success with nothing laid out) is
-// freed and refused as invalid, so that no caller measures or draws it.
+// be read, before the system lays the text out or once it has (a disabled DC, on which the system answers success with
+// nothing laid out), is refused as invalid, so that no caller measures or draws it.
 #pragma once
 
 #include <windows.h>
