@@ -386,6 +386,7 @@ TEST(MdiToolbarClose, AToolbarLeftByACloseUnwoundAsTheWindowsGoIsDestroyedUnderT
 }
 
 std::optional<TurnHeldElsewhere> turnTakenMeanwhile;
+std::atomic<bool> askTheFrameMeanwhile = false;
 
 // The system's answer whether the thread answers another thread's message: yes on the thread unwound out of the answer.
 // The first time the unwinding asks once the close has let the turn go, another thread takes the turn, as the frame's
@@ -399,6 +400,14 @@ BOOL WINAPI AnsweringAfterTheRaise()
     if (!DestroyTurn::HeldHere() && !turnTakenMeanwhile) {
         turnTakenMeanwhile.emplace();
         DestroyedUnderTheTurn::heldElsewhere = turnTakenMeanwhile->Taken();
+        // The program's code on the frame's thread asks for something that lists the client's children meanwhile: the
+        // frame's thread then waits for the turn until the other thread lets it go. The message sent after it is
+        // answered in the same look at the queue that takes the request, so the frame's thread takes the request
+        // before it can see anything that this thread does next.
+        if (askTheFrameMeanwhile) {
+            PostMessageA(systemSettings.mdiClientWindow, WM_MDIICONARRANGE, 0, 0);
+            SendMessageA(systemSettings.frameWindow, WM_NULL, 0, 0);
+        }
     }
     return TRUE;
 }
@@ -427,6 +436,7 @@ TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIs
     ASSERT_TRUE(raising.Diverted());
     answeringThread = 0;
     raisingInAnAnswer = true;
+    askTheFrameMeanwhile = true;
     const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
                                            reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
     ASSERT_TRUE(answering.Diverted());
@@ -434,41 +444,56 @@ TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIs
     std::atomic<bool> taking = true;
     std::optional<int> raised;
     HWND handleAfter = nullptr;
+    // What was left while the other thread held the turn.
+    struct Left {
+        bool taken = false;
+        bool stayed = false;
+        bool windowShown = false;
+        bool toolbarShown = false;
+        bool windowObject = false;
+        bool clientObject = false;
+    } left;
     // Also where the test stops early: the window's thread, and the tests after this one, would wait for the turn.
     struct LetGo {
         ~LetGo()
         {
             DestroyedUnderTheTurn::heldElsewhere = false;
             turnTakenMeanwhile.reset();
+            askTheFrameMeanwhile = false;
         }
     } const letGo;
     // The thread takes its messages after the close, as one does in the loop that it comes back to: the window's own
-    // loop has ended with the close.
+    // loop has ended with the close. It looks at what the close left, and has the other thread let the turn go,
+    // itself: the frame's thread may be waiting for the turn by then, and takes no message until it has it.
     child.RunOnThread([&] {
         screen* const window = child.Window();
         raised = CloseRaisingOnce(window);
         answeringThread = 0;
         raisingInAnAnswer = false;
         handleAfter = window->hwnd;
+        left.taken = turnTakenMeanwhile.has_value() && turnTakenMeanwhile->Taken();
+        left.stayed = IsWindow(hwnd) && IsWindow(client) && IsWindow(toolbar);
+        left.windowShown = IsWindowVisible(hwnd) != FALSE;
+        left.toolbarShown = IsWindowVisible(toolbar) != FALSE;
+        left.windowObject = OwnClassObject(hwnd) != nullptr;
+        left.clientObject = GetExtraObject(client) != nullptr;
+        DestroyedUnderTheTurn::heldElsewhere = false;
+        turnTakenMeanwhile.reset();
         closed = true;
         PumpUntil([&] { return !IsWindow(hwnd) && !IsWindow(toolbar); });
         taking = false;
     });
     ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
-    const bool taken = turnTakenMeanwhile.has_value() && turnTakenMeanwhile->Taken();
     ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
-    EXPECT_TRUE(taken) << "the unwinding never asked whether it could wait for the turn";
+    EXPECT_TRUE(left.taken) << "the unwinding never asked whether it could wait for the turn";
     EXPECT_EQ(handleAfter, nullptr) << "the object still leads to the window left behind";
-    const bool stayed = IsWindow(hwnd) && IsWindow(client) && IsWindow(toolbar);
-    EXPECT_TRUE(stayed) << "a window was destroyed while another thread held the turn";
-    if (stayed) {
-        EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window left behind is in sight";
-        EXPECT_FALSE(IsWindowVisible(toolbar)) << "the toolbar left behind is in sight";
-        EXPECT_EQ(OwnClassObject(hwnd), nullptr) << "the window left behind still leads to the object";
-        EXPECT_EQ(GetExtraObject(client), nullptr) << "the client left behind still leads to the object";
+    EXPECT_TRUE(left.stayed) << "a window was destroyed while another thread held the turn";
+    if (left.stayed) {
+        EXPECT_FALSE(left.windowShown) << "the window left behind is in sight";
+        EXPECT_FALSE(left.toolbarShown) << "the toolbar left behind is in sight";
+        EXPECT_FALSE(left.windowObject) << "the window left behind still leads to the object";
+        EXPECT_FALSE(left.clientObject) << "the client left behind still leads to the object";
     }
-    DestroyedUnderTheTurn::heldElsewhere = false;
-    turnTakenMeanwhile.reset();
     EXPECT_TRUE(PumpUntil([&] { return !taking.load(); }));
     EXPECT_FALSE(IsWindow(hwnd)) << "the window left behind stays once the turn is free";
     EXPECT_FALSE(IsWindow(client));
