@@ -317,14 +317,17 @@ void menubar::EndPass()
     // A pass that could not list the client's children is made again, as a pass over the bar as it stands rather than a
     // forced rebuild: the bar is left due for one, which the frame's refresh then finds, once no thread destroys a
     // window. Marked before the bar is let go, so that a frame woken by that finds it so.
+    // The frame forgets its window before it goes, so a pass made while it closes has no window to ask.
+    const HWND frame = systemSettings.frameWindow;
     if (std::exchange(tidyRefused_, false)) {
         SetDirty(true);
-        PostWhenNoneDestroys(systemSettings.frameWindow, QUERY_REFRESHMENU, FALSE, 0);
+        if (frame)
+            PostWhenNoneDestroys(frame, QUERY_REFRESHMENU, FALSE, 0);
     }
     Unfreeze(nullptr, false); // without a window, wakes the frame itself: it only posts
     // The frame's loop runs the pass that takes out what this one left.
-    if (std::exchange(tidyLeft_, false))
-        PostMessageA(systemSettings.frameWindow, QUERY_REFRESHMENU, TRUE, 0);
+    if (std::exchange(tidyLeft_, false) && frame)
+        PostMessageA(frame, QUERY_REFRESHMENU, TRUE, 0);
 }
 
 void menubar::TidyMdiItems()
