@@ -229,6 +229,17 @@ void report::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creat
     }
 }
 
+ChildList* report::ControlsOfPart(property& part)
+{
+    switch (part.type) {
+    case ObjectType::Form:
+    case ObjectType::Header:
+    case ObjectType::Footer:
+    case ObjectType::Detail: return &static_cast<reportcontainer&>(part).children;
+    default: return nullptr;
+    }
+}
+
 void report::Close()
 {
     if (!hwnd)

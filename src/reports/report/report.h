@@ -79,6 +79,8 @@ public:
 
     // ReportFlow, on the section being rendered.
     bool IsTextPrinter() const override { return (state & TextPrinter) != 0; }
+    // A band's controls, which CREATE and CLONE add to; a break, or the report itself, holds none of its own.
+    ChildList* ControlsOfPart(property& part) override;
     POINT SectionExtent() const override;
     void SetSectionExtent(POINT extent) override;
     void GrowSectionExtent(POINT reached) override;

@@ -344,8 +344,10 @@ void Cloning::FromFrame(reportscreen* window)
 // the frame's changes of it reach that window whatever it lends.
 void Cloning::Lent(HWND sourceWindow, reportscreen* window)
 {
-    // A report's thread is handed the making through a screen of its own.
-    const HWND maker = window->IsScreen() ? window->hwnd : PostableWindowOfThread(GetCurrentThreadId());
+    // The making is handed back through the target's own window, which a report has too (hidden): its thread takes
+    // what is sent there. A report opened on another thread than this is handed through a screen of this thread's.
+    const bool ownWindow = window->hwnd && GetWindowThreadProcessId(window->hwnd, nullptr) == GetCurrentThreadId();
+    const HWND maker = ownWindow ? window->hwnd : PostableWindowOfThread(GetCurrentThreadId());
     if (!maker)
         return;
     bool framesOwn = false;

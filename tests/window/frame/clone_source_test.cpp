@@ -436,4 +436,36 @@ TEST(CloneSource, TwoThreadsCopyEachOthersFieldsAtOnceBehindChangesPostedToTheir
     EXPECT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
+// A report, the target of a thread that has no window, CLONEs a button of another thread's window: the button's thread
+// lends it and hands the making back through the report's own window, and the report holds a copy of the button.
+TEST(CloneSource, AReportOnAThreadWithNoWindowCopiesAnotherThreadsField)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread holding{Window("Holding", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return holding.Settled(); }));
+
+    const HangWatch watch{"a report's CLONE of another thread's field"};
+    std::atomic<int> made = 0;
+    std::atomic<ObjectType> type{};
+    std::string text;
+    const LanguageThread reporter{[&, from = holding.Window()] {
+        const Opened report{Report(At(0, 0, 300, 200), Detail(Feq(10), At(0, 0, 300, 100))), Mor$propen};
+        Mor$SETTARGET(report.get(), 0);
+        made = Mor$CLONE(0, 1, 10, 0, from);
+        if (const field* copy = made ? report->GetFieldData(made) : nullptr) {
+            type = copy->type;
+            text = Get(made.load(), Prop::Text);
+        }
+        Mor$SETTARGET(nullptr, 0);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return reporter.ended.load(); }));
+    ASSERT_NE(made.load(), 0) << "nothing was made";
+    EXPECT_EQ(type.load(), ObjectType::Button);
+    EXPECT_EQ(text, "Original");
+
+    holding.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return holding.Ended(); }));
+}
+
 } // namespace
