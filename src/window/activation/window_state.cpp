@@ -3,6 +3,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/plain_data_mutex.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/frame_calls.h"
@@ -579,16 +580,34 @@ void WaitForFrameFieldCopies()
 namespace {
 
 // The fields lent for copies on other threads, by the window they belong to and the number with which each began.
+// Each holds the thread that lent it: a lender killed while it lends never ends its lending, and its record goes once
+// its thread is seen to have ended, so that no later window at the same address waits for it.
 struct LentFields {
     PlainDataMutex lock{"the fields lent for copies"}; // held over these alone
     std::uint64_t next = 1;
     struct Lent {
         const reportscreen* window;
         std::uint64_t number;
+        Owned<HANDLE> lender;
+
+        bool LenderEnded() const { return lender && WaitForSingleObject(lender.get(), 0) == WAIT_OBJECT_0; }
     };
     std::vector<Lent> running;
     // How many are running, read without the lock by the changes that find none.
     std::atomic<int> count = 0;
+
+    // Under the lock.
+    template <typename Which>
+    std::size_t Erase(Which which)
+    {
+        const std::size_t erased = std::erase_if(running, which);
+        count.fetch_sub(static_cast<int>(erased));
+        return erased;
+    }
+    void ForgetEndedLenders()
+    {
+        Erase([](const Lent& each) { return each.LenderEnded(); });
+    }
 };
 
 LentFields& Lent()
@@ -599,9 +618,11 @@ LentFields& Lent()
 
 std::uint64_t BeginLending(const reportscreen* window)
 {
+    Owned<HANDLE> lender = DuplicateOf(GetCurrentThread());
     LentFields& lent = Lent();
     const std::scoped_lock held{lent.lock};
-    lent.running.push_back({window, lent.next});
+    lent.ForgetEndedLenders();
+    lent.running.push_back({window, lent.next, std::move(lender)});
     lent.count.fetch_add(1);
     return lent.next++;
 }
@@ -618,9 +639,8 @@ void LendingFields::End(std::uint64_t number)
     LentFields& lent = Lent();
     {
         const std::scoped_lock held{lent.lock};
-        if (std::erase_if(lent.running, [number](const LentFields::Lent& each) { return each.number == number; }) == 0)
+        if (lent.Erase([number](const LentFields::Lent& each) { return each.number == number; }) == 0)
             return;
-        lent.count.fetch_sub(1);
     }
     WindowsMayHaveGone().Notify();
 }
@@ -639,6 +659,7 @@ void WaitForLentFields(const reportscreen* window)
         if (lent.count.load() == 0)
             return true;
         const std::scoped_lock held{lent.lock};
+        lent.ForgetEndedLenders();
         return std::ranges::none_of(lent.running,
                                     [window](const LentFields::Lent& each) { return each.window == window; });
     };

@@ -225,7 +225,9 @@ private:
 // other thread and waits for it. The copying thread ends it as its copy ends (End, by the number), and the window's
 // thread as this goes, should the copy never have begun. Until then the window's thread changes none of that window's
 // fields: a change handed to the window in its wait, and a DESTROY, wait for it (WaitForLentFields), and a close of
-// the window is put off until this ends (NoteChangeHeld). It ends on unwinding too; a local variable.
+// the window is put off until this ends (NoteChangeHeld). It ends on unwinding too; a local variable. A thread killed
+// while it lends never ends it: the lending goes with its thread, forgotten once that thread is seen to have ended, so
+// that no window opened later at the same address waits for it.
 class LendingFields {
 public:
     explicit LendingFields(const reportscreen& window);

@@ -3,7 +3,9 @@
 #include "window/frame/frame_support.h"
 
 #include "support/import_diversion.h"
+#include "support/settled_threads.h"
 #include "support/window/properties.h"
+#include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/frame/mdi_lock.h"
 
@@ -466,6 +468,45 @@ TEST(CloneSource, AReportOnAThreadWithNoWindowCopiesAnotherThreadsField)
 
     holding.Finish();
     EXPECT_TRUE(PumpUntil([&] { return holding.Ended(); }));
+}
+
+// A thread that lends the window's fields and is killed while it does.
+struct LentThenKilled {
+    reportscreen* window;
+    HANDLE lending;
+    HANDLE never;
+};
+
+DWORD WINAPI LendUntilKilled(void* parameter)
+{
+    const auto& lender = *static_cast<const LentThenKilled*>(parameter);
+    const LendingFields lent{*lender.window};
+    SetEvent(lender.lending);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    WaitForSingleObject(lender.never, hangBound);
+    return 0;
+}
+
+// A thread killed while it lends a window's fields never ends that lending. The record of it names only an address,
+// which a window opened later may have: here that window is this thread's own, and a DESTROY of one of its fields,
+// which waits first for every lending of that window's, is made at once, the killed lender's record gone with it.
+TEST(CloneSource, ALenderKilledWhileItLendsHoldsUpNoLaterWindowAtItsAddress)
+{
+    const Opened window{Window("Later", At(0, 0, 150, 90), Button("Lent", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const Owned<HANDLE> lending{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    LentThenKilled lender{window.get(), lending.get(), never.get()};
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, LendUntilKilled, &lender, 0, nullptr)};
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(lending.get(), hangBound), WAIT_OBJECT_0);
+    ASSERT_TRUE(TerminateThread(thread.get(), 1));
+    ThreadKilled();
+    ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+
+    const HangWatch watch{"a DESTROY waits for a lending whose lender was killed"};
+    ASSERT_TRUE(GetControlByEquate(window.get(), 1));
+    Mor$DESTROY(1, 0);
+    EXPECT_FALSE(GetControlByEquate(window.get(), 1));
 }
 
 } // namespace
