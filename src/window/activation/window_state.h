@@ -223,9 +223,10 @@ private:
 // Begun on a window's own thread, for another thread that is to read one of the window's fields as it makes a copy of
 // it in a window of its own (CLONE): the window's thread looks the field up, begins this, hands the making to the
 // other thread and waits for it. The copying thread ends it as its copy ends (End, by the number), and the window's
-// thread as this goes, should the copy never have begun. Until then the window's thread changes none of that window's
-// fields: a change handed to the window in its wait, and a DESTROY, wait for it (WaitForLentFields), and a close of
-// the window is put off until this ends (NoteChangeHeld). It ends on unwinding too; a local variable. A thread killed
+// thread as this goes, should the copy never have begun. Until then a change handed to the window in its thread's
+// wait, and a DESTROY, wait for it (WaitForLentFields), and a close of the window is put off until this ends
+// (NoteChangeHeld); the program's own code in that wait, and what a read of the MDI lock's holder makes first, are
+// not held (docs/threads.md says why). It ends on unwinding too; a local variable. A thread killed
 // while it lends never ends it: the lending goes with its thread, forgotten once that thread is seen to have ended, so
 // that no window opened later at the same address waits for it.
 class LendingFields {
