@@ -196,6 +196,24 @@ TEST_F(Fields, OfAnotherWindowAreReachedThroughSetTarget)
     EXPECT_EQ(Get(2, Prop::Text), "other");
 }
 
+// A report's band takes new controls as a window's container does: a CREATE, and a CLONE of the band's own control.
+TEST(Create, PutsAControlInAReportsBand)
+{
+    const Opened report{
+        Report(At(0, 0, 300, 200), Detail(Feq(10), At(0, 0, 300, 100), Probe("one", Feq(1), At(5, 5, 20, 10)))),
+        Mor$propen};
+    Mor$SETTARGET(report.get(), 0);
+    const int made = Mor$CREATE(0, probeType, 10, 0);
+    const int cloned = Mor$CLONE(0, 1, 10, 0, nullptr);
+    const std::string seen = Get(made, Prop::Parent) + Get(cloned, Prop::Parent) + Get(cloned, Prop::Text);
+    const int outsideBands = Mor$CREATE(0, probeType, 0, 0);
+    Mor$SETTARGET(nullptr, 0);
+    EXPECT_NE(made, 0);
+    EXPECT_NE(cloned, 0);
+    EXPECT_EQ(seen, "1010one");
+    EXPECT_EQ(outsideBands, 0) << "the report itself holds no controls outside its bands";
+}
+
 TEST(Create, PutsAControlInANestedContainerAfterTheContainersContents)
 {
     const Opened window{Window("W", Probe(Feq(1), Probe(Feq(2), Probe(Feq(3)))), Probe(Feq(4)))};
