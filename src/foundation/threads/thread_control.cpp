@@ -154,6 +154,7 @@ enum class Outcome {
     Suspended,    // or taken back by a RESUME before the stop: SUSPEND answers 1
     NotSuspended, // the thread ends, or could not be stopped: 0
     Refused,      // the thread stayed inside the system's code: 0, and the refusal's text unless quiet
+    Needed,       // stopped, its windows were needed again (MayStayStopped), and let run on: 0, as Refused
 };
 
 // How often a stop tries to find its thread outside the system's own code before it gives up. Nothing in the system
@@ -174,10 +175,17 @@ void PauseBetweenTries()
 // (the thread is not stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile, or ended without
 // a word (it is not stopped, and SUSPEND answers 0). The mark stays between tries, so a RESUME then takes it back as
 // it would before the first.
-Outcome StopMarked(SuspendInFlight& flight)
+//
+// The thread runs between the windows' answer and the first try, and between tries: each try that stops it asks its
+// windows again, with the thread stopped and the windows' lock held from before the stop (so that the thread is not
+// stopped holding it), and lets it run on when they are needed again.
+Outcome StopMarked(SuspendInFlight& flight, RankedLock* windowsLock)
 {
     for (int tries = 1;; ++tries) {
         {
+            std::unique_lock<RankedLock> windowsStill;
+            if (windowsLock)
+                windowsStill = std::unique_lock{*windowsLock};
             const auto locked = LockedThreadList();
             if (flight.thread->state == ThreadState::Ending) {
                 Unlink(flight);
@@ -190,6 +198,12 @@ Outcome StopMarked(SuspendInFlight& flight)
             // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
             const Stopping stopping = SuspendOutsideLayout(*flight.thread);
             if (stopping == Stopping::Stopped) {
+                // Not ending, and stopped, the thread still has its windows.
+                if (ThreadWindows* windows = flight.thread->Windows(); windows && !windows->MayStayStopped()) {
+                    ResumeThread(flight.thread->handle);
+                    GiveUpMark(flight);
+                    return Outcome::Needed;
+                }
                 Unlink(flight);
                 return Outcome::Suspended;
             }
@@ -382,12 +396,17 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         if (flight.linked)
             Unlink(flight);
     }};
-    // The windows give up the activation while the thread still runs to answer for them.
-    if (ThreadWindows* windows = thread->Windows())
+    // The windows give up the activation while the thread still runs to answer for them. Their lock lives as long as
+    // the process.
+    RankedLock* windowsLock = nullptr;
+    if (ThreadWindows* windows = thread->Windows()) {
+        windowsLock = windows->StopLock();
         windows->Suspended();
-    switch (thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight)) {
+    }
+    switch (thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight, windowsLock)) {
     case Outcome::Suspended: return 1;
     case Outcome::NotSuspended: return 0;
+    case Outcome::Needed: return refuse(lockupRefusal);
     case Outcome::Refused: break;
     }
     // Written with every lock of the stop let go: the log's writer may wait for a heap under the log's lock.

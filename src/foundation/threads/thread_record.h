@@ -12,6 +12,7 @@
 #include <type_traits>
 
 class ExceptionReport;
+class RankedLock;
 struct SharedAttachment;
 
 constexpr std::size_t moduleSlotCount = 256;
@@ -47,6 +48,14 @@ public:
     virtual void Suspended() {}
     virtual bool HasTargetWindow() = 0;
     virtual HWND FirstWindowHandle() = 0;
+    // The lock that SUSPEND holds over each try to stop the thread, taken before the thread table: the thread is never
+    // stopped holding it, and what MayStayStopped reads under it stands still until the answer. Null for none.
+    virtual RankedLock* StopLock() { return nullptr; }
+    // Asked by SUSPEND at each try that has the thread stopped, with StopLock and the thread table held: whether the
+    // thread may be left stopped, as CanSuspend found before the first try. The thread may have run between the two
+    // and taken back what CanSuspend had it give up; a thread left stopped holding that would hang whoever needs it.
+    // Sends nothing and waits for nothing, since the thread cannot answer.
+    virtual bool MayStayStopped() { return true; }
 };
 
 enum class ThreadState : int { Running, Waiting, Ending, Released, Suspended = 6 };

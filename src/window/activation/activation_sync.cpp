@@ -434,6 +434,18 @@ bool WinActivationSync::CanSuspend(WindowState* state)
            GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
 }
 
+bool WinActivationSync::MayStayStopped(const WindowState* state) const
+{
+    if (!state || !state->current || closingDown)
+        return true;
+    if (const FrameScreen* frame = application.frame; frame && frame->state == state)
+        return false;
+    // What CanSuspend had the thread give up, it may have been given again as it ran on: the activation, a focus event
+    // it is to take or wait for, or the keyboard focus of the input that this thread shares with it.
+    return active != state && !state->givenActivation && !(pending && pending->state == state) &&
+           !(waiting && waiting->state == state) && GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
+}
+
 InProgramCode::InProgramCode(WindowState* state) : state{state}, wasBetween{state && state->betweenEvents}
 {
     WinActivationSync::Instance().NoteBetweenEvents(state, false);

@@ -43,6 +43,9 @@ public:
     // SUSPEND, before it marks the thread, holding its record by a use and not the thread table: passes the activation
     // on, and tells whether the thread can stop without locking the program up.
     bool CanSuspend(WindowState* state);
+    // With the state's thread stopped and WindowListMutex held: whether the thread holds nothing of the activation
+    // or the focus again since CanSuspend had it give them up. Reads only.
+    bool MayStayStopped(const WindowState* state) const;
     // SUSPEND, once it has marked the thread suspended and before it stops it, outside the thread table: a thread
     // marked suspended holds no window's events back, wherever it stops, so a window that waits for its EVENT:LoseFocus
     // is woken. The thread may still run, and may not be stopped after all (a RESUME took the mark back, or it began to

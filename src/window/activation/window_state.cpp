@@ -116,6 +116,16 @@ bool WindowState::CanSuspend()
     return WinActivationSync::Instance().CanSuspend(this);
 }
 
+RankedLock* WindowState::StopLock()
+{
+    return &WindowListMutex();
+}
+
+bool WindowState::MayStayStopped()
+{
+    return WinActivationSync::Instance().MayStayStopped(this);
+}
+
 void WindowState::Suspended()
 {
     AwaitTitleWrites();

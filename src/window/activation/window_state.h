@@ -47,6 +47,8 @@ public:
 
     void CloseWindows() override;
     bool CanSuspend() override;
+    RankedLock* StopLock() override;
+    bool MayStayStopped() override;
     void Suspended() override;
     bool HasTargetWindow() override { return target.load(std::memory_order_relaxed) || current; }
     HWND FirstWindowHandle() override;

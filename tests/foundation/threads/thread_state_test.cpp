@@ -2,6 +2,7 @@
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/process/library_init.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_table.h"
@@ -119,12 +120,25 @@ struct WindowsTold : ThreadWindows {
     // Runs as the thread ends, its record saying so.
     static inline std::function<void()> whileEnding;
 
+    // Whether the windows are needed again once the thread is stopped, and whether their lock was held as they were
+    // asked, by the thread that asked.
+    static inline std::atomic<bool> neededAgain = false;
+    static inline std::atomic<int> askedStopped = 0, askedUnderTheLock = 0;
+    static inline RankedLock lock{LockRank::WindowList, "test windows"};
+
     void CloseWindows() override {}
     bool CanSuspend() override { return true; }
     void Suspended() override
     {
         if (whileTold)
             whileTold();
+    }
+    RankedLock* StopLock() override { return &lock; }
+    bool MayStayStopped() override
+    {
+        ++askedStopped;
+        askedUnderTheLock += lock.HeldHere();
+        return !neededAgain;
     }
     void ThreadEnding() override
     {
@@ -145,6 +159,7 @@ protected:
     {
         WindowsTold::whileTold = nullptr;
         WindowsTold::whileEnding = nullptr;
+        WindowsTold::neededAgain = false;
         SetEvent(mayEnd.get());
         EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
     }
@@ -481,6 +496,22 @@ void WhileTheOtherWorks(const std::function<void()>& suspend)
     EXPECT_TRUE(othersDone) << "the other thread's work was not done";
 }
 
+// Runs the SUSPEND with the thread found inside the system's code until another thread has run `between`, which it
+// begins once the stop has begun to try.
+void WithBetweenTries(const std::function<void()>& between, const std::function<void()>& suspend)
+{
+    const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                        reinterpret_cast<void*>(&ReadInsideUntilOthersAreDone)};
+    ASSERT_TRUE(inside.Diverted());
+    const TestThread other{[&between] {
+        if (WaitForSingleObject(stopBegan, hangBound) != WAIT_OBJECT_0)
+            return;
+        between();
+        othersDone = true;
+    }};
+    suspend();
+}
+
 } // namespace tries_apart
 
 TEST_F(SuspendAndResume, LetTheHeapsTheTableAndTheLayoutGoBetweenTries)
@@ -524,18 +555,7 @@ TEST_F(SuspendAndResume, TakeWhatComesBetweenTriesAsBeforeTheFirst)
     for (const Row& row : rows) {
         ASSERT_TRUE(Prepare());
         target = THREAD::Thread(number - 1)->id;
-        const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
-                                            reinterpret_cast<void*>(&ReadInsideUntilOthersAreDone)};
-        ASSERT_TRUE(inside.Diverted());
-        {
-            const TestThread other{[&row] {
-                if (WaitForSingleObject(stopBegan, hangBound) != WAIT_OBJECT_0)
-                    return;
-                row.between();
-                othersDone = true;
-            }};
-            EXPECT_EQ(Mor$SUSPEND(number, true), row.answer) << row.name;
-        }
+        WithBetweenTries(row.between, [&row] { EXPECT_EQ(Mor$SUSPEND(number, true), row.answer) << row.name; });
         EXPECT_TRUE(othersDone) << row.name << ": nothing came between the tries";
         THREAD& thread = *THREAD::Thread(number - 1);
         EXPECT_EQ(thread.state, row.answer ? ThreadState::Running : ThreadState::Ending) << row.name;
@@ -544,6 +564,50 @@ TEST_F(SuspendAndResume, TakeWhatComesBetweenTriesAsBeforeTheFirst)
     SetEvent(mayGo);
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
     WindowsTold::whileEnding = nullptr;
+}
+
+// The thread runs on between its windows' answer and the first try, and between tries, and may be given back meanwhile
+// what its windows gave up for the stop (the focus, the activation). So each try that has the thread stopped asks its
+// windows again, holding their lock from before the stop, and a thread whose windows are needed again runs on: SUSPEND
+// refuses it as any thread whose windows another thread needs.
+TEST_F(SuspendAndResume, AskTheWindowsAgainAtEachTryThatStopsTheThread)
+{
+    using namespace tries_apart;
+    constexpr char refusal[] = "SUSPEND Fault: Thread can't be suspended to avoid lockup";
+    struct Row {
+        const char* name;
+        bool asTold;       // needed again as the windows are told, before the first try
+        bool betweenTries; // needed again between two tries, the first found inside the system's code
+        int answer;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"not needed again", false, false, 1, ""},
+        {"not needed again, tried twice", false, true, 1, ""},
+        {"needed again before the first try", true, false, 0, refusal},
+        {"needed again between tries", false, true, 0, refusal},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Prepare());
+        WindowsTold::neededAgain = false;
+        WindowsTold::askedStopped = WindowsTold::askedUnderTheLock = 0;
+        WindowsTold::whileTold = [&row] { WindowsTold::neededAgain = row.asTold; };
+        target = THREAD::Thread(number - 1)->id;
+        std::string shown;
+        const auto suspend = [&] {
+            shown = SystemMessageBoxes([&] { EXPECT_EQ(Mor$SUSPEND(number, false), row.answer) << row.name; });
+        };
+        if (row.betweenTries) {
+            WithBetweenTries([&row] { WindowsTold::neededAgain = row.answer == 0; }, suspend);
+            EXPECT_TRUE(othersDone) << row.name << ": nothing came between the tries";
+        } else {
+            suspend();
+        }
+        EXPECT_EQ(shown, row.shown) << row.name;
+        EXPECT_EQ(WindowsTold::askedStopped, 1) << row.name;
+        EXPECT_EQ(WindowsTold::askedUnderTheLock, 1) << row.name << ": asked without the windows' lock";
+        EXPECT_EQ(RecordAndStops(), std::make_pair(row.answer == 1, DWORD(row.answer))) << row.name;
+    }
 }
 
 // The stopper of a thread that suspends itself tries the same way.
