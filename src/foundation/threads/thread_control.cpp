@@ -100,6 +100,27 @@ struct SuspendInFlight {
 
 SuspendInFlight* suspendsInFlight = nullptr;
 
+// A refusal's box that is owned by a window of the refused thread. The system disables the owner as the box comes up
+// and enables it as the box goes, each by a message sent to the owner's thread, and may have it answer in between: the
+// box waits on that thread for as long as it is shown. So no SUSPEND marks the thread while its window owns such a box
+// (it refuses it, as any thread whose windows another thread needs), and a box for a thread marked already is owned by
+// no window. The list is kept under the table, where SUSPEND marks a thread.
+struct RefusalShown {
+    const THREAD* thread;
+    RefusalShown* next = nullptr;
+};
+
+RefusalShown* refusalsShown = nullptr;
+
+bool OwnsARefusal(const THREAD& thread)
+{
+    for (const RefusalShown* shown = refusalsShown; shown; shown = shown->next) {
+        if (shown->thread == &thread)
+            return true;
+    }
+    return false;
+}
+
 void Unlink(SuspendInFlight& flight)
 {
     const auto locked = LockedThreadList();
@@ -374,8 +395,31 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         return 0;
     const Finally unuse{[thread] { ThreadUnuse(thread); }};
     const auto refuse = [thread, quiet](const char* reason) {
-        if (!quiet)
-            ShowRefusal(reason, thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr);
+        if (quiet)
+            return 0;
+        // Looked up outside the table, whose rank comes after the window list's.
+        const HWND window = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
+        RefusalShown shown{thread};
+        bool owned = false;
+        {
+            const auto locked = LockedThreadList();
+            if (window && thread->state != ThreadState::Suspended) {
+                shown.next = std::exchange(refusalsShown, &shown);
+                owned = true;
+            }
+        }
+        const Finally gone{[&shown, owned] {
+            if (!owned)
+                return;
+            const auto locked = LockedThreadList();
+            for (RefusalShown** at = &refusalsShown; *at; at = &(*at)->next) {
+                if (*at == &shown) {
+                    *at = shown.next;
+                    break;
+                }
+            }
+        }};
+        ShowRefusal(reason, owned ? window : nullptr);
         return 0;
     };
     if (const char* refusal = ReasonNotToSuspend(*thread))
@@ -388,10 +432,14 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         const auto locked = LockedThreadList();
         if (thread->state == ThreadState::Ending)
             return 0;
-        thread->state = ThreadState::Suspended;
-        flight.next = std::exchange(suspendsInFlight, &flight);
-        flight.linked = true;
+        if (!OwnsARefusal(*thread)) {
+            thread->state = ThreadState::Suspended;
+            flight.next = std::exchange(suspendsInFlight, &flight);
+            flight.linked = true;
+        }
     }
+    if (!flight.linked)
+        return refuse(lockupRefusal);
     const Finally landed{[&flight] {
         if (flight.linked)
             Unlink(flight);

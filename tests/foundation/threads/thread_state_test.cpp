@@ -610,6 +610,118 @@ TEST_F(SuspendAndResume, AskTheWindowsAgainAtEachTryThatStopsTheThread)
     }
 }
 
+// A refusal's box is owned by the refused thread's window, which the system disables as the box comes up and enables
+// as it goes, each by a message sent to that thread. Another thread's SUSPEND may stop the thread just before the box
+// comes up, or while it is shown: the box is then owned by no window, and while the window owns a box no SUSPEND
+// stops its thread, which it refuses as one whose windows another thread needs.
+namespace refusal_owner {
+
+struct OwnerWindows : ThreadWindows {
+    static constexpr auto recordField = &THREAD::windowState;
+    static inline std::atomic<HWND> window = nullptr;
+    // Asked on the thread that SUSPENDs; null answers yes.
+    static inline std::function<bool()> canSuspend;
+
+    void CloseWindows() override {}
+    bool CanSuspend() override { return canSuspend ? canSuspend() : true; }
+    bool HasTargetWindow() override { return false; }
+    HWND FirstWindowHandle() override { return window; }
+};
+
+const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+
+// A thread with a window of its own, which answers what is sent to it until told to end.
+int StartOwner()
+{
+    OwnerWindows::window = nullptr;
+    ResetEvent(mayEnd.get());
+    const int number = Mor$START(
+        [] {
+            CurrentService<OwnerWindows>();
+            const HWND own =
+                CreateWindowA("STATIC", "owner", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+            OwnerWindows::window = own;
+            const HANDLE end = mayEnd.get();
+            while (MsgWaitForMultipleObjects(1, &end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+                MSG message;
+                while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&message);
+            }
+            DestroyWindow(own);
+        },
+        0);
+    Mor$RESUME(number);
+    EXPECT_TRUE(Eventually([] { return OwnerWindows::window != nullptr; }));
+    return number;
+}
+
+std::atomic<int> number = 0;
+std::atomic<int> otherAnswer = -1;
+std::atomic<DWORD> refuser = 0;
+
+// Another thread's quiet SUSPEND of the owner's thread, which its windows do not refuse.
+void SuspendFromAnotherThread()
+{
+    TestThread{[] { otherAnswer = Mor$SUSPEND(number, true); }};
+}
+
+LRESULT CALLBACK SuspendAsTheBoxComesUp(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(lParam)->message == WM_INITDIALOG)
+        SuspendFromAnotherThread();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace refusal_owner
+
+TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
+{
+    using namespace refusal_owner;
+    struct Row {
+        const char* name;
+        bool beforeTheBox; // else while the box is shown
+        int otherAnswer;
+    };
+    const Row rows[] = {
+        {"stopped as the refusal is decided", true, 1},
+        {"to be stopped while the box is shown", false, 0},
+    };
+    for (const Row& row : rows) {
+        number = StartOwner();
+        otherAnswer = -1;
+        OwnerWindows::canSuspend = [&row] {
+            if (GetCurrentThreadId() != refuser)
+                return true;
+            if (row.beforeTheBox)
+                SuspendFromAnotherThread();
+            return false;
+        };
+        std::string shown;
+        const TestThread refusing{[&] {
+            refuser = GetCurrentThreadId();
+            shown = SystemMessageBoxes([&] {
+                const HHOOK hook = row.beforeTheBox ? nullptr
+                                                    : SetWindowsHookExA(WH_CALLWNDPROCRET, SuspendAsTheBoxComesUp,
+                                                                        nullptr, GetCurrentThreadId());
+                EXPECT_EQ(Mor$SUSPEND(number, false), 0) << row.name;
+                if (hook)
+                    UnhookWindowsHookEx(hook);
+            });
+        }};
+        const bool ended = refusing.EndsWithin(hangBound);
+        // Let run, the stopped thread answers and the box goes on.
+        if (otherAnswer == 1)
+            Mor$RESUME(number);
+        EXPECT_TRUE(ended) << row.name << ": the box waited for the stopped thread";
+        ASSERT_TRUE(refusing.EndsWithin(hangBound));
+        EXPECT_EQ(shown, "SUSPEND Fault: Thread can't be suspended to avoid lockup") << row.name;
+        EXPECT_EQ(otherAnswer, row.otherAnswer) << row.name;
+        OwnerWindows::canSuspend = nullptr;
+        SetEvent(mayEnd.get());
+        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); })) << row.name;
+    }
+}
+
 // The stopper of a thread that suspends itself tries the same way.
 TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWithTheLocksLetGoBetweenTries)
 {
