@@ -4,6 +4,8 @@
 #include "window/frame/held_elsewhere.h"
 
 #include "foundation/errors/unwinding.h"
+#include "support/import_diversion.h"
+#include "support/test_thread.h"
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
@@ -304,6 +306,80 @@ TEST(MdiCaption, ASuspendStopsAnIdleChildsThreadOnceTheFramesThreadHasTakenTheLo
         child.Finish();
         ASSERT_TRUE(PumpUntil([&] { return windows.other->Ended() && child.Ended(); }));
     }
+}
+
+// The child's thread runs on between the SUSPEND's first answer and its stop, and between the stop's tries, and may
+// have its window take the focus again meanwhile: a try that then stopped it would leave the input that it shares with
+// the frame's thread holding the focus in a stopped thread's window. Each try asks again with the thread stopped, and
+// the SUSPEND refuses it. Here the stop finds the thread inside the system's code until the frame's thread has given
+// the child's window the focus again; the SUSPEND comes from a thread of the same input, which pumps nothing.
+namespace focus_between_tries {
+
+decltype(&GetThreadContext) systemRead = nullptr;
+DWORD insideTheSystem = 0;
+std::atomic<DWORD> target = 0;
+std::atomic<bool> focusTaken = false;
+HANDLE stopBegan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+BOOL WINAPI ReadInsideUntilTheFocusIsTaken(HANDLE thread, CONTEXT* context)
+{
+    if (!systemRead(thread, context))
+        return FALSE;
+    if (GetThreadId(thread) == target && !focusTaken) {
+        SetEvent(stopBegan);
+        context->Eip = insideTheSystem;
+    }
+    return TRUE;
+}
+
+bool Prepare()
+{
+    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
+    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
+    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    focusTaken = false;
+    ResetEvent(stopBegan);
+    return systemRead && waitOnAddress;
+}
+
+} // namespace focus_between_tries
+
+TEST(MdiCaption, ASuspendRefusesAChildsThreadWhoseWindowTookTheFocusAgainBetweenTries)
+{
+    using namespace focus_between_tries;
+    ASSERT_TRUE(Prepare());
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    ChildBehindAnotherThreadsWindow windows{client};
+    ASSERT_TRUE(windows.Open());
+    MdiThread& child = windows.child;
+    const DWORD childsThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    target = childsThread;
+    std::atomic<int> answer = -1;
+    {
+        const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                            reinterpret_cast<void*>(&ReadInsideUntilTheFocusIsTaken)};
+        ASSERT_TRUE(inside.Diverted());
+        const DWORD framesThread = GetCurrentThreadId();
+        const TestThread suspending{[&] {
+            AttachThreadInput(GetCurrentThreadId(), framesThread, TRUE);
+            answer = Mor$SUSPEND(child.ThreadNumber(), 1);
+            AttachThreadInput(GetCurrentThreadId(), framesThread, FALSE);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(stopBegan, 0) == WAIT_OBJECT_0; }));
+        SetFocus(child.Hwnd());
+        EXPECT_EQ(GetWindowThreadProcessId(GetFocus(), nullptr), childsThread) << "the child did not take the focus";
+        focusTaken = true;
+        EXPECT_TRUE(PumpUntil([&] { return answer != -1; }));
+    }
+    EXPECT_EQ(answer, 0) << "stopped with the focus in its window";
+    if (answer == 1)
+        Mor$RESUME(child.ThreadNumber());
+    windows.other->Finish();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return windows.other->Ended() && child.Ended(); }));
 }
 
 // A SUSPEND of the thread of the maximized active child passes the activation on, and with no other MDI child to take
