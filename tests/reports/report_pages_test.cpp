@@ -14,7 +14,9 @@
 
 #include <morvane/accept.h>
 #include <morvane/errors.h>
+#include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/program_services.h>
 #include <morvane/properties.h>
 #include <morvane/threads.h>
 #include <morvane/ufo_strings.h>
@@ -1056,6 +1058,167 @@ TEST(ReportThreads, AnotherThreadReadsAndChangesAReportOnTheReportsOwnThread)
     EXPECT_EQ(flushedOn.load(), GetCurrentThreadId());
     EXPECT_EQ(Get(report.get(), Prop::FlushPreview), "1");
     Mor$CLOSEwindow(report.get());
+}
+
+// The threads on which the program's code of a report last ran: the rows of a band's LIST as it prints, and the page
+// name procedure as a page is output.
+std::atomic<DWORD> listedOn = 0;
+std::atomic<DWORD> namedOn = 0;
+
+void MOR_CDECL RowsNotingTheThread(long, long row, long)
+{
+    if (AnswersListQuestion(row))
+        return;
+    listedOn = GetCurrentThreadId();
+    Mor$PushCString("row");
+}
+
+void MOR_CDECL PageNameNotingTheThread(long)
+{
+    namedOn = GetCurrentThreadId();
+    // No name: the page is left out of the preview.
+    Mor$PushCString("");
+}
+
+HWND HiddenWindowOf(reportscreen* report)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(GetNumber(report, Prop::Handle)));
+}
+
+// PRINT, ENDPAGE and CLOSE of another thread's report are made on the report's own thread, as its properties are: the
+// band prints there, its pages are output there, and the CLOSE destroys the report's hidden window there.
+TEST(ReportThreads, AnotherThreadPrintsEndsThePageAndClosesAReportOnTheReportsOwnThread)
+{
+    constexpr int listFeq = 11;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
+    Set({listFeq, report.get()}, Prop::VLBVal, 0);
+    Set({listFeq, report.get()}, Prop::VLBProc,
+        static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsNotingTheThread)));
+    Set(report.get(), Prop::TempNameFunc, std::to_string(reinterpret_cast<std::uintptr_t>(&PageNameNotingTheThread)));
+    const HWND hidden = HiddenWindowOf(report.get());
+    ASSERT_TRUE(IsWindow(hidden));
+    struct Seen {
+        DWORD printedOn = 0;
+        DWORD pageOutputOn = 0;
+        DWORD closedOn = 0;
+        bool hiddenWindowLeft = true;
+    } seen;
+    DWORD otherThread = 0;
+    {
+        const Started other{[&] {
+            otherThread = GetCurrentThreadId();
+            listedOn = namedOn = 0;
+            Mor$PRINTreport(report.get(), detailFeq);
+            seen.printedOn = listedOn;
+            Mor$ENDPAGE(report.get(), 0);
+            seen.pageOutputOn = namedOn;
+            Mor$PRINTreport(report.get(), detailFeq);
+            namedOn = 0;
+            Mor$CLOSEwindow(report.get());
+            seen.closedOn = namedOn;
+            seen.hiddenWindowLeft = IsWindow(hidden);
+        }};
+    }
+    const DWORD own = GetCurrentThreadId();
+    EXPECT_NE(otherThread, 0u);
+    EXPECT_EQ(seen.printedOn, own) << "the band was printed on "
+                                   << (seen.printedOn == otherThread ? "the other thread" : "no thread");
+    EXPECT_EQ(seen.pageOutputOn, own) << "ENDPAGE output its page on "
+                                      << (seen.pageOutputOn == otherThread ? "the other thread" : "no thread");
+    EXPECT_EQ(seen.closedOn, own) << "CLOSE output the last page on "
+                                  << (seen.closedOn == otherThread ? "the other thread" : "no thread");
+    EXPECT_FALSE(seen.hiddenWindowLeft) << "the report's hidden window outlived its CLOSE";
+}
+
+// What another thread hands to a report while the report's thread prints it, in a wait there that answers sent
+// messages: here the rows of the band's LIST, on their first call, let the other thread go and wait for it to end its
+// statement. A DESTROY or PRINT is not made, as it would change the section's controls or the bands as they print; a
+// CLOSE is carried out once the PRINT is over.
+struct RowsThatWaitForAStatement {
+    static inline HANDLE printing = nullptr; // the report's thread is inside its PRINT
+    static inline HANDLE statementDone = nullptr;
+    static inline bool waited = false;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        if (AnswersListQuestion(row))
+            return;
+        if (!std::exchange(waited, true)) {
+            SetEvent(printing);
+            const DWORD began = GetTickCount();
+            while (MsgWaitForMultipleObjects(1, &statementDone, FALSE, hangBound, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
+                   GetTickCount() - began < hangBound) {
+                MSG message;
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+        }
+        Mor$PushCString("row");
+    }
+};
+
+TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThatPrints)
+{
+    constexpr int listFeq = 11;
+    constexpr int stringFeq = 12;
+    struct Case {
+        const char* statement;
+        std::function<void(reportscreen*)> handed;
+        bool closedAfterPrint;
+        std::size_t printedValues; // on the page, for a report left open
+    };
+    const std::vector<Case> cases{
+        {"DESTROY",
+         [](reportscreen* report) {
+             Mor$SETTARGET(report, 0);
+             Mor$DESTROY(stringFeq, stringFeq);
+             Mor$SETTARGET(nullptr, 0);
+         },
+         false, 1},
+        {"PRINT", [](reportscreen* report) { Mor$PRINTreport(report, detailFeq); }, false, 1},
+        {"CLOSE", [](reportscreen* report) { Mor$CLOSEwindow(report); }, true, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.statement);
+        const Owned<HANDLE> printing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> statementDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        RowsThatWaitForAStatement::printing = printing.get();
+        RowsThatWaitForAStatement::statementDone = statementDone.get();
+        RowsThatWaitForAStatement::waited = false;
+        int value = 7;
+        PreviewReport report{
+            {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)),
+                    String(Feq(stringFeq), "@n1", Use(value), At(0, 12, 50, 10)))}};
+        Set({listFeq, report.get()}, Prop::VLBVal, 0);
+        Set({listFeq, report.get()}, Prop::VLBProc,
+            static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsThatWaitForAStatement::Rows)));
+        const HWND hidden = HiddenWindowOf(report.get());
+        const std::string stringType = Get({stringFeq, report.get()}, Prop::Type);
+        ASSERT_NE(stringType, Get({stringFeq + 1, report.get()}, Prop::Type)) << "a control's type reads as none's";
+        {
+            const Started other{[&] {
+                // A thread with a window of its own, as one that sets its target has.
+                const Opened own{Window("Own", Pixels, At(0, 0, 200, 120))};
+                if (WaitForSingleObject(printing.get(), hangBound) == WAIT_OBJECT_0)
+                    row.handed(report.get());
+                SetEvent(statementDone.get());
+            }};
+            Mor$PRINTreport(report.get(), detailFeq);
+        }
+        ASSERT_TRUE(RowsThatWaitForAStatement::waited);
+        ASSERT_EQ(WaitForSingleObject(statementDone.get(), 0), WAIT_OBJECT_0) << "the statement was never made";
+        if (row.closedAfterPrint) {
+            EXPECT_FALSE(IsWindow(hidden)) << "the CLOSE was not carried out after the PRINT";
+            continue;
+        }
+        EXPECT_TRUE(IsWindow(hidden));
+        EXPECT_EQ(Get({stringFeq, report.get()}, Prop::Type), stringType) << "the band's STRING was destroyed";
+        Mor$ENDPAGE(report.get(), 0);
+        const std::vector<std::vector<std::string>> pages = report.PageTexts();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(std::ranges::count(pages.front(), "7"), static_cast<std::ptrdiff_t>(row.printedValues));
+        Mor$CLOSEwindow(report.get());
+    }
 }
 
 } // namespace

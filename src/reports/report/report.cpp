@@ -6,6 +6,7 @@
 #include "reports/report/smart_string.h"
 #include "reports/printers/printer_object.h"
 #include "window/builtins/targets.h"
+#include "window/screens/report_statements.h"
 #include "window/support/window_objects.h"
 
 #include <morvane/errors.h>
@@ -45,8 +46,10 @@ LRESULT CALLBACK ReportWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORDLG: return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     case QUERY_PROPERTY:
         // Another thread's property access or drawing statement, made here on the report's own thread.
-        if (reportscreen* report = ReportOfWindow(hwnd))
+        if (reportscreen* report = ReportOfWindow(hwnd)) {
+            const HandedReportAccess handed{report};
             RunHandedAccess(report, wParam, lParam);
+        }
         return 0;
     case WM_NCDESTROY: DropPostedChanges(hwnd); return DefWindowProcA(hwnd, message, wParam, lParam);
     default: return DefWindowProcA(hwnd, message, wParam, lParam);

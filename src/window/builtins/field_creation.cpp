@@ -7,6 +7,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/builtins/create_request.h"
+#include "window/screens/report_statements.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
@@ -95,6 +96,9 @@ bool IsOnToolbar(reportscreen* window, int type, int parent)
 int CreateIn(reportscreen* window, int equate, int type, int parent, int position, const field* source)
 {
     if (!window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
+        return 0;
+    // Not inside the report's own PRINT, whose sections are printing their controls.
+    if (RefusedInsideOwnStatement(window, "CREATE"))
         return 0;
     if (const screen* shown = AsScreen(window);
         shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
@@ -399,6 +403,8 @@ namespace {
 // On the window's own thread.
 void DestroyIn(reportscreen* window, int first, int last)
 {
+    if (RefusedInsideOwnStatement(window, "DESTROY"))
+        return;
     // Before the numbering, which the thread that copies a lent field may take for its copy.
     WaitForLentFields(window);
     const Locked held{FieldNumbersLock()};

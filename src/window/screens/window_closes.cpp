@@ -14,6 +14,7 @@
 #include "window/events/accept_state.h"
 #include "window/screens/close_hand_over.h"
 #include "window/screens/destroy_turn.h"
+#include "window/screens/report_statements.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_opens.h"
 
@@ -82,7 +83,7 @@ void CloseNow(reportscreen* window)
         if (!closed->IsToolbox())
             PaintWhatWasUncovered();
     } else {
-        window->Close();
+        RunOwnReportStatement(window, [window] { window->Close(); });
     }
     WindowLockStub2();
 }
@@ -272,6 +273,11 @@ void EndPinnedUse(reportscreen* window, int left)
 
 void Mor$CLOSEwindow(reportscreen* window)
 {
+    // Another thread's report is closed by its thread, as its thread prints it; there, once what it prints is done.
+    if (window && window->IsReport() &&
+        (HandReportToItsThread(window, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
+         PutOffUntilStatementEnds(window, false)))
+        return;
     EndedThreadClaim claim;
     if (!window || HandToOwnThread(window, CloseRequest::Close, claim) || !window->hwnd)
         return;
@@ -284,6 +290,10 @@ void Mor$CLOSEwindow(reportscreen* window)
 
 void Mor$freewindow(reportscreen* window)
 {
+    if (window && window->IsReport() &&
+        (HandReportToItsThread(window, [](reportscreen* own) { Mor$freewindow(own); }) ||
+         PutOffUntilStatementEnds(window, true)))
+        return;
     EndedThreadClaim claim;
     if (!window || HandToOwnThread(window, CloseRequest::Free, claim))
         return;
@@ -295,7 +305,9 @@ void Mor$freewindow(reportscreen* window)
     // record and ends the same loops again, which changes nothing; this asks for a close hook that left it open.
     if (window->state && PutOffClose(window))
         return;
-    if (window->state)
+    if (window->state && window->IsReport())
+        RunOwnReportStatement(window, [window] { window->Close(); });
+    else if (window->state)
         window->Close();
     // Any thread's SETTARGET of the object goes with it, under the window list, where the target is set.
     WindowState::ForgetTargetEverywhere(window);

@@ -8,6 +8,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/procedures/sdiscreen.h"
 #include "window/screens/window_closes.h"
+#include "window/screens/report_statements.h"
 #include "window/screens/window_lifetime.h"
 
 #include <morvane/diagnostics.h>
@@ -244,14 +245,20 @@ void Mor$ENDPAGE(reportscreen* report, int noFlush)
 {
     if (!report || !report->IsReport())
         return RunTimeError(Error::EndPageRequiresReport);
-    report->EndPage(noFlush != 0);
+    if (HandReportToItsThread(report, [noFlush](reportscreen* own) { Mor$ENDPAGE(own, noFlush); }) ||
+        RefusedInsideOwnStatement(report, "ENDPAGE"))
+        return;
+    RunOwnReportStatement(report, [report, noFlush] { report->EndPage(noFlush != 0); });
 }
 
 void Mor$PRINTreport(reportscreen* report, int band)
 {
     if (!report || !report->IsReport())
         return RunTimeError(Error::PrintRequiresReport);
-    report->Print(band);
+    if (HandReportToItsThread(report, [band](reportscreen* own) { Mor$PRINTreport(own, band); }) ||
+        RefusedInsideOwnStatement(report, "PRINT"))
+        return;
+    RunOwnReportStatement(report, [report, band] { report->Print(band); });
 }
 
 void Mor$OPENwindow(reportscreen* window)

@@ -1,0 +1,112 @@
+// PRINT, ENDPAGE, CLOSE and free of a report, made on the thread that opened it.
+#include "window/screens/report_statements.h"
+
+#include "foundation/support/scopes.h"
+#include "window/activation/window_state.h"
+#include "window/builtins/targets.h"
+#include "window/screens/window_lifetime.h"
+#include "window/support/window_objects.h"
+
+#include <morvane/diagnostics.h>
+#include <morvane/open_close.h>
+#include <morvane/reportscreen.h>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum class Kind { Statement, Handed };
+enum class PutOff { None, Close, Free };
+
+// What the thread runs of its reports, outermost first: its own PRINT, ENDPAGE and CLOSE of each, and the accesses
+// handed to each. Only the thread reads or writes its own.
+struct Entry {
+    const reportscreen* report;
+    Kind kind;
+    PutOff putOff = PutOff::None;
+};
+thread_local std::vector<Entry> entries;
+
+// The index of the thread's outermost statement of the report, when an access handed to the report came inside it;
+// none otherwise.
+std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report)
+{
+    std::optional<std::size_t> outermost;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].report != report)
+            continue;
+        if (entries[index].kind == Kind::Statement && !outermost)
+            outermost = index;
+        else if (entries[index].kind == Kind::Handed && outermost)
+            return outermost;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool HandReportToItsThread(reportscreen* report, const std::function<void(reportscreen*)>& statement)
+{
+    HWND handle = nullptr;
+    {
+        // Under the window list the report is not freed, and its hidden window leads to it while it is open.
+        const std::scoped_lock held{WindowListMutex()};
+        const WindowState* state = report->state;
+        if (!state || state->IsCallingThread() || HasEnded(*state->thread))
+            return false;
+        if (report->hwnd && ReportOfWindow(report->hwnd) == report)
+            handle = report->hwnd;
+    }
+    if (handle)
+        HandToWindowsThread(handle, TargetUse::AwaitedChange,
+                            [&statement](reportscreen* found, int) { statement(found); });
+    return true;
+}
+
+void RunOwnReportStatement(reportscreen* report, const std::function<void()>& statement)
+{
+    const std::size_t at = entries.size();
+    entries.push_back({report, Kind::Statement});
+    PutOff putOff = PutOff::None;
+    {
+        const Finally popped{[at] { entries.resize(at); }};
+        statement();
+        putOff = entries[at].putOff;
+    }
+    // Only the outermost statement of the report holds one (see PutOffUntilStatementEnds).
+    if (putOff == PutOff::Free)
+        Mor$freewindow(report);
+    else if (putOff == PutOff::Close)
+        Mor$CLOSEwindow(report);
+}
+
+HandedReportAccess::HandedReportAccess(const reportscreen* report) : depth{entries.size()}
+{
+    entries.push_back({report, Kind::Handed});
+}
+
+HandedReportAccess::~HandedReportAccess()
+{
+    entries.resize(depth);
+}
+
+bool RefusedInsideOwnStatement(const reportscreen* window, const char* what)
+{
+    if (!window->IsReport() || !StatementUnderHandedAccess(window))
+        return false;
+    WslDebug$Diagnostic("Error: a %s handed to a report while its thread prints it is not made\r\n", what);
+    return true;
+}
+
+bool PutOffUntilStatementEnds(reportscreen* window, bool free)
+{
+    const std::optional<std::size_t> outermost = StatementUnderHandedAccess(window);
+    if (!outermost)
+        return false;
+    PutOff& putOff = entries[*outermost].putOff;
+    if (free || putOff == PutOff::None)
+        putOff = free ? PutOff::Free : PutOff::Close;
+    return true;
+}

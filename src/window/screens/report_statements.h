@@ -1,0 +1,39 @@
+// PRINT, ENDPAGE, CLOSE and free of a report, made on the thread that opened it, and what is handed to a report while
+// it runs one of them.
+#pragma once
+
+#include <functional>
+
+class reportscreen;
+
+// Hands the statement to the thread of another thread's open report, through its hidden window, and waits for it: true
+// when the statement is so over for the caller (made there, or left alone for a report that is closing on its thread).
+// False for a report of the calling thread, one open on no thread and one whose thread has ended, which the caller
+// works on itself.
+bool HandReportToItsThread(reportscreen* report, const std::function<void(reportscreen*)>& statement);
+
+// Runs a PRINT, ENDPAGE or CLOSE of the report on its own thread, which from here until it returns makes no handed
+// access that changes what it prints (RefusedInsideOwnStatement) and puts off a handed CLOSE or free until the
+// outermost such statement of the report is over (PutOffUntilStatementEnds).
+void RunOwnReportStatement(reportscreen* report, const std::function<void()>& statement);
+
+// Around an access to the report handed to its thread (its hidden window's QUERY_PROPERTY). A local variable.
+class HandedReportAccess {
+public:
+    explicit HandedReportAccess(const reportscreen* report);
+    ~HandedReportAccess();
+    HandedReportAccess(const HandedReportAccess&) = delete;
+    HandedReportAccess& operator=(const HandedReportAccess&) = delete;
+
+private:
+    std::size_t depth;
+};
+
+// On the report's thread: true, and said in the diagnostic log, for a statement named `what` handed to the report
+// while the thread runs a PRINT, ENDPAGE or CLOSE of that report (inside the band lock's wait, or the program's code
+// that a band runs): the statement would change the bands or the controls that are printing, and is not made.
+bool RefusedInsideOwnStatement(const reportscreen* window, const char* what);
+
+// On the report's thread: true when a handed CLOSE (or, with `free`, a free) of the report comes inside such a
+// statement; it is then carried out once the outermost statement of the report on this thread has returned.
+bool PutOffUntilStatementEnds(reportscreen* window, bool free);
