@@ -13,6 +13,7 @@
 #include "support/window/properties.h"
 
 #include <morvane/accept.h>
+#include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
@@ -1060,17 +1061,16 @@ TEST(ReportThreads, AnotherThreadReadsAndChangesAReportOnTheReportsOwnThread)
     Mor$CLOSEwindow(report.get());
 }
 
-// The threads on which the program's code of a report last ran: the rows of a band's LIST as it prints, and the page
-// name procedure as a page is output.
+// The threads on which the program's code of a report last ran: the rows of a band's LIST (or its answer to a question
+// about them), and the page name procedure as a page is output.
 std::atomic<DWORD> listedOn = 0;
 std::atomic<DWORD> namedOn = 0;
 
 void MOR_CDECL RowsNotingTheThread(long, long row, long)
 {
-    if (AnswersListQuestion(row))
-        return;
     listedOn = GetCurrentThreadId();
-    Mor$PushCString("row");
+    if (!AnswersListQuestion(row))
+        Mor$PushCString("row");
 }
 
 void MOR_CDECL PageNameNotingTheThread(long)
@@ -1219,6 +1219,44 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         EXPECT_EQ(std::ranges::count(pages.front(), "7"), static_cast<std::ptrdiff_t>(row.printedValues));
         Mor$CLOSEwindow(report.get());
     }
+}
+
+// A report's control named by its handle, as a companion library names it, is read and set on the report's thread, as
+// the report's own properties are: both the read of a LIST's line count and the set of its selection ask its rows.
+TEST(ReportThreads, AnotherThreadReadsAndSetsAReportsControlByItsHandleOnTheReportsOwnThread)
+{
+    constexpr int listFeq = 11;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
+    Set({listFeq, report.get()}, Prop::VLBVal, 0);
+    Set({listFeq, report.get()}, Prop::VLBProc,
+        static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsNotingTheThread)));
+    const HWND list =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(GetNumber({listFeq, report.get()}, Prop::Handle)));
+    ASSERT_TRUE(IsWindow(list));
+    DWORD readOn = 0;
+    DWORD setOn = 0;
+    std::string lines;
+    DWORD otherThread = 0;
+    {
+        const Started other{[&] {
+            otherThread = GetCurrentThreadId();
+            listedOn = 0;
+            DynStr out;
+            Wsl$GetControlProperty(list, Prop::LineCount, out);
+            lines = std::string{out.view()};
+            readOn = listedOn.exchange(0);
+            Wsl$SetControlProperty(list, Prop::Selected, "1");
+            setOn = listedOn;
+        }};
+    }
+    EXPECT_NE(otherThread, 0u);
+    EXPECT_EQ(lines, "1");
+    EXPECT_EQ(readOn, GetCurrentThreadId())
+        << (readOn == otherThread ? "read on the other thread" : "its rows were not asked");
+    EXPECT_EQ(setOn, GetCurrentThreadId())
+        << (setOn == otherThread ? "set on the other thread" : "its rows were not asked");
+    EXPECT_EQ(Get({listFeq, report.get()}, Prop::Selected), "1");
 }
 
 } // namespace

@@ -312,20 +312,24 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     ErrorBlock::restore(&access.error);
 }
 
-screen* OtherThreadsWindowOfControl(HWND control)
+HWND OtherThreadsWindowOfControl(HWND control)
 {
     const DWORD threadId = GetWindowThreadProcessId(control, nullptr);
     if (!threadId || threadId == GetCurrentThreadId())
         return nullptr;
-    // The thread's chain of windows is walked only under the window list, and none of them is freed meanwhile.
+    // The thread's chain of windows is walked only under the window list, and none of them is freed meanwhile; a
+    // report, which is in no chain, is the thread's while its hidden window leads to it and its state is the thread's.
     const std::scoped_lock held{WindowListMutex()};
     const WindowState* state = WindowContextOfThread(threadId);
     if (!state)
         return nullptr;
-    for (HWND above = control; above; above = GetAncestor(above, GA_PARENT))
-        for (screen* window = state->current; window; window = window->below)
-            if (window->hwnd == above)
-                return window;
+    for (HWND above = control; above; above = GetAncestor(above, GA_PARENT)) {
+        for (const screen* window = state->current; window; window = window->below)
+            if (window->hwnd == above && OwnClassObject(above) == window)
+                return above;
+        if (const reportscreen* report = ReportOfWindow(above); report && report->state == state)
+            return above;
+    }
     return nullptr;
 }
 

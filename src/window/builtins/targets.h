@@ -92,9 +92,10 @@ void RunOnWindowsThread(screen* window, WindowAccess& access);
 // The same for a window found open under the window list and named by its handle, which its thread looks up again: a
 // caller that found the window there and let the list go uses the object no more.
 void RunOnWindowsThread(HWND window, WindowAccess& access);
-// The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
-// the window list. Null for a control of the calling thread, or of no window of the library.
-screen* OtherThreadsWindowOfControl(HWND control);
+// The handle of the open window of another thread that holds the control with this handle, nearest first, looked up by
+// handle under the window list, for RunOnWindowsThread: a screen's, or the hidden window of a report whose control it
+// is. Null for a control of the calling thread, or of no window or report of the library.
+HWND OtherThreadsWindowOfControl(HWND control);
 // How an access reaches the window's thread (QUERY_PROPERTY's wParam; its lParam is the access's number, never its
 // address): sent by a caller that holds the MDI lock, a copy posted, or sent by a caller that holds no MDI lock, which
 // the window's thread makes after the copies posted to the window before it. One sent under the lock is made after the

@@ -302,7 +302,7 @@ void Wsl$GetControlProperty(HWND window, int prop, DynStr& out)
 {
     if (!window)
         return;
-    if (screen* owner = OtherThreadsWindowOfControl(window)) {
+    if (const HWND owner = OtherThreadsWindowOfControl(window)) {
         ControlRead read{window, prop};
         RunOnWindowsThread(owner, read);
         if (read.Deliver())
@@ -340,7 +340,7 @@ void Wsl$SetControlProperty(HWND window, int prop, const char* text)
 {
     if (!window)
         return;
-    if (screen* owner = OtherThreadsWindowOfControl(window)) {
+    if (const HWND owner = OtherThreadsWindowOfControl(window)) {
         ControlWrite write{window, prop, text};
         RunOnWindowsThread(owner, write);
     } else {
