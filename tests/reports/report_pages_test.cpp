@@ -1080,23 +1080,33 @@ void MOR_CDECL PageNameNotingTheThread(long)
     Mor$PushCString("");
 }
 
-HWND HiddenWindowOf(reportscreen* report)
+// The report's hidden window, or a control's window.
+HWND HandleOf(PropertyTarget target)
 {
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(GetNumber(report, Prop::Handle)));
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(GetNumber(target, Prop::Handle)));
 }
+
+// A report whose DETAIL holds a LIST with its rows from the procedure, and the other controls given after it.
+class ReportWithRows : public PreviewReport {
+public:
+    static constexpr int listFeq = 11;
+
+    explicit ReportWithRows(void(MOR_CDECL* rows)(long, long, long), const std::vector<Node>& more = {})
+        : PreviewReport{{Detail(Feq(detailFeq), At(0, 0, 300, 30),
+                                List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)), more)}}
+    {
+        Set({listFeq, get()}, Prop::VLBVal, 0);
+        Set({listFeq, get()}, Prop::VLBProc, static_cast<long>(reinterpret_cast<std::intptr_t>(rows)));
+    }
+};
 
 // PRINT, ENDPAGE and CLOSE of another thread's report are made on the report's own thread, as its properties are: the
 // band prints there, its pages are output there, and the CLOSE destroys the report's hidden window there.
 TEST(ReportThreads, AnotherThreadPrintsEndsThePageAndClosesAReportOnTheReportsOwnThread)
 {
-    constexpr int listFeq = 11;
-    PreviewReport report{
-        {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
-    Set({listFeq, report.get()}, Prop::VLBVal, 0);
-    Set({listFeq, report.get()}, Prop::VLBProc,
-        static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsNotingTheThread)));
+    ReportWithRows report{&RowsNotingTheThread};
     Set(report.get(), Prop::TempNameFunc, std::to_string(reinterpret_cast<std::uintptr_t>(&PageNameNotingTheThread)));
-    const HWND hidden = HiddenWindowOf(report.get());
+    const HWND hidden = HandleOf(report.get());
     ASSERT_TRUE(IsWindow(hidden));
     struct Seen {
         DWORD printedOn = 0;
@@ -1159,7 +1169,6 @@ struct RowsThatWaitForAStatement {
 
 TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThatPrints)
 {
-    constexpr int listFeq = 11;
     constexpr int stringFeq = 12;
     struct Case {
         const char* statement;
@@ -1186,13 +1195,9 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         RowsThatWaitForAStatement::statementDone = statementDone.get();
         RowsThatWaitForAStatement::waited = false;
         int value = 7;
-        PreviewReport report{
-            {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)),
-                    String(Feq(stringFeq), "@n1", Use(value), At(0, 12, 50, 10)))}};
-        Set({listFeq, report.get()}, Prop::VLBVal, 0);
-        Set({listFeq, report.get()}, Prop::VLBProc,
-            static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsThatWaitForAStatement::Rows)));
-        const HWND hidden = HiddenWindowOf(report.get());
+        ReportWithRows report{&RowsThatWaitForAStatement::Rows,
+                              {String(Feq(stringFeq), "@n1", Use(value), At(0, 12, 50, 10))}};
+        const HWND hidden = HandleOf(report.get());
         const std::string stringType = Get({stringFeq, report.get()}, Prop::Type);
         ASSERT_NE(stringType, Get({stringFeq + 1, report.get()}, Prop::Type)) << "a control's type reads as none's";
         {
@@ -1225,14 +1230,8 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
 // the report's own properties are: both the read of a LIST's line count and the set of its selection ask its rows.
 TEST(ReportThreads, AnotherThreadReadsAndSetsAReportsControlByItsHandleOnTheReportsOwnThread)
 {
-    constexpr int listFeq = 11;
-    PreviewReport report{
-        {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
-    Set({listFeq, report.get()}, Prop::VLBVal, 0);
-    Set({listFeq, report.get()}, Prop::VLBProc,
-        static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsNotingTheThread)));
-    const HWND list =
-        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(GetNumber({listFeq, report.get()}, Prop::Handle)));
+    ReportWithRows report{&RowsNotingTheThread};
+    const HWND list = HandleOf({ReportWithRows::listFeq, report.get()});
     ASSERT_TRUE(IsWindow(list));
     DWORD readOn = 0;
     DWORD setOn = 0;
@@ -1256,7 +1255,7 @@ TEST(ReportThreads, AnotherThreadReadsAndSetsAReportsControlByItsHandleOnTheRepo
         << (readOn == otherThread ? "read on the other thread" : "its rows were not asked");
     EXPECT_EQ(setOn, GetCurrentThreadId())
         << (setOn == otherThread ? "set on the other thread" : "its rows were not asked");
-    EXPECT_EQ(Get({listFeq, report.get()}, Prop::Selected), "1");
+    EXPECT_EQ(Get({ReportWithRows::listFeq, report.get()}, Prop::Selected), "1");
 }
 
 } // namespace
