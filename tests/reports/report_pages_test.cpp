@@ -1143,8 +1143,8 @@ TEST(ReportThreads, AnotherThreadPrintsEndsThePageAndClosesAReportOnTheReportsOw
 
 // What another thread hands to a report while the report's thread prints it, in a wait there that answers sent
 // messages: here the rows of the band's LIST, on their first call, let the other thread go and wait for it to end its
-// statement. A DESTROY or PRINT is not made, as it would change the section's controls or the bands as they print; a
-// CLOSE is carried out once the PRINT is over.
+// statement. A DESTROY, CREATE or PRINT is not made, as it would change the section's controls or the bands as they
+// print; a CLOSE is carried out once the PRINT is over.
 struct RowsThatWaitForAStatement {
     static inline HANDLE printing = nullptr; // the report's thread is inside its PRINT
     static inline HANDLE statementDone = nullptr;
@@ -1170,6 +1170,7 @@ struct RowsThatWaitForAStatement {
 TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThatPrints)
 {
     constexpr int stringFeq = 12;
+    constexpr int createdFeq = 30;
     struct Case {
         const char* statement;
         std::function<void(reportscreen*)> handed;
@@ -1181,6 +1182,13 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
          [](reportscreen* report) {
              Mor$SETTARGET(report, 0);
              Mor$DESTROY(stringFeq, stringFeq);
+             Mor$SETTARGET(nullptr, 0);
+         },
+         false, 1},
+        {"CREATE",
+         [](reportscreen* report) {
+             Mor$SETTARGET(report, 0);
+             EXPECT_EQ(Mor$CREATE(createdFeq, static_cast<int>(ObjectType::String), detailFeq, 0), 0);
              Mor$SETTARGET(nullptr, 0);
          },
          false, 1},
@@ -1199,7 +1207,8 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
                               {String(Feq(stringFeq), "@n1", Use(value), At(0, 12, 50, 10))}};
         const HWND hidden = HandleOf(report.get());
         const std::string stringType = Get({stringFeq, report.get()}, Prop::Type);
-        ASSERT_NE(stringType, Get({stringFeq + 1, report.get()}, Prop::Type)) << "a control's type reads as none's";
+        const std::string noControlsType = Get({createdFeq, report.get()}, Prop::Type);
+        ASSERT_NE(stringType, noControlsType) << "a control's type reads as none's";
         {
             const Started other{[&] {
                 // A thread with a window of its own, as one that sets its target has.
@@ -1218,6 +1227,7 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         }
         EXPECT_TRUE(IsWindow(hidden));
         EXPECT_EQ(Get({stringFeq, report.get()}, Prop::Type), stringType) << "the band's STRING was destroyed";
+        EXPECT_EQ(Get({createdFeq, report.get()}, Prop::Type), noControlsType) << "a control was made in the band";
         Mor$ENDPAGE(report.get(), 0);
         const std::vector<std::vector<std::string>> pages = report.PageTexts();
         ASSERT_EQ(pages.size(), 1u);
