@@ -85,15 +85,21 @@ WaitEnd EndOf(DWORD result, DWORD count = 1)
 //
 // The thread's halt wake is waited for too, first, so that a halt that finds what the wait is for free as well (a
 // mutex) leaves it: the halted thread goes from the system's wait straight to leaving its body, and would keep it. A
-// wake that finds the thread here was not for this wait, which looks again.
+// wake that finds the thread here was not for this wait, which looks again. The wait holds a use of the wake for as
+// long as it lasts.
 template <typename Answered>
 WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
                 ThreadLockLetGo& own)
 {
     if (handles.size() > maximumHandles)
         return WaitEnd::Failed;
+    HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+    const Finally letGo{[wake] {
+        if (wake)
+            wake->LetGo();
+    }};
     HANDLE waited[maximumHandles + 1];
-    waited[0] = HaltWakeOfThisThread();
+    waited[0] = wake ? wake->Event() : nullptr;
     std::copy(handles.begin(), handles.end(), waited + 1);
     const DWORD halt = waited[0] ? 1 : 0;
     const HANDLE* const first = waited + 1 - halt;

@@ -40,17 +40,18 @@ HaltWakes& TheHaltWakes()
 }
 
 // A thread's halt wake, known to the list by the thread that made it, which may not be the one that deletes it (a
-// library let go deletes the THREAD variables of the threads that run on).
+// library let go deletes the THREAD variables of the threads that run on). Deleted, it leaves the list at once, so
+// that no halt sets it after, and lets its use of the event go: a wait of the thread that waits on it keeps it open.
 class HaltWake {
 public:
-    HaltWake() : thread_{GetCurrentThreadId()}, event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+    HaltWake() : thread_{GetCurrentThreadId()}, event_{HaltWakeEvent::Make()}
     {
         if (!event_)
             return;
         HaltWakes& wakes = TheHaltWakes();
         const StopProofStretch unstopped;
         const std::scoped_lock held{wakes.lock};
-        wakes.events.emplace_back(thread_, event_.get());
+        wakes.events.emplace_back(thread_, event_->Event());
     }
 
     ~HaltWake()
@@ -58,19 +59,22 @@ public:
         if (!event_)
             return;
         HaltWakes& wakes = TheHaltWakes();
-        const StopProofStretch unstopped;
-        const std::scoped_lock held{wakes.lock};
-        std::erase(wakes.events, std::pair{thread_, event_.get()});
+        {
+            const StopProofStretch unstopped;
+            const std::scoped_lock held{wakes.lock};
+            std::erase(wakes.events, std::pair{thread_, event_->Event()});
+        }
+        event_->LetGo();
     }
 
     HaltWake(const HaltWake&) = delete;
     HaltWake& operator=(const HaltWake&) = delete;
 
-    HANDLE Event() const { return event_.get(); }
+    HaltWakeEvent* Event() const { return event_; }
 
 private:
     DWORD thread_;
-    Owned<HANDLE> event_;
+    HaltWakeEvent* event_;
 };
 
 const ThreadLocal<HaltWake> haltWake;
@@ -181,10 +185,27 @@ void PrepareHaltWake()
         static_cast<void>(haltWake->Event());
 }
 
-HANDLE HaltWakeOfThisThread()
+HaltWakeEvent* HaltWakeEvent::Make()
+{
+    const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    return event ? new HaltWakeEvent{event} : nullptr;
+}
+
+void HaltWakeEvent::LetGo()
+{
+    if (uses_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+// Not covered: a thread that is between finding its wake and taking its use as another thread deletes its THREAD
+// variables; it runs the library's code then, which a library let go under it does not survive anyway.
+HaltWakeEvent* UseHaltWakeOfThisThread()
 {
     const HaltWake* wake = haltWake.Find();
-    return wake ? wake->Event() : nullptr;
+    HaltWakeEvent* event = wake ? wake->Event() : nullptr;
+    if (event)
+        event->uses_.fetch_add(1, std::memory_order_relaxed);
+    return event;
 }
 
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)

@@ -1,9 +1,12 @@
 // A halt of a thread that waits for another thread: it takes hold at once, in whatever wait the thread is, however
 // long that wait would last by itself.
 #include "foundation/errors/unwinding.h"
+#include "foundation/process/library_init.h"
+#include "foundation/process/thread_data.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 #include "support/import_diversion.h"
 #include "support/language_threads.h"
@@ -219,6 +222,84 @@ TEST(HaltedWait, LeavesAMutexThatCameFreeAsTheThreadRanAgain)
     }};
     EXPECT_TRUE(other.EndsWithin(2 * hangBound));
     SetEvent(mayEnd.get());
+    EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
+}
+
+// A library let go while a thread of the program runs on deletes that thread's THREAD variables from the thread that
+// lets it go, the thread's halt wake among them, while the thread may be waiting on it.
+namespace deleted_under_a_wait {
+
+std::atomic<DWORD> waiterId;
+std::atomic<THREAD*> waiterRecord;
+std::atomic<HWND> waiterWindow;
+std::atomic<int> systemWaits;
+std::atomic<DWORD> handlesOfTheFirst;
+std::atomic<WaitEnd> answer;
+const Owned<HANDLE> awaited{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+// Set as each of the waiter's system waits begins.
+const Owned<HANDLE> lookBegun{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+
+DWORD WINAPI NotedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    if (GetCurrentThreadId() == waiterId) {
+        if (systemWaits++ == 0)
+            handlesOfTheFirst = count;
+        SetEvent(lookBegun.get());
+    }
+    return systemWait(count, handles, milliseconds, wakeMask, flags);
+}
+
+} // namespace deleted_under_a_wait
+
+// The wait goes on with its wake open, and ends when what it waits for comes. With the wake closed under it, its next
+// look, after the message that it answers, found the handle gone and answered Failed, or found its number given to
+// the object made meanwhile, signalled, and took that for a wake again and again.
+TEST(HaltWake, StaysOpenForAWaitOnItWhenAnotherThreadDeletesTheWaitersThreadVariables)
+{
+    using namespace deleted_under_a_wait;
+    ASSERT_NE(systemWait, nullptr);
+    const LibraryImportDiversion noted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&NotedWait)};
+    ASSERT_TRUE(noted.Diverted());
+    for (const HANDLE event : {awaited.get(), answered.get(), lookBegun.get()})
+        ResetEvent(event);
+    waiterId = 0;
+    waiterRecord = nullptr;
+    waiterWindow = nullptr;
+    systemWaits = 0;
+    answer = WaitEnd::LimitReached;
+    const int number = Mor$START(
+        [] {
+            const Owned<HWND> window{
+                CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+            waiterWindow = window.get();
+            waiterRecord = CurrentThreadRecord();
+            waiterId = GetCurrentThreadId();
+            answer = WaitAnsweringSentMessages(awaited.get(), {.waitingFor = "the test's event"});
+            SetEvent(answered.get());
+        },
+        0);
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(lookBegun.get(), hangBound), WAIT_OBJECT_0) << "the thread never waited";
+    ASSERT_EQ(handlesOfTheFirst, 2u) << "the thread waited without a halt wake";
+
+    // As the library's end does it for each thread but its own.
+    THREAD& waiter = *waiterRecord;
+    {
+        ExceptionReport* const report = waiter.currentReport;
+        const auto acting = ActingAs(waiter);
+        TerminateForThread(LibraryModule(), waiter);
+        waiter.currentReport = report;
+    }
+    const Owned<HANDLE> madeMeanwhile{CreateEventA(nullptr, TRUE, TRUE, nullptr)};
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(waiterWindow, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result))
+        << "the waiter did not answer";
+    ASSERT_EQ(WaitForSingleObject(lookBegun.get(), hangBound), WAIT_OBJECT_0) << "the wait did not look again";
+    SetEvent(awaited.get());
+    ASSERT_EQ(WaitForSingleObject(answered.get(), 2 * hangBound), WAIT_OBJECT_0) << "the wait never ended";
+    EXPECT_EQ(answer.load(), WaitEnd::Done);
     EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
 }
 
