@@ -69,6 +69,15 @@ WaitEnd ReportLimit(const WaitOptions& options)
 // queue, and the halt wake takes another.
 constexpr std::size_t maximumHandles = MAXIMUM_WAIT_OBJECTS - 2;
 
+WaitEnd RefuseTooMany(std::size_t count, const WaitOptions& options)
+{
+    WslDebug$Diagnostic("Error: thread %lu cannot wait for %s: %u handles given, at most %u\r\n", GetCurrentThreadId(),
+                        options.waitingFor ? options.waitingFor : "another thread", static_cast<unsigned>(count),
+                        static_cast<unsigned>(maximumHandles));
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WaitEnd::Failed;
+}
+
 // Any of `count` handles.
 WaitEnd EndOf(DWORD result, DWORD count = 1)
 {
@@ -79,9 +88,9 @@ WaitEnd EndOf(DWORD result, DWORD count = 1)
     return WaitEnd::Failed;
 }
 
-// Waits for one of the handles until it is signalled or the deadline passes, answering sent messages; `answered` runs
-// after each message, and a true answer from it ends the wait as done. The program's thread lock is let go, once for
-// the whole wait, by `own` or by the caller's holder.
+// Waits for one of the handles (at most maximumHandles, which the callers check) until it is signalled or the deadline
+// passes, answering sent messages; `answered` runs after each message, and a true answer from it ends the wait as done.
+// The program's thread lock is let go, once for the whole wait, by `own` or by the caller's holder.
 //
 // The thread's halt wake is waited for too, first, so that a halt that finds what the wait is for free as well (a
 // mutex) leaves it: the halted thread goes from the system's wait straight to leaving its body, and would keep it. A
@@ -91,8 +100,6 @@ template <typename Answered>
 WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
                 ThreadLockLetGo& own)
 {
-    if (handles.size() > maximumHandles)
-        return WaitEnd::Failed;
     HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
     const Finally letGo{[wake] {
         if (wake)
@@ -152,6 +159,9 @@ WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
 WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options)
 {
     NoteWaitingForAnotherThread(options.waitingFor);
+    // Refused before the first look, so that the answer does not depend on whether one of them is signalled already.
+    if (handles.size() > maximumHandles)
+        return RefuseTooMany(handles.size(), options);
     const auto count = static_cast<DWORD>(handles.size());
     // Most waits find their object free, and the plain look is far cheaper.
     if (const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0); result != WAIT_TIMEOUT)

@@ -68,8 +68,9 @@ private:
 // Waits until the handle is signalled.
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options = {});
 
-// Waits until any of the handles (at most MAXIMUM_WAIT_OBJECTS - 2; more answer Failed) is signalled; Done or
-// Abandoned says nothing of which.
+// Waits until any of the handles is signalled; Done or Abandoned says nothing of which. At most MAXIMUM_WAIT_OBJECTS -
+// 2 of them: more are refused at once, whether one of them is signalled or not, answering Failed with the error
+// ERROR_INVALID_PARAMETER and an error in the diagnostic log naming `waitingFor`.
 WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options = {});
 
 // Wakes the threads that wait for a condition on it. The thread that changes what such a condition reads calls

@@ -241,6 +241,60 @@ TEST(CrossThreadWait, AnswersHowTheHandleEnded)
     EXPECT_EQ(log.Text(), "");
 }
 
+// More handles than the system's wait takes beside the message queue and the halt wake are refused, whether one of
+// them is signalled already or not, with an error to act on and a line in the diagnostic log. They once answered
+// Failed with whatever error came before, or Done when one was signalled.
+TEST(CrossThreadWait, RefusesMoreHandlesThanItCanWaitForAndSaysSo)
+{
+    constexpr std::size_t most = MAXIMUM_WAIT_OBJECTS - 2;
+    enum class Last { SetBefore, SetByAnotherThread, NeverSet };
+    const struct {
+        std::size_t count;
+        Last last;
+        WaitEnd end;
+    } rows[] = {
+        {most, Last::SetBefore, WaitEnd::Done},
+        {most, Last::SetByAnotherThread, WaitEnd::Done},
+        {most + 1, Last::NeverSet, WaitEnd::Failed},
+        {most + 1, Last::SetBefore, WaitEnd::Failed},
+        {MAXIMUM_WAIT_OBJECTS + 1, Last::SetBefore, WaitEnd::Failed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.count) + " handles, the last " +
+                     (row.last == Last::SetBefore  ? "set before"
+                      : row.last == Last::NeverSet ? "never set"
+                                                   : "set"));
+        std::vector<Owned<HANDLE>> events;
+        std::vector<HANDLE> handles;
+        for (std::size_t index = 0; index < row.count; ++index)
+            handles.push_back(events.emplace_back(NewEvent()).get());
+        if (row.last == Last::SetBefore)
+            SetEvent(handles.back());
+        CaughtDiagnostics log{"too_many_handles.log"};
+        WaitEnd end = WaitEnd::LimitReached;
+        DWORD error = ERROR_SUCCESS;
+        {
+            const TestThread setter{[&] {
+                if (row.last == Last::SetByAnotherThread)
+                    SetEvent(handles.back());
+            }};
+            SetLastError(ERROR_SUCCESS);
+            end = WaitAnsweringSentMessages(handles, {.limit = hangBound, .waitingFor = "the test's events"});
+            error = GetLastError();
+        }
+        EXPECT_EQ(end, row.end);
+        const std::string text = log.Text();
+        if (row.end == WaitEnd::Done) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        const std::string said =
+            "cannot wait for the test's events: " + std::to_string(row.count) + " handles given, at most 62";
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+}
+
 TEST(CrossThreadWait, WakesEveryWaiterOfAConditionAndMissesNoChange)
 {
     WakeSignal signal;
