@@ -7,6 +7,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_calls_shared.h"
@@ -622,8 +623,8 @@ TEST(MdiThreads, TheCounterOfWaitsCountsWhileAnotherThreadHoldsTheLoadersLock)
     EXPECT_EQ(WaitsOnThread::Begun(), 2);
 }
 
-// Answers one thread's first wait for a single object as a wait that cannot be made, and lets the ones after it
-// through; an event marks each.
+// Answers one thread's first wait for an object as a wait that cannot be made, and lets the ones after it through; an
+// event marks each. The object comes with the thread's halt wake, when it has one, in the same wait.
 struct FirstWaitFails {
     static inline std::atomic<DWORD> thread = 0;
     static inline std::atomic<int> waits = 0;
@@ -634,7 +635,7 @@ struct FirstWaitFails {
     {
         static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
-        if (GetCurrentThreadId() == thread && count == 1) {
+        if (GetCurrentThreadId() == thread && count > 0) {
             if (waits++ == 0) {
                 SetEvent(failed);
                 SetLastError(ERROR_INVALID_HANDLE);
@@ -758,11 +759,19 @@ TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
         // started before the holder takes the lock, and begins once the holder holds it: a thread's start in the
         // library may need the lock.
         std::atomic<bool> holds = false;
+        std::atomic<bool> hasHaltWake = false;
         const Owned<HANDLE> started{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> begin{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> end{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         {
             const TestThread taker{[&] {
+                // A halt wake, as a thread of the program's has, whose waits wait for it too.
+                AttachThreadToMorvane(0);
+                PrepareHaltWake();
+                HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+                hasHaltWake = wake != nullptr;
+                if (wake)
+                    wake->LetGo();
                 SetEvent(started.get());
                 WaitForSingleObject(begin.get(), INFINITE);
                 FirstWaitFails::thread = GetCurrentThreadId();
@@ -787,6 +796,7 @@ TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
             // Whichever comes first, within a bound against a hang: the taker's next wait, or the taker through.
             const std::array<HANDLE, 2> next{again.get(), in.get()};
             const DWORD first = WaitForMultipleObjects(2, next.data(), FALSE, hangBound);
+            EXPECT_TRUE(hasHaltWake) << "the taker has no halt wake";
             EXPECT_EQ(WaitForSingleObject(failed.get(), 0), WAIT_OBJECT_0) << "the taker's wait did not fail";
             EXPECT_EQ(first, WAIT_OBJECT_0) << "the taker went on while another thread held the lock";
             if (first != WAIT_OBJECT_0)
