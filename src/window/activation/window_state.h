@@ -116,8 +116,8 @@ public:
     // Once the thread has ended with windows open: the thread that CLOSEs or frees one of them now, which closes it,
     // and those above it, for the thread that has gone. Claimed under WindowListMutex, given up without it as that
     // CLOSE or free returns or unwinds, whatever the close did; another caller meanwhile waits for it to be given up
-    // in a close-down, or leaves the close to it outside one or where that wait would close a ring of waits (see
-    // HandToOwnThread).
+    // in a close-down, or leaves the close to it outside one or where that wait would close a ring of waits, and the
+    // claimer carries it out before it gives the claim up (see HandToOwnThread).
     // A claim whose holder has ended too, killed inside its close, is free.
     std::atomic<const EndedThreadCloser*> endedThreadCloser = nullptr;
 

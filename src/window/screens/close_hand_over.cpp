@@ -15,6 +15,7 @@
 
 #include <morvane/diagnostics.h>
 #include <morvane/events.h>
+#include <morvane/open_close.h>
 
 #include <algorithm>
 #include <atomic>
@@ -312,6 +313,40 @@ const EndedThreadCloser* OwnCloser()
     return own;
 }
 
+// A CLOSE or free of an ended thread's window left to the thread that holds the claim on that thread's windows (see
+// HandToOwnThread), which carries it out before it gives the claim up (EndedThreadClaim::CarryOutLeftCloses). Listed
+// and taken under WindowListMutex, with the list's lock inside it; the object going takes its entry off under the
+// list's lock alone (ForgetLeftCloses), so an entry still listed names an object that is there. Never destroyed:
+// objects still go as the library ends, after the static objects.
+struct LeftClose {
+    const WindowState* state;
+    reportscreen* window;
+    CloseRequest request;
+};
+
+struct LeftCloses {
+    PlainDataMutex lock{"the closes left to the claimer of an ended thread's windows"};
+    std::vector<LeftClose> list;
+};
+
+LeftCloses& Left()
+{
+    static LeftCloses& left = *new LeftCloses;
+    return left;
+}
+
+// Under WindowListMutex, where the claim on the state is seen held by another thread. A free asked for a window whose
+// CLOSE was left already takes that CLOSE's place.
+void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request)
+{
+    const std::scoped_lock held{Left().lock};
+    const auto listed = std::ranges::find(Left().list, window, &LeftClose::window);
+    if (listed == Left().list.end())
+        Left().list.push_back({&state, window, request});
+    else if (request == CloseRequest::Free)
+        listed->request = request;
+}
+
 // Under WindowListMutex: whether the holder waits, itself or through the live holders that it waits for, for a claim
 // that `self` holds. A thread waits for one claim at a time (a wait made inside another, as it answers a sent message,
 // holds the outer one up until it is over), so the chain has no branches; a chain longer than the threads that could
@@ -352,6 +387,42 @@ bool EndedThreadClaim::Take(WindowState& state, const EndedThreadCloser*& holder
     }
 }
 
+void EndedThreadClaim::CarryOutLeftCloses()
+{
+    if (!claimed)
+        return;
+    for (;;) {
+        LeftClose next{};
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            const std::scoped_lock listHeld{Left().lock};
+            const auto left = std::ranges::find(Left().list, claimed, &LeftClose::state);
+            if (left == Left().list.end()) {
+                // Given up in the same hold in which the list was seen empty: a caller that finds the claim held here
+                // lists its close before this, and one that comes after takes the claim itself.
+                const EndedThreadCloser* self = OwnCloser();
+                claimed->endedThreadCloser.compare_exchange_strong(self, nullptr);
+                claimed = nullptr;
+                break;
+            }
+            // Closed meanwhile by this claimer's own close, or closed and opened again elsewhere: nothing is left to do
+            // but what that close did with a free marked on the object.
+            if (left->window->state == claimed)
+                next = *left;
+            Left().list.erase(left);
+        }
+        // Still open on the ended thread, which never runs again, and the claim this thread's: nobody else closes or
+        // frees it meanwhile.
+        if (!next.window)
+            continue;
+        if (next.request == CloseRequest::Free)
+            Mor$freewindow(next.window);
+        else
+            Mor$CLOSEwindow(next.window);
+    }
+    WindowsMayHaveGone().Notify();
+}
+
 void EndedThreadClaim::GiveUp::operator()() const
 {
     if (WindowState* const state = std::exchange(claim->claimed, nullptr)) {
@@ -371,8 +442,8 @@ void EndedThreadClaim::GiveUp::operator()() const
 // no object is freed, waits for the claim to go, and looks at the window again then: closed by the claimer, or left
 // open by it (its close hook left it so, or it closed other windows of the thread) and so its own to close. Outside a
 // close-down, and where the wait would close a ring of such waits (the claimer waits, itself or through others, for a
-// claim of the caller's), the caller leaves the close to the claimer instead, marking a free on the object as for a
-// live thread. True when it is handed over.
+// claim of the caller's), the caller leaves the close to the claimer instead, which carries it out before it gives the
+// claim up (EndedThreadClaim::CarryOutLeftCloses). True when it is handed over.
 //
 // Which thread has the window is read under the window list, where its thread lets it go (reportscreen::Close): a
 // window whose handle has gone is still its thread's until then, in the middle of its close. A free is also marked on
@@ -451,13 +522,15 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
             // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
             // caller's would close a ring of waits that only the bound ends. Either way the close is left to the
-            // claimer.
+            // claimer, which carries it out before it gives the claim up, wherever its own close came. A free is
+            // marked on the object too, so that a close of the claimer's that takes the window along frees it.
             const bool kept = KeepsObjectsToTheEnd();
             if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
                 if (kept)
-                    WslDebug$Diagnostic("Error: a CLOSE of a window of an ended thread is left to thread %lu, which "
-                                        "waits for a close of this thread's\r\n",
+                    WslDebug$Diagnostic("A CLOSE of a window of an ended thread is left to thread %lu, which waits "
+                                        "for a close of this thread's\r\n",
                                         holder->id);
+                LeaveToClaimer(*state, window, request);
                 if (request == CloseRequest::Free)
                     window->letGo = LetGo::FreeAsked;
                 return true;
@@ -508,6 +581,12 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
         AwaitHandedClose(*window, lettings, thread.get(), ticket);
     return true;
+}
+
+void ForgetLeftCloses(const reportscreen* window)
+{
+    const std::scoped_lock held{Left().lock};
+    std::erase_if(Left().list, [window](const LeftClose& left) { return left.window == window; });
 }
 
 void ForgetWatchedFrees(const reportscreen* window)

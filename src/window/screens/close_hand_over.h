@@ -23,6 +23,12 @@ public:
     // when another thread holds it; that thread is then `holder`.
     bool Take(WindowState& state, const EndedThreadCloser*& holder);
 
+    // Where the claim was taken by this CLOSE or free, as it ends (not in an unwinding): carries out the CLOSEs and
+    // frees of the same thread's windows that other threads left to it meanwhile, and gives the claim up in the hold
+    // of WindowListMutex that finds none left. Ones left as the claim unwinds, or with a holder that is killed, are
+    // carried out by the next CLOSE or free that takes the claim.
+    void CarryOutLeftCloses();
+
 private:
     struct GiveUp {
         void operator()() const;

@@ -39,6 +39,7 @@ reportscreen::reportscreen(ObjectType objectType) : property{objectType}, handle
 reportscreen::~reportscreen()
 {
     ForgetWatchedFrees(this);
+    ForgetLeftCloses(this);
     if (lettingGoThread)
         Discard(lettingGoThread);
 }

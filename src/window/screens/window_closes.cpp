@@ -271,15 +271,11 @@ void EndPinnedUse(reportscreen* window, int left)
     delete window;
 }
 
-void Mor$CLOSEwindow(reportscreen* window)
+namespace {
+
+void CloseOwnWindow(reportscreen* window)
 {
-    // Another thread's report is closed by its thread, as its thread prints it; there, once what it prints is done.
-    if (window && window->IsReport() &&
-        (HandReportToItsThread(window, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
-         PutOffUntilStatementEnds(window, false)))
-        return;
-    EndedThreadClaim claim;
-    if (!window || HandToOwnThread(window, CloseRequest::Close, claim) || !window->hwnd)
+    if (!window->hwnd)
         return;
     const Hook which = window->IsReport() ? Hook::CloseReport : Hook::CloseWindow;
     if (WindowHook* hook = systemSettings.HookAs<WindowHook>(which))
@@ -288,15 +284,8 @@ void Mor$CLOSEwindow(reportscreen* window)
         CloseNow(window);
 }
 
-void Mor$freewindow(reportscreen* window)
+void FreeOwnWindow(reportscreen* window)
 {
-    if (window && window->IsReport() &&
-        (HandReportToItsThread(window, [](reportscreen* own) { Mor$freewindow(own); }) ||
-         PutOffUntilStatementEnds(window, true)))
-        return;
-    EndedThreadClaim claim;
-    if (!window || HandToOwnThread(window, CloseRequest::Free, claim))
-        return;
     const WindowPin pin{window};
     window->freeOnClose = true;
     Mor$CLOSEwindow(window);
@@ -312,6 +301,35 @@ void Mor$freewindow(reportscreen* window)
     // Any thread's SETTARGET of the object goes with it, under the window list, where the target is set.
     WindowState::ForgetTargetEverywhere(window);
     window->freed = true;
+}
+
+} // namespace
+
+void Mor$CLOSEwindow(reportscreen* window)
+{
+    // Another thread's report is closed by its thread, as its thread prints it; there, once what it prints is done.
+    if (window && window->IsReport() &&
+        (HandReportToItsThread(window, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
+         PutOffUntilStatementEnds(window, false)))
+        return;
+    EndedThreadClaim claim;
+    if (!window || HandToOwnThread(window, CloseRequest::Close, claim))
+        return;
+    CloseOwnWindow(window);
+    claim.CarryOutLeftCloses();
+}
+
+void Mor$freewindow(reportscreen* window)
+{
+    if (window && window->IsReport() &&
+        (HandReportToItsThread(window, [](reportscreen* own) { Mor$freewindow(own); }) ||
+         PutOffUntilStatementEnds(window, true)))
+        return;
+    EndedThreadClaim claim;
+    if (!window || HandToOwnThread(window, CloseRequest::Free, claim))
+        return;
+    FreeOwnWindow(window);
+    claim.CarryOutLeftCloses();
 }
 
 void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket)

@@ -35,6 +35,8 @@ void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket);
 // As the object goes: a free that another thread marked on it while its thread still pinned it, and that waits for
 // that thread's end should the thread never let its last pin go, has nothing left to free.
 void ForgetWatchedFrees(const reportscreen* window);
+// The same for a CLOSE or free of the window left to the claimer of its ended thread's windows.
+void ForgetLeftCloses(const reportscreen* window);
 
 // Asked under WindowListMutex of a window let go (reportscreen::letGo not None), by one that has not pinned it: when
 // the thread that let it go while it pinned the object has ended since (reportscreen::lettingGoThread), it never lets

@@ -37,6 +37,7 @@
 #include <functional>
 #include <iterator>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -90,6 +91,10 @@ constexpr char exitJumpCloseOfKilledPastKilledCloser[] = "exit jump close of kil
 constexpr char closeOfKilled[] = "close of killed";
 constexpr char freeOfKilled[] = "free of killed";
 constexpr char closedByTheCaller[] = "the caller closed the killed thread's window itself\n";
+// The same while another thread holds the claim on that thread's windows, CLOSEing the one opened above it.
+constexpr char closeOfKilledBelowClaimed[] = "close of killed below claimed";
+constexpr char freeOfKilledBelowClaimed[] = "free of killed below claimed";
+constexpr char closedByTheClaimer[] = "the claimer closed the window left to it\n";
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
@@ -104,6 +109,10 @@ constexpr char exitCloseOfKilledInAnInnerRing[] = "exit close of killed in an in
 // Three claimers, the exit procedure's CLOSE waiting for the first's claim, which waits for the second's, which was
 // killed waiting for the exit procedure's.
 constexpr char exitCloseOfKilledPastAKilledWaiter[] = "exit close of killed past a killed waiter";
+// As the ring, the second thread's hook CLOSEing a window that the first killed thread opened below the exit
+// procedure's, which the exit procedure's close does not take along.
+constexpr char exitCloseOfKilledBelowARing[] = "exit close of killed below a ring";
+constexpr char exitJumpCloseOfKilledBelowARing[] = "exit jump close of killed below a ring";
 constexpr char ringWaitedNoBound[] = "the closes of two killed threads' windows ended without a ring of waits\n";
 constexpr char leftToAClaimer[] = "is left to thread";
 constexpr char claimWaitBound[] = "for another thread's close of the windows of a thread that has ended";
@@ -570,6 +579,19 @@ TEST(ProgramEnd, ClaimersOfTwoKilledThreadsWindowsThatCloseEachOthersWindowsWait
     }
 }
 
+// The CLOSE left to the other claimer is of a window that the claimer's own close does not take along: the claimer
+// carries it out before it gives its claim up, rather than the window staying open.
+TEST(ProgramEnd, ACloseLeftToAClaimerInARingIsCarriedOutByIt)
+{
+    for (const char* endCase : {exitCloseOfKilledBelowARing, exitJumpCloseOfKilledBelowARing}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, ringWaitedNoBound)) << ended.errors;
+        EXPECT_NE(ended.log.find(leftToAClaimer), std::string::npos) << ended.log;
+        EXPECT_EQ(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
+    }
+}
+
 // A chain of waits for claims that runs through a claimer killed in its own wait is no ring: that claim is free, and
 // the wait for it ends with it. The CLOSE that finds such a chain waits for its claimer and closes the window itself,
 // rather than leave it to a claimer whose close leaves it open.
@@ -590,6 +612,18 @@ TEST(ProgramEnd, AWindowOfAKilledThreadIsClosedByItsCallerOutsideACloseDown)
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheCaller)) << ended.errors;
+    }
+}
+
+// So too where another thread holds the claim on that thread's windows and its close does not come to this one: the
+// CLOSE or free is left to that claimer, which carries it out before it gives the claim up, rather than lose it and
+// leave the window open, its object kept, for good.
+TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosedByIt)
+{
+    for (const char* endCase : {closeOfKilledBelowClaimed, freeOfKilledBelowClaimed}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
     }
 }
 
@@ -1416,6 +1450,9 @@ struct Ring {
     std::atomic<DWORD> closer = 0;
     std::atomic<const WaitWatch*> watch = nullptr;
     std::array<std::atomic<int>, 2> hooked{};
+    // A window of the first killed thread opened below the first, which the second thread's hook CLOSEs instead of
+    // the first, when given.
+    std::atomic<reportscreen*> below = nullptr;
 } ring;
 
 // CLOSEs the window for real from inside the close hook `hook`, which is set again after.
@@ -1428,13 +1465,15 @@ void CloseWithoutTheHook(reportscreen* window, void (*hook)(reportscreen*))
 
 void RingHook(reportscreen* window)
 {
+    if (window == ring.below.load())
+        return CloseWithoutTheHook(window, &RingHook);
     const std::size_t which = window == ring.windows[0].load() ? 0 : 1;
     if (ring.hooked[which]++ != 0)
         return CloseWithoutTheHook(window, &RingHook);
     if (GetCurrentThreadId() == ring.closer) {
         SetEvent(ring.secondClaimed);
         if (Eventually([] { return ring.watch.load() && ring.watch.load()->Waited(); }))
-            Mor$CLOSEwindow(ring.windows[0]);
+            Mor$CLOSEwindow(ring.below.load() ? ring.below.load() : ring.windows[0].load());
         return;
     }
     if (WaitForSingleObject(ring.secondClaimed, hangBound) != WAIT_OBJECT_0)
@@ -1460,7 +1499,9 @@ void CloseTheFirstOfTheRing()
     Mor$CLOSEwindow(ring.windows[0]);
     // The first window is closed by its claimer, the exit procedure, whichever of the two left its CLOSE to the other.
     reportscreen* const first = ring.windows[0];
-    if (WaitForSingleObject(ring.returned, hangBound) == WAIT_OBJECT_0 && !first->state && !first->hwnd)
+    const reportscreen* const below = ring.below;
+    if (WaitForSingleObject(ring.returned, hangBound) == WAIT_OBJECT_0 && !first->state && !first->hwnd &&
+        (!below || (!below->state && !below->hwnd)))
         Trace(ringWaitedNoBound);
     ring.watch = nullptr;
 }
@@ -1567,6 +1608,37 @@ DWORD WINAPI OpenInTheRingAndWaitToBeKilled(void* slot)
     // Killed here; the bound only keeps a test that failed from hanging.
     Sleep(hangBound);
     return 0;
+}
+
+// As OpenInTheRingAndWaitToBeKilled, the ring's window below the first opened first.
+DWORD WINAPI OpenBelowInTheRingAndWaitToBeKilled(void* slot)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const below = ringDescription->Declare();
+    Mor$OPENwindow(below);
+    ring.below = below;
+    reportscreen* const window = ringDescription->Declare();
+    Mor$OPENwindow(window);
+    *static_cast<std::atomic<reportscreen*>*>(slot) = window;
+    SetEvent(killedOpener.waits);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+// The ring's two windows and the one below the first, on two threads of the program's own that are then killed.
+int EndWithARingAboveAKilledThreadsWindow(void (*end)(int))
+{
+    const Description description{decl::Window("Killed in a ring", decl::At(0, 0, 100, 50))};
+    ringDescription = &description;
+    if (!KillOnceItWaits(OpenBelowInTheRingAndWaitToBeKilled, &ring.windows[0], killedOpener.waits))
+        return 1;
+    ResetEvent(killedOpener.waits);
+    if (!KillOnceItWaits(OpenInTheRingAndWaitToBeKilled, &ring.windows[1], killedOpener.waits))
+        return 1;
+    StdAtExit(CloseTheFirstOfTheRing);
+    end(secondProgramResult);
+    return 1;
 }
 
 // Each of the windows opened on a thread of the program's own that is then killed, and `closes` run in the exit
@@ -1731,6 +1803,62 @@ int CloseAWindowOfAKilledThread(bool frees)
         if (!object->state && !object->hwnd)
             Trace(closedByTheCaller);
     }
+    return secondProgramResult;
+}
+
+// A thread of the language that CLOSEs the window that the killed thread opened above the served one, held in that
+// close, the claim on the killed thread's windows its own, until the program's CLOSE or free of the served window has
+// returned.
+struct ClaimerAbove {
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE callerReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} claimerAbove;
+
+void CloseTheWindowAboveUntilTheCallerReturns()
+{
+    reportscreen* const above = killedOpener.aboveObject;
+    const HWND hwnd = above->hwnd;
+    const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
+                                           [] {
+                                               SetEvent(claimerAbove.held);
+                                               // The bound only keeps a test that failed from hanging.
+                                               WaitForSingleObject(claimerAbove.callerReturned, hangBound);
+                                           },
+                                           [hwnd](HWND asked) { return asked == hwnd; }};
+    Mor$CLOSEwindow(above);
+    SetEvent(claimerAbove.returned);
+}
+
+// Outside any close-down, the program CLOSEs or frees the window of a thread of its own that it killed with it open,
+// while a thread of the language holds the claim on that thread's windows, closing the one opened above it, which
+// that close does not take along: the claimer closes the served window too before its CLOSE returns, and a free frees
+// the object.
+int CloseAWindowOfAKilledThreadBelowAClaimedOne(bool frees)
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
+    served.description = &description;
+    killedOpener.above = &above;
+    if (!OpenOnAThreadThatIsKilled())
+        return 1;
+    Mor$RESUME(Mor$START(CloseTheWindowAboveUntilTheCallerReturns, 0));
+    if (WaitForSingleObject(claimerAbove.held, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    reportscreen* const object = served.object;
+    std::optional<FreeWatch> freed;
+    if (frees) {
+        freed.emplace(object);
+        Mor$freewindow(object);
+    } else {
+        Mor$CLOSEwindow(object);
+    }
+    SetEvent(claimerAbove.callerReturned);
+    if (WaitForSingleObject(claimerAbove.returned, hangBound) != WAIT_OBJECT_0 ||
+        killedOpener.aboveObject.load()->state)
+        return 1;
+    if (frees ? freed->Freed() : !object->state && !object->hwnd)
+        Trace(closedByTheClaimer);
     return secondProgramResult;
 }
 
@@ -2050,6 +2178,8 @@ int RunSecondProgram()
         return CloseTheOwnerOfAKilledThreadsWindow();
     if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
         return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
+    if (std::string_view{endCase} == closeOfKilledBelowClaimed || std::string_view{endCase} == freeOfKilledBelowClaimed)
+        return CloseAWindowOfAKilledThreadBelowAClaimedOne(std::string_view{endCase} == freeOfKilledBelowClaimed);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
         std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
         closesTheWindowAbove = true;
@@ -2084,6 +2214,10 @@ int RunSecondProgram()
         return EndWithKilledThreadsWindows(ring.windows, CloseTheFirstOfTheRing, RTLExit);
     if (std::string_view{endCase} == exitJumpCloseOfKilledInARing)
         return EndWithKilledThreadsWindows(ring.windows, CloseTheFirstOfTheRing, RTLExitJump);
+    if (std::string_view{endCase} == exitCloseOfKilledBelowARing)
+        return EndWithARingAboveAKilledThreadsWindow(RTLExit);
+    if (std::string_view{endCase} == exitJumpCloseOfKilledBelowARing)
+        return EndWithARingAboveAKilledThreadsWindow(RTLExitJump);
     if (std::string_view{endCase} == exitCloseOfKilledInAnInnerRing)
         return EndWithKilledThreadsWindows(innerRing.windows, CloseTheFirstOfTheInnerRing, RTLExit);
     if (std::string_view{endCase} == exitCloseOfKilledPastAKilledWaiter)
