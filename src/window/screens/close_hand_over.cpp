@@ -184,11 +184,6 @@ namespace {
 
 constexpr const char* handedCloseName = "the thread of a window closed in a close-down to let it go";
 
-void CALLBACK TellThreadEnded(void*, BOOLEAN)
-{
-    WindowsMayHaveGone().Notify();
-}
-
 // The requests sent to the thread that waits for the process's end, each with a ticket of its own (never 0), and the
 // highest ticket of those that it answered, however they ended. That thread takes no loop and no posted message again,
 // so a request that it has answered without letting its window go (a close hook that left the window open, a close
@@ -270,14 +265,8 @@ bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over,
 void AwaitHandedClose(const reportscreen& window, unsigned lettings, HANDLE thread, unsigned ticket)
 {
     // The thread's end tells the wait too: one killed with the window open never lets it go.
-    HANDLE endWatch = nullptr;
-    if (thread && !RegisterWaitForSingleObject(&endWatch, thread, &TellThreadEnded, nullptr, INFINITE,
-                                               WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
-        endWatch = nullptr;
-    const Finally unwatch{[endWatch] {
-        if (endWatch)
-            UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
-    }};
+    const HANDLE endWatch = thread ? WatchThreadEnd(thread) : nullptr;
+    const Finally unwatch{[endWatch] { StopWatchingThreadEnd(endWatch); }};
     AwaitInCloseDown(handedCloseName, [&] {
         if (thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
             return true;
@@ -542,14 +531,8 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
         // this wait: once that inner wait is over, the thread waits for this claim again.
         const Finally awaitedNoMore{[awaitedBefore] { OwnCloser()->awaited = awaitedBefore; }};
         // The holder's end tells the wait too: one killed inside its close never gives the claim up.
-        HANDLE endWatch = nullptr;
-        if (holder->thread && !RegisterWaitForSingleObject(&endWatch, holder->thread.get(), &TellThreadEnded, nullptr,
-                                                           INFINITE, WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
-            endWatch = nullptr;
-        const Finally unwatch{[endWatch] {
-            if (endWatch)
-                UnregisterWaitEx(endWatch, INVALID_HANDLE_VALUE);
-        }};
+        const HANDLE endWatch = holder->thread ? WatchThreadEnd(holder->thread.get()) : nullptr;
+        const Finally unwatch{[endWatch] { StopWatchingThreadEnd(endWatch); }};
         const bool over = AwaitInCloseDown(
             claimedCloseName,
             [claimedElsewhere, holder] {
@@ -581,6 +564,30 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
     if (awaits && (hwnd || (request == CloseRequest::Free && !toWaitingThread)))
         AwaitHandedClose(*window, lettings, thread.get(), ticket);
     return true;
+}
+
+namespace {
+
+void CALLBACK TellThreadEnded(void*, BOOLEAN)
+{
+    WindowsMayHaveGone().Notify();
+}
+
+} // namespace
+
+HANDLE WatchThreadEnd(HANDLE thread)
+{
+    HANDLE watch = nullptr;
+    if (!RegisterWaitForSingleObject(&watch, thread, &TellThreadEnded, nullptr, INFINITE,
+                                     WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+        return nullptr;
+    return watch;
+}
+
+void StopWatchingThreadEnd(HANDLE watch)
+{
+    if (watch)
+        UnregisterWaitEx(watch, INVALID_HANDLE_VALUE);
 }
 
 void ForgetLeftCloses(const reportscreen* window)

@@ -45,3 +45,9 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
 
 // Tells the exit procedures' wait that the request sent with the ticket has been answered.
 void StoreAnsweredTicket(unsigned ticket);
+
+// A system wait that tells WindowsMayHaveGone as the thread ends, so that a wait for windows that a killed thread
+// would have let go ends with it; null where it could not be made. StopWatchingThreadEnd takes it away, waiting for a
+// callback under way, and takes null too.
+HANDLE WatchThreadEnd(HANDLE thread);
+void StopWatchingThreadEnd(HANDLE watch);

@@ -1,7 +1,9 @@
 // Closing a window, after the windows of other threads that depend on it.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_life.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
@@ -15,6 +17,7 @@
 #include "window/events/accept_state.h"
 #include "window/events/pending_event_queue.h"
 #include "window/input/input_state.h"
+#include "window/screens/close_hand_over.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
 #include "window/screens/placement.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -315,15 +319,18 @@ void screen::AskDependentsToQuit()
 namespace {
 
 // Under the window list: whether the dependent can still answer its QUERY_QUIT and go. Not so for one whose thread
-// has ended, killed with it open, which takes no message any more, nor, once a close-down that ends the process has
-// begun (KeepsObjectsToTheEnd), for one of the exit procedures' own thread whose loop lies below them on its stack,
-// where its close is put off for a loop end that never comes: a wait for such a dependent would never end. The window
-// of a killed thread is left to whoever closes it (see HandToOwnThread), its owner forgotten.
+// has ended, killed with it open or in the middle of its close, which takes no message any more, nor, once a
+// close-down that ends the process has begun (KeepsObjectsToTheEnd), for one of the exit procedures' own thread whose
+// loop lies below them on its stack, where its close is put off for a loop end that never comes: a wait for such a
+// dependent would never end. The window of a killed thread is left to whoever closes it (see HandToOwnThread), its
+// owner forgotten.
 bool AnswersQuit(const screen& dependent)
 {
     const WindowState* const state = dependent.state;
+    // Let go, in the middle of its close: a thread killed before the close's last step never takes the window out of
+    // the list.
     if (!state)
-        return true;
+        return !dependent.lettingGoThread || WaitForSingleObject(dependent.lettingGoThread, 0) != WAIT_OBJECT_0;
     if (state->IsCallingThread())
         return !KeepsObjectsToTheEnd() || !RunsEndingExitProcedures() || !dependent.accept->IsActive();
     return !HasEnded(*state->thread);
@@ -340,9 +347,24 @@ bool AnswersQuit(const screen& dependent)
 void screen::WaitForDependents()
 {
     std::size_t left = 0;
+    // The ends of the threads that close the dependents of other threads tell the wait too: one killed in the middle
+    // of that close never takes its window out of the list, and tells nothing.
+    std::vector<Owned<HANDLE>> closers;
     {
         const std::scoped_lock held{WindowListMutex()};
         closeState = CloseState::ClosingDependents;
+        for (const screen* dependent : dependents) {
+            const WindowState* const state = dependent->state;
+            const HANDLE closer = state ? state->thread->handle : dependent->lettingGoThread;
+            if (closer && !(state && state->IsCallingThread()))
+                closers.push_back(DuplicateOf(closer));
+        }
+    }
+    std::vector<HANDLE> endWatches;
+    const Finally unwatch{[&endWatches] { std::ranges::for_each(endWatches, &StopWatchingThreadEnd); }};
+    for (const Owned<HANDLE>& closer : closers) {
+        if (closer)
+            endWatches.push_back(WatchThreadEnd(closer.get()));
     }
     WaitForWindowsToGo(
         [&] {

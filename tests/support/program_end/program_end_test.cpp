@@ -98,6 +98,8 @@ constexpr char closedByTheClaimer[] = "the claimer closed the window left to it\
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
+// The same, the dependent's thread killed in the middle of that dependent's close, which the owner's close asked for.
+constexpr char closeOfOwnerOfKilledMidClose[] = "close of owner of killed mid close";
 // Two threads of the language each claim the close of one killed thread's windows, and each one's close hook CLOSEs a
 // window of the other killed thread: the second to ask finds its wait would close a ring, and leaves its CLOSE to the
 // first.
@@ -628,10 +630,15 @@ TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosed
 }
 
 // Nor does the close of a window wait for a dependent whose thread was killed with it open, which can never go.
+// So too where the dependent's thread is killed in the middle of the dependent's close: the owner's close goes on as
+// that thread ends.
 TEST(ProgramEnd, AWindowClosesPastADependentWhoseThreadWasKilledOutsideACloseDown)
 {
-    const Ended ended = ExpectTheResultOf(closeOfOwnerOfKilled);
-    EXPECT_TRUE(Wrote(ended, ownerClosed)) << ended.errors;
+    for (const char* endCase : {closeOfOwnerOfKilled, closeOfOwnerOfKilledMidClose}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, ownerClosed)) << ended.errors;
+    }
 }
 
 // An exit jump ends the process, and kills its other threads, while they are inside the system's window code under its
@@ -1866,6 +1873,7 @@ int CloseAWindowOfAKilledThreadBelowAClaimedOne(bool frees)
 struct KilledDependent {
     const Description* description = nullptr;
     HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } killedDependent;
 
 DWORD WINAPI OpenOwnedAndWaitToBeKilled(void*)
@@ -1876,6 +1884,68 @@ DWORD WINAPI OpenOwnedAndWaitToBeKilled(void*)
     // Killed here; the bound only keeps a test that failed from hanging.
     Sleep(hangBound);
     return 0;
+}
+
+// The same thread's work where it is killed in the middle of its dependent's close: it answers the owner's request
+// to go from its window's ACCEPT loop, and is killed once the close has let the window go, before the window leaves
+// its owner's dependents, where it closes the handle of itself kept from the window's earlier close (the window was
+// opened, closed and opened again on the thread), with no lock held.
+DWORD WINAPI OpenOwnedAndCloseWhenAsked(void*)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const window = killedDependent.description->Declare();
+    Mor$OPENowned(window, served.object);
+    Mor$CLOSEwindow(window);
+    Mor$OPENowned(window, served.object);
+    const CallHold<BOOL WINAPI(HANDLE)> hold{"CloseHandle",
+                                             [] {
+                                                 SetEvent(killedDependent.waits);
+                                                 // Killed here; the bound only keeps a test that failed from hanging.
+                                                 Sleep(hangBound);
+                                             },
+                                             [window](HANDLE) { return window->state == nullptr; }, "kernel32.dll"};
+    SetEvent(killedDependent.opened);
+    Accept([] { return static_cast<int>(Delivery::NotTaken); });
+    return 0;
+}
+
+DWORD WINAPI KillTheDependentsThreadOnceHeld(void* thread)
+{
+    if (WaitForSingleObject(killedDependent.waits, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    TerminateThread(static_cast<HANDLE>(thread), 1);
+    ThreadKilled();
+    return 0;
+}
+
+// Outside any close-down, the program opens a window on its main thread, has a thread of its own open a dependent of
+// it, and CLOSEs its window, whose close asks that dependent to go; that thread is killed in the middle of the
+// dependent's close.
+int CloseTheOwnerOfADependentKilledInItsClose()
+{
+    const Description description{decl::Window("Owner", decl::At(0, 0, 100, 50))};
+    const Description dependent{decl::Window("Killed closing", decl::At(20, 20, 100, 50))};
+    reportscreen* const owner = description.Declare();
+    Mor$OPENwindow(owner);
+    served.object = owner;
+    killedDependent.description = &dependent;
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenOwnedAndCloseWhenAsked, nullptr, 0, nullptr)};
+    if (!thread || WaitForSingleObject(killedDependent.opened, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    const Owned<HANDLE> killer{CreateThread(nullptr, 0, KillTheDependentsThreadOnceHeld, thread.get(), 0, nullptr)};
+    if (!killer)
+        return 1;
+    Mor$CLOSEwindow(owner);
+    if (WaitForSingleObject(killer.get(), hangBound) != WAIT_OBJECT_0 ||
+        WaitForSingleObject(thread.get(), hangBound) != WAIT_OBJECT_0)
+        return 1;
+    // Killed where it was held, not ended by its own code.
+    DWORD threadResult = 0;
+    if (!GetExitCodeThread(thread.get(), &threadResult) || threadResult != 1)
+        return 1;
+    if (!owner->state && !owner->hwnd)
+        Trace(ownerClosed);
+    return secondProgramResult;
 }
 
 // Outside any close-down, the program opens a window on its main thread, has a thread of its own open a dependent of
@@ -2176,6 +2246,8 @@ int RunSecondProgram()
                                              CloseTooOnceTold);
     if (std::string_view{endCase} == closeOfOwnerOfKilled)
         return CloseTheOwnerOfAKilledThreadsWindow();
+    if (std::string_view{endCase} == closeOfOwnerOfKilledMidClose)
+        return CloseTheOwnerOfADependentKilledInItsClose();
     if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
         return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
     if (std::string_view{endCase} == closeOfKilledBelowClaimed || std::string_view{endCase} == freeOfKilledBelowClaimed)
