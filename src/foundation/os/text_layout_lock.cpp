@@ -224,6 +224,14 @@ bool CanReadFont(HDC dc)
 // text out, and freed and refused when it cannot be read once the system has made it: its caller keeps no analysis
 // and lays out nothing, as it does for any analysis that fails. The device context that the system's GetDC disables
 // as it hands it out is disabled before the analysis begins; the look afterwards takes one disabled meanwhile.
+//
+// A window's cache device context is disabled while it is out only when the window is destroyed, and it can then be
+// handed out again, readable, to another thread before the look afterwards. The system ties a device context to its
+// window under the same lock with which it disables it and hands it out again: one disabled is tied to none, and one
+// handed out again is tied to the window it was handed out for. So the window it is tied to is read before the
+// analysis and again after it, and an analysis in a device context that has changed windows meanwhile, or whose window
+// has gone, is refused as well. A device context of no window (a memory or printer device context) is never disabled
+// so, and reads the same no window before and after.
 struct LockedAnalysis {
     using System = Locked<"ScriptStringAnalyse", decltype(&ScriptStringAnalyse)>;
 
@@ -233,11 +241,13 @@ struct LockedAnalysis {
     {
         LayoutTurn turn;
         const bool laysOutGlyphs = dc && (flags & SSA_GLYPHS);
+        const HWND window = laysOutGlyphs ? WindowFromDC(dc) : nullptr;
         if (laysOutGlyphs && !CanReadFont(dc))
             return E_INVALIDARG;
         const HRESULT result = System::system.load(std::memory_order_acquire)(
             dc, text, length, glyphs, charset, flags, width, control, state, dx, tabs, classes, analysis);
-        if (SUCCEEDED(result) && laysOutGlyphs && !CanReadFont(dc)) {
+        if (SUCCEEDED(result) && laysOutGlyphs &&
+            (!CanReadFont(dc) || WindowFromDC(dc) != window || (window && !IsWindow(window)))) {
             if (const auto free = Locked<"ScriptStringFree", decltype(&ScriptStringFree)>::system.load())
                 free(analysis);
             *analysis = nullptr;

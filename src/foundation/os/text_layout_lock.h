@@ -18,7 +18,8 @@
 //
 // One locked form does more than take the lock: an analysis of a string's glyphs in a device context whose font cannot
 // be read, before the system lays the text out or once it has (a disabled DC, on which the system answers success with
-// nothing laid out), is refused as invalid, so that no caller measures or draws it.
+// nothing laid out), or one that has left its window while the system laid the text out (disabled and handed out
+// again meanwhile), is refused as invalid, so that no caller measures or draws it.
 #pragma once
 
 #include <windows.h>

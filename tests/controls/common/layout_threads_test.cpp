@@ -216,4 +216,35 @@ TEST(TextLayoutLock, RefusesToAnalyseTextInADeviceContextThatCannotBeRead)
     ReleaseDC(edit, dc);
 }
 
+// The locked analysis tells a device context that was disabled and handed out again while the system laid the text
+// out by the window it is tied to, read before and after. That rests on the system tying a cache device context taken
+// back from a destroyed window to no window, and one handed out again to the window it was handed out for, readable
+// again: the very device context that a look at its font alone takes for sound.
+TEST(TextLayoutLock, ACacheDeviceContextTakenBackFromADestroyedWindowLeavesIt)
+{
+    const auto plain = [] {
+        return CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+    };
+    const HWND destroyed = plain();
+    const HWND other = plain();
+    ASSERT_TRUE(destroyed && other);
+    const HDC dc = GetDC(destroyed);
+    ASSERT_EQ(WindowFromDC(dc), destroyed);
+    DestroyWindow(destroyed);
+    TEXTMETRICW metrics;
+    EXPECT_EQ(WindowFromDC(dc), nullptr);
+    EXPECT_FALSE(GetTextMetricsW(dc, &metrics));
+
+    // The system hands its free cache device contexts out again before it makes new ones, a bounded number in all.
+    std::vector<HDC> held;
+    for (HDC next = nullptr; next != dc && held.size() < 256;)
+        held.push_back(next = GetDC(other));
+    ASSERT_EQ(held.back(), dc);
+    EXPECT_EQ(WindowFromDC(dc), other);
+    EXPECT_TRUE(GetTextMetricsW(dc, &metrics));
+    for (const HDC out : held)
+        ReleaseDC(other, out);
+    DestroyWindow(other);
+}
+
 } // namespace
