@@ -229,11 +229,12 @@ BOOL WINAPI KeepingBackTheDestroyInTheClient(HWND window, UINT id, WPARAM wParam
     return send(window, id, wParam, lParam);
 }
 
-// The frame's thread comes to the call kept back, whose caller has gone: it finds nothing to run.
+// The frame's thread comes to the call kept back, whose caller has gone: it finds nothing to run. Sent from another
+// thread, it has come to it when this returns; the frame's thread answers it in its waits as well as in its loops.
 void DeliverKeptBackCall()
 {
     if (const LPARAM number = keptBackCall.exchange(0))
-        SendNotifyMessageA(keptBackFrom.exchange(nullptr), QUERY_FRAMECALL, 0, number);
+        SendMessageA(keptBackFrom.exchange(nullptr), QUERY_FRAMECALL, 0, number);
 }
 
 // Closes the window on its own thread, the calling one, armed for the one raise of the diversion in place; what the
@@ -520,6 +521,7 @@ public:
         SetEvent(goOn.get());
         DestroyedUnderTheTurn::heldElsewhere = false;
         turnTakenMeanwhile.reset();
+        askTheFrameMeanwhile = false;
     }
     LeftMaximized(const LeftMaximized&) = delete;
 
@@ -533,6 +535,7 @@ public:
         ASSERT_TRUE(keepingBack.Diverted());
         answeringThread = 0;
         raisingInAnAnswer = true;
+        askTheFrameMeanwhile = true;
         keptBackCall = 0;
         child.RunOnThread([&] {
             screen* const window = child.Window();
@@ -540,6 +543,13 @@ public:
             raised = CloseRaisingOnce(window);
             answeringThread = 0;
             raisingInAnAnswer = false;
+            // The frame's thread comes to the call kept back while the other thread still holds the turn, and then
+            // this thread has the other one let the turn go itself: the frame's thread may be waiting for the turn by
+            // then (asked meanwhile to list the client's children), and takes no posted message until it has it.
+            keptBack = keptBackCall.load() != 0;
+            DeliverKeptBackCall();
+            DestroyedUnderTheTurn::heldElsewhere = false;
+            turnTakenMeanwhile.reset();
             closed = true;
             // Bounded against a hang beyond the test's own waits, which end first.
             const HANDLE event = goOn.get();
@@ -552,10 +562,7 @@ public:
         });
         ASSERT_TRUE(PumpUntil([&] { return closed.load(); }));
         ASSERT_EQ(raised, programFault) << "the close did not wait once its windows had begun to go";
-        ASSERT_NE(keptBackCall.load(), 0) << "the close handed the frame no destroying of the window in the client";
-        DeliverKeptBackCall();
-        DestroyedUnderTheTurn::heldElsewhere = false;
-        turnTakenMeanwhile.reset();
+        ASSERT_TRUE(keptBack.load()) << "the close handed the frame no destroying of the window in the client";
         ASSERT_TRUE(IsWindow(hwnd)) << "the window left behind went before its thread took its messages";
         ASSERT_EQ(OwnClassObject(hwnd), nullptr);
         ASSERT_FALSE(IsWindowVisible(hwnd));
@@ -581,6 +588,7 @@ private:
                                              reinterpret_cast<void*>(&KeepingBackTheDestroyInTheClient)};
     const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> zoomedBefore = false;
+    std::atomic<bool> keptBack = false;
     std::atomic<bool> closed = false;
     std::atomic<bool> taking = true;
     std::optional<int> raised;
