@@ -281,6 +281,19 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         }
         break;
     case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(lParam); break;
+    case WM_SETFOCUS: {
+        msg.Answer(CallClient(msg));
+        // The system gives the client the focus as a child becomes its active one, after it has maximized the child
+        // and written the caption from the child active then. The library's windows write it again as they take the
+        // activation (mdiscreen::Activate); a child that the program made itself, maximized before it became the
+        // active one, is written again here.
+        BOOL maximized = FALSE;
+        if (const auto active =
+                reinterpret_cast<HWND>(CallClient({hwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)}));
+            active && maximized && IsOwnProcessWindow(active) && IsPlainChild(active))
+            WriteFramesCaptionAgain(active);
+        break;
+    }
     case WM_MDIDESTROY: {
         const HWND going = reinterpret_cast<HWND>(wParam);
         // The system would forget the child and then fail to destroy it; it goes by its own thread and tells the

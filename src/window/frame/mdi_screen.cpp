@@ -282,10 +282,7 @@ void WriteFramesCaptionAgain(HWND window)
         const std::wstring title = ShownTitle(window);
         DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
     };
-    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
-        write();
-    else
-        SendToFrameThread(frame, window, write);
+    SendToFrameThread(frame, window, write);
 }
 
 mdiscreen* MdiObject(HWND window)

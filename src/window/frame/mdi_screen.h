@@ -132,8 +132,10 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 // is maximized has the frame's part of its title run again, with the title it has, on the frame's thread: as work sent
 // there, in order after the frame's part of its maximize, and under the titles lock, so that its thread sets no newer
 // title between the read and the write. Nothing is written once the window is no longer the active child, or
-// maximized, or while a SUSPEND has its thread (see AwaitTitleWrites). On the frame's own thread the write is made at
-// once.
+// maximized, or while a SUSPEND has its thread (see AwaitTitleWrites). The frame's own thread sends itself the work
+// too, for a child that the program made itself (ApplicationFrame::ClientMessage): the write lays the frame out again
+// with its menu bar, as the system's write of a title does, and so runs outside the frame's running calls and inside a
+// walk of its own, as the other pieces do.
 void WriteFramesCaptionAgain(HWND window);
 
 // For a SUSPEND, once it has marked the thread and before it stops it: waits until no write of the frame's caption is

@@ -254,6 +254,97 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
     }
 }
 
+// An MDI child that the program made itself in the client, of the system's own procedure, on the frame's thread or on
+// a thread of its own, which then takes its messages until the window is to go and destroys it itself.
+class ProgramsOwnChild {
+public:
+    ProgramsOwnChild(HWND client, bool onItsThread, DWORD style = 0) : client{client}, style{style}
+    {
+        if (!onItsThread) {
+            plain = Make();
+            return;
+        }
+        thread.emplace([this] {
+            plain = Make();
+            PumpUntil([this] { return going.load(); }, 3 * hangBound);
+            DestroyWindow(plain.load());
+        });
+    }
+    // The frame's thread answers what the child's thread sends it as the window goes.
+    ~ProgramsOwnChild()
+    {
+        if (!thread) {
+            DestroyWindow(plain.load());
+            return;
+        }
+        going = true;
+        PumpUntil([this] { return thread->EndsWithin(0); });
+    }
+    ProgramsOwnChild(const ProgramsOwnChild&) = delete;
+
+    [[nodiscard]] bool Made() const
+    {
+        return PumpUntil([this] { return plain.load() != nullptr; });
+    }
+    HWND Hwnd() const { return plain.load(); }
+
+private:
+    HWND Make() const
+    {
+        return CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW | style, 200, 100, 150, 80,
+                                client, GetModuleHandleA(nullptr), 0);
+    }
+
+    const HWND client;
+    const DWORD style;
+    const PlainChildClass plainClass{"ProgramsOwnChild", DefMDIChildProcA};
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> going = false;
+    std::optional<TestThread> thread;
+};
+
+// First, a window of the library's, is the active child, and an MDI child that the program made itself is maximized and
+// becomes the active one: made maximized, maximized by the program's request to the client, or by the user's maximize,
+// which its own thread carries out. Made maximized, the child is maximized before it is activated, and the system
+// writes the caption then from the child active then, First; it writes nothing as the maximized child becomes the
+// active one. The caption names the program's child all the same, as it does a window of the library's, until the
+// child is restored.
+TEST(MdiCaption, NamesAMaximizedChildThatTheProgramMadeItselfOnceItIsTheActiveOne)
+{
+    const struct {
+        const char* what;
+        DWORD style;
+        std::function<void(HWND client, HWND plain)> maximize;
+    } rows[] = {
+        {"made maximized", WS_MAXIMIZE, [](HWND, HWND) {}},
+        {"the program asks the client to maximize it", 0,
+         [](HWND client, HWND plain) { SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(plain), 0); }},
+        {"the user maximizes it", 0, [](HWND, HWND plain) { PostMessageA(plain, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+    };
+    for (const bool onItsThread : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string{row.what} + (onItsThread ? ", the child on a thread of its own" : ""));
+            TwoWindowsInAFrame windows;
+            ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
+            ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
+            ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+            ProgramsOwnChild own{windows.client, onItsThread, row.style};
+            ASSERT_TRUE(own.Made());
+            const HWND plain = own.Hwnd();
+
+            row.maximize(windows.client, plain);
+            EXPECT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Plain]"));
+            if (!onItsThread && &row == &rows[0]) {
+                RECT shown;
+                GetWindowRect(windows.frame->hwnd, &shown);
+                Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_made_maximized");
+            }
+            SendMessageA(windows.client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(plain), 0);
+            EXPECT_TRUE(SettlesAs(windows.client, plain, false, "Frame"));
+        }
+    }
+}
+
 // A maximized MDI window on a thread of its own, the client's active child, and the window of another thread, not an
 // MDI window, which takes the activation as it opens while the child stays the client's active child. As that window
 // takes it, the system tells the frame's thread that its input, which it shares with its MDI windows' threads, has
