@@ -28,14 +28,22 @@ public:
         asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory");
     }
 
-    // The last frame of the chain: the system's own, which every thread begins with, and which hands an exception that
-    // no frame inside it handles to the system's last chance (the debugger, or the end of the process).
-    static ExceptionFrame* Outermost()
+    // The innermost of the frames that end the chain and whose handlers `isOwnedBySystem` answers true for, with no
+    // other frame outside them: those that the system put there as it started the thread. The last frame of the chain
+    // when its handler is not one of those either.
+    template <typename HandlerTest>
+    static ExceptionFrame* InnermostOfOuterRun(const HandlerTest& isOwnedBySystem)
     {
-        ExceptionFrame* frame = Innermost();
-        while (frame != chainEnd && frame->outer != chainEnd)
-            frame = frame->outer;
-        return frame;
+        ExceptionFrame* run = nullptr;
+        ExceptionFrame* last = chainEnd;
+        for (ExceptionFrame* frame = Innermost(); frame != chainEnd; frame = frame->outer) {
+            last = frame;
+            if (!isOwnedBySystem(reinterpret_cast<const void*>(frame->handler)))
+                run = nullptr;
+            else if (!run)
+                run = frame;
+        }
+        return run ? run : last;
     }
 
     // Lets every frame inside the target clean up and unlinks it. The record may be null.

@@ -26,6 +26,18 @@ struct BaseModule {
 // Read once as the library starts, under the loader's lock, which a stop may not take (its holder may be allocating).
 BaseModule baseModule;
 
+// Where a module's image lies.
+struct ImageSpan {
+    DWORD base = 0;
+    DWORD size = 0;
+
+    bool Holds(DWORD address) const { return size != 0 && address - base < size; }
+};
+
+// The modules whose code starts a thread and calls its function: the base module and the one above it that holds the
+// thread's start routine. Read as the library starts, for the same reason.
+ImageSpan threadStartModules[2];
+
 // The routines that enter the system are exported under names of "Nt" or "Zw" and a capital; the module's own helpers
 // named so ("Ntdll...") are not entry routines. The few entry routines that answer without entering the system (the
 // thread's block, the tick count) take no lock either.
@@ -107,10 +119,19 @@ bool ReadBaseModule()
     return true;
 }
 
+ImageSpan SpanOf(const char* module)
+{
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleA(module));
+    const IMAGE_NT_HEADERS32* headers = base ? ImageHeaders(base) : nullptr;
+    return headers ? ImageSpan{reinterpret_cast<DWORD>(base), headers->OptionalHeader.SizeOfImage} : ImageSpan{};
+}
+
 // Without the module's routines no stop can tell where a thread stands in it, and each leaves its thread stopped
 // wherever it is found; the log says so once, as the library starts, when nothing holds the heaps.
 void Start()
 {
+    threadStartModules[0] = SpanOf("ntdll.dll");
+    threadStartModules[1] = SpanOf("kernel32.dll");
     if (!ReadBaseModule())
         WslDebug$Diagnostic("Error: the system's base module could not be read; a thread is suspended wherever it "
                             "stands, even inside that module\r\n");
@@ -129,4 +150,10 @@ bool IsSafeToLeaveStoppedAt(DWORD address)
     // that no name leads to counts as the routine before it; code before the first export counts as no entry routine.
     const auto after = std::ranges::upper_bound(baseModule.entries, offset, {}, &Entry::start);
     return after != baseModule.entries.begin() && std::prev(after)->systemCall;
+}
+
+bool IsInThreadStartCode(const void* address)
+{
+    return std::ranges::any_of(
+        threadStartModules, [address](const ImageSpan& span) { return span.Holds(reinterpret_cast<DWORD>(address)); });
 }

@@ -10,3 +10,8 @@
 // list of threads that wait on an address, which any thread that wakes a waiter of that list then spins for, for as
 // long as the thread stays stopped. Answers true when the module's image could not be read as the library started.
 bool IsSafeToLeaveStoppedAt(DWORD address);
+
+// Whether the address lies in the code of the system's modules that start a thread and call its function (the base
+// module, and the one that holds the thread's start routine), where the handlers of the exception frames that the
+// system puts at a thread's start lie. False for any address when they could not be read as the library started.
+bool IsInThreadStartCode(const void* address);

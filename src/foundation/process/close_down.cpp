@@ -3,6 +3,7 @@
 #include "foundation/errors/exception_report.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
+#include "foundation/os/system_code.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
 #include "foundation/process/module_registry.h"
@@ -119,11 +120,12 @@ void ReleaseProgram()
         __systerm(ProgramInstance(), ProgramModule(), withTheProcess);
 }
 
-// Leaves out of the thread's chain of exception frames, for as long as it lives, every frame but the system's outermost
-// one: what the frames made meanwhile let pass goes straight to the system's last chance.
+// Leaves out of the thread's chain of exception frames, for as long as it lives, every frame inside those that the
+// system put there as it started the thread: what the frames made meanwhile let pass goes to the thread start's own,
+// which hands it to the program's top-level filter and then to the system's last chance.
 class OuterFramesLeftOut {
 public:
-    OuterFramesLeftOut() { ExceptionFrame::SetInnermost(ExceptionFrame::Outermost()); }
+    OuterFramesLeftOut() { ExceptionFrame::SetInnermost(ExceptionFrame::InnermostOfOuterRun(IsInThreadStartCode)); }
     OuterFramesLeftOut(const OuterFramesLeftOut&) = delete;
     ~OuterFramesLeftOut() { ExceptionFrame::SetInnermost(chain); }
 
@@ -137,8 +139,9 @@ private:
 // hands it among them), and the program's code that runs there may raise: the raise is reported as one that ends the
 // thread's body would be, and the step is made again. The frames of the program's code below it are left out of the
 // chain meanwhile, so that what the report lets pass (the codes that no guard examines, Debug Break, a debugger
-// invoked from its dialog) goes to the system's last chance, the debugger or the end of the process, as it does past
-// the body's report, where one of those frames could have taken it and unwound the thread back into the program.
+// invoked from its dialog) goes past the thread start's frames to the program's top-level filter and the system's last
+// chance, the debugger or the end of the process, as it does past the body's report, where one of those frames could
+// have taken it and unwound the thread back into the program.
 template <typename Step>
 void MadeUntilDone(const Step& step)
 {

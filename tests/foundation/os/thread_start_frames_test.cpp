@@ -1,0 +1,70 @@
+// The frames that the system puts at a thread's start, which the close-down's hand-over keeps in the thread's chain of
+// exception frames while it leaves out all that lie inside them.
+#include "foundation/errors/unwinding.h"
+#include "foundation/os/system_code.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+
+namespace {
+
+EXCEPTION_DISPOSITION PassOn(EXCEPTION_RECORD*, ExceptionFrame*, CONTEXT*, void*)
+{
+    return ExceptionContinueSearch;
+}
+
+EXCEPTION_DISPOSITION PassOnToo(EXCEPTION_RECORD*, ExceptionFrame*, CONTEXT*, void*)
+{
+    return ExceptionContinueSearch;
+}
+
+DWORD WINAPI RunBody(void* body)
+{
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
+// Runs the body first thing on a thread that the system starts, where the chain holds the system's frames alone.
+void OnAFreshThread(const std::function<void()>& body)
+{
+    const HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+// All the frames there are the system's, however many it put there: the innermost of them is the one kept. The
+// frames that the thread's own code adds are not.
+TEST(ThreadStartFrames, AreEveryFrameAtTheThreadsStartAndNoneOfItsCodes)
+{
+    OnAFreshThread([] {
+        ExceptionFrame* const atTheStart = ExceptionFrame::Innermost();
+        EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(IsInThreadStartCode), atTheStart);
+        const ExceptionFrame inner{PassOn};
+        const ExceptionFrame innermost{PassOnToo};
+        EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(IsInThreadStartCode), atTheStart);
+    });
+}
+
+// The run of the system's frames ends with the first frame, from the end of the chain, that is not one of them:
+// frames of the system's inside it belong to the thread's code (a callback of the system's that the code made), and
+// are left out with it.
+TEST(ThreadStartFrames, EndWithTheFirstFrameFromTheEndThatIsNotTheSystems)
+{
+    OnAFreshThread([] {
+        // Frames with PassOn stand for further ones of the system's, PassOnToo for the thread's own code.
+        const auto startOrPassOn = [](const void* handler) {
+            return handler == reinterpret_cast<const void*>(&PassOn) || IsInThreadStartCode(handler);
+        };
+        const ExceptionFrame startsToo{PassOn};
+        const ExceptionFrame andThis{PassOn};
+        const ExceptionFrame program{PassOnToo};
+        const ExceptionFrame callback{PassOn};
+        EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(startOrPassOn), &andThis);
+    });
+}
+
+} // namespace
