@@ -133,6 +133,36 @@ private:
     ExceptionFrame* const chain = ExceptionFrame::Innermost();
 };
 
+// The frame inside those kept that no unwind passes. An unwind aimed at a frame of the program's left out (a jump of
+// the program's code out of the step to a point that it set before the hand-over, an outer ACCEPT loop's end) would
+// find its target gone and end the process in the system's unwinder: once every frame inside this one has cleaned up,
+// it ends here instead, and the step is reported and made again.
+struct UnwindStop : ExceptionFrame {
+    UnwindStop() : ExceptionFrame{OnException} {}
+
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+    {
+        if (IsUnwinding(*record))
+            __builtin_longjmp(static_cast<UnwindStop*>(frame)->resume, 1);
+        return ExceptionContinueSearch;
+    }
+
+    void* resume[5];
+};
+
+// Answers false when an unwind out of the call was stopped.
+[[gnu::noinline]] bool RanToItsEnd(void (*call)(void*), void* argument)
+{
+    UnwindStop stop;
+    if (__builtin_setjmp(stop.resume) == 0) {
+        call(argument);
+        return true;
+    }
+    // The unwinder called the frame's handler under a frame of its own.
+    ExceptionFrame::SetInnermost(&stop);
+    return false;
+}
+
 // Makes a step of a thread that hands the close-down over to the main thread, until the step is done: from the
 // hand-over on, the thread never goes back into the program, which would run on while the main thread ends the process
 // under it. The step's waits answer what other threads send it (the CLOSE or free of its window that an exit procedure
@@ -149,11 +179,29 @@ void MadeUntilDone(const Step& step)
     if (!own)
         return step();
     const OuterFramesLeftOut leftOut;
-    for (bool done = false; !done;) {
-        RunReported(*own, [&step, &done] {
-            step();
-            done = true;
-        });
+    struct Run {
+        THREAD& own;
+        const Step& step;
+        bool done = false;
+    } run{*own, step};
+    // The step's report, unwound, leaves the thread with none: the one before it is its current one again.
+    ExceptionReport* const outer = own->currentReport;
+    while (!run.done) {
+        const bool ended = RanToItsEnd(
+            [](void* argument) {
+                auto& run = *static_cast<Run*>(argument);
+                RunReported(run.own, [&run] {
+                    run.step();
+                    run.done = true;
+                });
+            },
+            &run);
+        if (ended)
+            continue;
+        own->currentReport = outer;
+        WslDebug$Diagnostic("Error: thread %lu unwound its wait for the close-down that it asked for towards the "
+                            "program's code that asked for it; the unwinding was stopped there, and it waits on\r\n",
+                            GetCurrentThreadId());
     }
 }
 

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <csetjmp>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -158,6 +159,11 @@ constexpr char ownExitJumpTableWaitRaises[] = "own exit jump table wait raises";
 constexpr char ownExitWaitPasses[] = "own exit wait passes";
 constexpr char ownExitJumpWaitPasses[] = "own exit jump wait passes";
 constexpr char lastChanceReached[] = "the system's last chance was reached\n";
+// The same wait, in which the program's code jumps back, with the C library's long jump, to a point that the thread set
+// before it ended the program, which unwinds the frames between.
+constexpr char ownExitWaitJumpsOut[] = "own exit wait jumps out";
+constexpr char ownExitJumpWaitJumpsOut[] = "own exit jump wait jumps out";
+constexpr char unwindStopped[] = "the unwinding was stopped there, and it waits on";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -452,6 +458,21 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesWhatItsWaitsReportLetsPassToTheS
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, lastChanceReached)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// The program's code that runs in that wait unwinds the thread to a frame of its own outside the wait, which the
+// hand-over left out of the chain: the unwinding cleans up what lies inside the wait and stops there, the log says
+// so, and the thread waits on, rather than end the process in the system's unwinder, which finds its target gone.
+TEST(ProgramEnd, AThreadThatEndsTheProgramStopsAnUnwindingOutOfItsWait)
+{
+    for (const char* endCase : {ownExitWaitJumpsOut, ownExitJumpWaitJumpsOut}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_NE(ended.log.find(unwindStopped), std::string::npos) << ended.log;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
@@ -802,7 +823,17 @@ std::atomic<bool> openersEndInLoop = false;
 // Or the first wait raises while another thread holds the thread table, so that it is the wait for that; or the first
 // wait raises a code that no guard examines (`passedCode`). Or the close hook makes a run-time error, which is left to
 // its dialog.
-enum class Raises { Nowhere, InTheClose, InTheWait, InTheTableWait, PassedInTheWait, ErrorInTheCloseToTheDialog };
+// Or the first wait jumps out to the point set before the end (`jumpedOutTo`).
+enum class Raises {
+    Nowhere,
+    InTheClose,
+    InTheWait,
+    InTheTableWait,
+    PassedInTheWait,
+    JumpsOutOfTheWait,
+    ErrorInTheCloseToTheDialog
+};
+std::jmp_buf jumpedOutTo;
 std::atomic<Raises> openersRaise = Raises::Nowhere;
 std::atomic<DWORD> passedCode = 0;
 std::atomic<DWORD> mainThread = 0;
@@ -882,6 +913,8 @@ void RaiseInTheWait()
     SetEvent(tableHold.waitedFor);
     if (openersRaise == Raises::PassedInTheWait)
         RaiseException(passedCode, 0, 0, nullptr);
+    else if (openersRaise == Raises::JumpsOutOfTheWait)
+        std::longjmp(jumpedOutTo, 1);
     else
         RaiseLong(programFault);
 }
@@ -1034,7 +1067,7 @@ void StartTheOpenerAndWait()
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
                     "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
                 const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
-                                       raises == Raises::PassedInTheWait;
+                                       raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
                 const auto end = [] { openersEnd.load()(secondProgramResult); };
                 bool wentBack = false;
@@ -1042,6 +1075,10 @@ void StartTheOpenerAndWait()
                     SetUnhandledExceptionFilter(TraceTheLastChance);
                     const ExpectedFaults expected;
                     wentBack = TakenByTheProgram(end);
+                } else if (raises == Raises::JumpsOutOfTheWait) {
+                    if (setjmp(jumpedOutTo) == 0)
+                        end();
+                    wentBack = true;
                 } else {
                     wentBack = RaisedLong(end).has_value();
                 }
@@ -2223,6 +2260,11 @@ int RunSecondProgram()
             continue;
         passedCode = code;
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::PassedInTheWait);
+    }
+    for (const auto& [jumping, end] :
+         {std::pair{ownExitWaitJumpsOut, &RTLExit}, std::pair{ownExitJumpWaitJumpsOut, &RTLExitJump}}) {
+        if (std::string_view{endCase} == jumping)
+            return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::JumpsOutOfTheWait);
     }
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
