@@ -48,6 +48,8 @@ std::atomic<DWORD> handingThread = 0;
 // under their reports: it never goes back into the program from then on, unless the main thread cannot be stopped
 // after all and the thread closes down itself.
 std::atomic<DWORD> awaitingThread = 0;
+// The same thread once the main thread has been made to stop and carries its close-down out.
+std::atomic<DWORD> takenOverFrom = 0;
 
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
@@ -246,6 +248,7 @@ bool HandOverToMainThread(CloseDownMode mode)
         return false;
     }
     awaitingThread = self;
+    takenOverFrom = self;
     AwaitTheEndOfTheProcess(*main);
 }
 
@@ -355,6 +358,11 @@ void RTLExit(int exitCode)
 
 void RTLExitJump(int exitCode)
 {
+    // The program's code that runs as the thread that handed a close-down over waits for the process's end: the main
+    // thread carries that close-down out, exit procedures and the end of the process included, and the thread waits on
+    // for it, the first request's code standing, rather than stop the main thread in the middle of it once more.
+    if (const DWORD handing = takenOverFrom; handing && handing == GetCurrentThreadId())
+        AwaitTheHandedCloseDown();
     closing = true;
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)

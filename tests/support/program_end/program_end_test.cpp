@@ -164,6 +164,10 @@ constexpr char lastChanceReached[] = "the system's last chance was reached\n";
 constexpr char ownExitWaitJumpsOut[] = "own exit wait jumps out";
 constexpr char ownExitJumpWaitJumpsOut[] = "own exit jump wait jumps out";
 constexpr char unwindStopped[] = "the unwinding was stopped there, and it waits on";
+// The same wait, in which the program's code makes an exit jump with a code of its own, after the standard library's
+// exit that the thread handed over.
+constexpr char ownExitWaitExitJump[] = "own exit wait exit jump";
+constexpr int nestedExitJumpCode = 9;
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -477,6 +481,18 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramStopsAnUnwindingOutOfItsWait)
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
+}
+
+// The program's code that runs in that wait, after the standard library's exit, makes an exit jump: the main thread
+// already carries out the close-down that the thread handed over, and is not stopped again; the exit procedures run
+// to their end once, the thread still closes its window, and the process ends with the exit's code, the first.
+TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesTheCloseDownToTheMainThreadAtANestedExitJump)
+{
+    const Ended ended = ExpectTheResultOf(ownExitWaitExitJump);
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+    EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -831,6 +847,7 @@ enum class Raises {
     InTheTableWait,
     PassedInTheWait,
     JumpsOutOfTheWait,
+    ExitJumpInTheWait,
     ErrorInTheCloseToTheDialog
 };
 std::jmp_buf jumpedOutTo;
@@ -915,6 +932,8 @@ void RaiseInTheWait()
         RaiseException(passedCode, 0, 0, nullptr);
     else if (openersRaise == Raises::JumpsOutOfTheWait)
         std::longjmp(jumpedOutTo, 1);
+    else if (openersRaise == Raises::ExitJumpInTheWait)
+        RTLExitJump(nestedExitJumpCode);
     else
         RaiseLong(programFault);
 }
@@ -1067,7 +1086,8 @@ void StartTheOpenerAndWait()
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
                     "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
                 const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
-                                       raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait;
+                                       raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait ||
+                                       raises == Raises::ExitJumpInTheWait;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
                 const auto end = [] { openersEnd.load()(secondProgramResult); };
                 bool wentBack = false;
@@ -2265,6 +2285,10 @@ int RunSecondProgram()
          {std::pair{ownExitWaitJumpsOut, &RTLExit}, std::pair{ownExitJumpWaitJumpsOut, &RTLExitJump}}) {
         if (std::string_view{endCase} == jumping)
             return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::JumpsOutOfTheWait);
+    }
+    if (std::string_view{endCase} == ownExitWaitExitJump) {
+        StdAtExit(TraceTheExitProceduresOver);
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::ExitJumpInTheWait);
     }
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
