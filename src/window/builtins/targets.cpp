@@ -5,6 +5,8 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/frame/mdi_lock.h"
 #include "window/screens/window_module.h"
@@ -108,11 +110,13 @@ struct PostedChanges {
     // An access sent and waited for, which points into its caller's stack. The window's thread runs it only while it
     // is listed, and marks it running under the mutex first; the caller takes it off as it stops waiting, also when it
     // is unwound out of its wait by what it answered meanwhile, and waits for one already running to end: nothing
-    // then reaches the caller's stack once it has left.
+    // then reaches the caller's stack once it has left. A caller killed in its wait never takes its access off, and
+    // the system still hands its message to the window's thread, which makes none whose caller has ended.
     struct Sent {
         LPARAM number;
         WindowAccess* access;
         DWORD caller;
+        HANDLE callerEnd; // the caller's CallerEnd, which tells that thread's end
         bool running = false;
     };
     std::mutex mutex;
@@ -128,6 +132,14 @@ struct PostedChanges {
     // The sent access listed under this number, or the end of the list; under the mutex.
     std::vector<Sent>::iterator FindSent(LPARAM number) { return std::ranges::find(sent, number, &Sent::number); }
 };
+
+// A handle of a thread's own that tells its end, made as the thread first sends an access and closed as it ends. A
+// thread killed never closes it: it stays open for what the thread left listed, and keeps its id from being given
+// again.
+struct CallerEnd {
+    Owned<HANDLE> handle = DuplicateOf(GetCurrentThread());
+};
+const ThreadLocal<CallerEnd> callerEnd;
 
 PostedChanges& Posted()
 {
@@ -223,7 +235,8 @@ void SettleSent(LPARAM number)
         {.waitingFor = "another thread's window to end an access sent to it", .threadLockLetGo = &settling});
 }
 
-// The sent access under this number, marked running; null once its caller has stopped waiting for it.
+// The sent access under this number, marked running; null once its caller has stopped waiting for it, or has ended
+// (killed) in its wait, when it is taken off.
 WindowAccess* BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
@@ -231,6 +244,10 @@ WindowAccess* BeginSent(LPARAM number)
     const auto found = posted.FindSent(number);
     if (found == posted.sent.end())
         return nullptr;
+    if (found->callerEnd && WaitForSingleObject(found->callerEnd, 0) == WAIT_OBJECT_0) {
+        posted.sent.erase(found);
+        return nullptr;
+    }
     found->running = true;
     return found->access;
 }
@@ -297,10 +314,11 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     CheckNoLockHeldForSend(access);
     PostedChanges& posted = Posted();
     LPARAM number = 0;
+    const HANDLE ownEnd = callerEnd->handle.get();
     {
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        posted.sent.push_back({number, &access, GetCurrentThreadId()});
+        posted.sent.push_back({number, &access, GetCurrentThreadId(), ownEnd});
     }
     {
         const Finally settled{[&] { SettleSent(number); }};

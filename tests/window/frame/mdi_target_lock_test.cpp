@@ -4,6 +4,7 @@
 #include "window/frame/frame_support.h"
 
 #include "foundation/support/owned.h"
+#include "support/settled_threads.h"
 #include "support/description/probe_control.h"
 #include "support/window/window_script.h"
 #include "window/builtins/targets.h"
@@ -15,6 +16,7 @@
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/program_services.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,46 @@ TEST(MdiTarget, AHandlerOfAWindowOpenOnNoThreadIsTakenOffAsTheTargetAsWhenTheWin
 
     working.Finish();
     EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
+}
+
+// A thread that reads another thread's window and is killed once its read has reached that thread's queue, before
+// the window's thread takes it.
+struct KilledSender {
+    HWND window;
+    std::atomic<bool> ran = false;
+};
+
+DWORD WINAPI ReadUntilKilled(void* parameter)
+{
+    auto& sender = *static_cast<KilledSender*>(parameter);
+    AttachThreadToMorvane(1);
+    // The read lives on this thread's stack, and so does the function that it runs.
+    int seen = 0;
+    HandToWindowsThread(sender.window, TargetUse::Read, [&sender, &seen](reportscreen*, int) {
+        sender.ran = true;
+        ++seen;
+    });
+    return static_cast<DWORD>(seen);
+}
+
+// The system still hands the window's thread a message sent by a thread that has died since; the access that it
+// names lived on the dead thread's stack, and is not made.
+TEST(MdiTarget, AnAccessWhoseSenderWasKilledBeforeItsWindowTookItIsNotMade)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    KilledSender sender{window->hwnd};
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, ReadUntilKilled, &sender, 0, nullptr)};
+    ASSERT_TRUE(thread);
+    // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
+    ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(TerminateThread(thread.get(), 1));
+    ThreadKilled();
+    ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+
+    // Answers what was sent.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    EXPECT_FALSE(sender.ran.load()) << "an access was made on the stack of a thread that had died";
 }
 
 } // namespace
