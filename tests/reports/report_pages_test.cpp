@@ -143,6 +143,31 @@ TEST(ReportPages, ABreakPrintsItsHeaderDetailsAndFooterWithTheGroupsTotal)
                                                "BREAK", "FOOTER"}));
 }
 
+// A DETAIL that CREATE adds to an open report prints as one of the description does, with the controls made in it.
+TEST(ReportPages, ADetailMadeAtRunTimePrintsTheControlsMadeInIt)
+{
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("given", At(0, 0, 50, 10)))}, 500};
+    Mor$SETTARGET(report.get(), 0);
+    const int band = Mor$CREATE(0, static_cast<int>(ObjectType::Detail), 0, 0);
+    const int made = band ? Mor$CREATE(0, static_cast<int>(ObjectType::String), band, 0) : 0;
+    Set(made, Prop::Text, "made");
+    Set(made, Prop::Width, 50);
+    Set(made, Prop::Height, 10);
+    // Made hidden, as every control that CREATE makes is.
+    Set(made, Prop::Hide, 0);
+    Mor$SETTARGET(nullptr, 0);
+    ASSERT_NE(made, 0);
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$PRINTreport(report.get(), band);
+    Mor$ENDPAGE(report.get(), 0);
+
+    ASSERT_EQ(report.Pages().size(), 1u);
+    std::vector<std::string> printed;
+    for (const PlacedText& placed : PlacedTextsOf(ReadPreviewFile(report.Pages()[0]).metafile))
+        printed.push_back(placed.text);
+    EXPECT_EQ(printed, (std::vector<std::string>{"given", "made"}));
+}
+
 TEST(ReportPages, EndPageWithoutFlushLeavesTheGroupOpenUntilTheNextEndPage)
 {
     char group[2] = "A";

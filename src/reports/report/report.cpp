@@ -197,28 +197,33 @@ void report::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creat
 {
     FieldCreator inner = creator;
     inner.UseRecord(record->type, record);
-    switch (record->type) {
+    AddPart(record->type, record, inner);
+}
+
+bool report::AddPart(ObjectType partType, const Dcontrolfield* record, FieldCreator& inner)
+{
+    switch (partType) {
     case ObjectType::Form:
     case ObjectType::Header:
     case ObjectType::Footer: {
-        reportcontainer*& slot = record->type == ObjectType::Form     ? form
-                                 : record->type == ObjectType::Header ? pageHeader
-                                                                      : pageFooter;
+        reportcontainer*& slot = partType == ObjectType::Form     ? form
+                                 : partType == ObjectType::Header ? pageHeader
+                                                                  : pageFooter;
         if (slot)
-            return;
+            return false;
         auto container = std::make_unique<reportcontainer>(*this, inner);
         RegisterField(this, container.get());
         container->Init(static_cast<const Dsection*>(record), inner);
         slot = container.get();
         sections.push_back(std::move(container));
-        return;
+        return true;
     }
     case ObjectType::Detail: {
         auto section = std::make_unique<reportsection>(*this, inner, nullptr);
         RegisterField(this, section.get());
         section->Init(static_cast<const Dsection*>(record), inner);
         sections.push_back(std::move(section));
-        return;
+        return true;
     }
     case ObjectType::Break: {
         auto level = std::make_unique<reportbreak>(*this, inner, nullptr);
@@ -226,10 +231,23 @@ void report::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creat
         reportbreak& made = *level;
         breaks.push_back(std::move(level));
         made.Init(static_cast<const Dbreak*>(record), inner);
-        return;
+        return true;
     }
-    default: return;
+    default: return false;
     }
+}
+
+bool report::CreatePart(property& parent, ObjectType partType, FieldCreator& creator)
+{
+    // Made as from a record that gives nothing but the number that CREATE chose.
+    FieldCreator inner = creator;
+    inner.UseRecord(partType, static_cast<const Dcontrolfield*>(nullptr));
+    inner.recordFeq = creator.numberingOffset;
+    if (&parent == this)
+        return AddPart(partType, nullptr, inner);
+    if (parent.type == ObjectType::Break)
+        return static_cast<reportbreak&>(parent).AddPart(partType, nullptr, inner);
+    return false;
 }
 
 ChildList* report::ControlsOfPart(property& part)

@@ -87,6 +87,11 @@ public:
     void AddGrowthPoint(int start, int designBottom, int growth) override;
 
     void AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creator);
+    // A part of the report's own, from its record (null for one that CREATE makes), with the creator made ready for
+    // it; false for a type that the report does not hold, or a FORM, HEADER or FOOTER that it holds already.
+    bool AddPart(ObjectType partType, const Dcontrolfield* record, FieldCreator& inner);
+    // CREATE of a part under the report itself or one of its BREAKs, each of which takes the kinds it holds.
+    bool CreatePart(property& parent, ObjectType partType, FieldCreator& creator) override;
     void AddTempImage(const char* name) override;
     void LinkControl(SmartStringControl* total);
     void UnlinkControl(SmartStringControl* total);

@@ -370,20 +370,25 @@ void reportbreak::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& 
 {
     FieldCreator inner = creator;
     inner.UseRecord(record->type, record);
-    switch (record->type) {
+    AddPart(record->type, record, inner);
+}
+
+bool reportbreak::AddPart(ObjectType partType, const Dcontrolfield* record, FieldCreator& inner)
+{
+    switch (partType) {
     case ObjectType::Header:
     case ObjectType::Footer:
     case ObjectType::Detail: {
-        reportsection*& slot = record->type == ObjectType::Header ? header : footer;
-        if (record->type != ObjectType::Detail && slot)
-            return;
+        reportsection*& slot = partType == ObjectType::Header ? header : footer;
+        if (partType != ObjectType::Detail && slot)
+            return false;
         auto section = std::make_unique<reportsection>(owner, inner, this);
         RegisterField(&owner, section.get());
         section->Init(static_cast<const Dsection*>(record), inner);
-        if (record->type != ObjectType::Detail)
+        if (partType != ObjectType::Detail)
             slot = section.get();
         owner.sections.push_back(std::move(section));
-        return;
+        return true;
     }
     case ObjectType::Break: {
         auto nested = std::make_unique<reportbreak>(owner, inner, this);
@@ -391,9 +396,9 @@ void reportbreak::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& 
         reportbreak& made = *nested;
         owner.breaks.push_back(std::move(nested));
         made.Init(static_cast<const Dbreak*>(record), inner);
-        return;
+        return true;
     }
-    default: return;
+    default: return false;
     }
 }
 

@@ -123,6 +123,8 @@ public:
 
     void Init(const Dbreak* record, FieldCreator& creator);
     void AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creator);
+    // A HEADER, FOOTER, DETAIL or nested BREAK of this one, as report::AddPart makes the report's own.
+    bool AddPart(ObjectType partType, const Dcontrolfield* record, FieldCreator& inner);
     // Whether the variable has changed since the last test; the first test only records it.
     bool HasChanged();
     // Whether this is `inner` or encloses it.

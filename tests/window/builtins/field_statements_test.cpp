@@ -214,6 +214,53 @@ TEST(Create, PutsAControlInAReportsBand)
     EXPECT_EQ(outsideBands, 0) << "the report itself holds no controls outside its bands";
 }
 
+// CREATE of a report's parts: the report takes a band or a BREAK of any kind, a BREAK the kinds that it holds, each
+// as a part from the description would be, and a band then takes controls; a FORM, HEADER or FOOTER that its parent
+// holds already, a part that its parent cannot hold, and a part outside a report make nothing.
+TEST(Create, AddsAPartToAReportOrToOneOfItsBreaks)
+{
+    const Opened report{Report(At(0, 0, 300, 200), Break(Feq(20), Header(Feq(21), At(0, 0, 300, 10))),
+                               Detail(Feq(10), At(0, 0, 300, 100))),
+                        Mor$propen};
+    struct Row {
+        const char* what;
+        ObjectType type;
+        int parent;
+        bool made;
+    };
+    const Row rows[] = {
+        {"a DETAIL of the report", ObjectType::Detail, 0, true},
+        {"a FORM of the report", ObjectType::Form, 0, true},
+        {"a second FORM of the report", ObjectType::Form, 0, false},
+        {"a page HEADER of the report", ObjectType::Header, 0, true},
+        {"a BREAK of the report", ObjectType::Break, 0, true},
+        {"a FOOTER of the BREAK", ObjectType::Footer, 20, true},
+        {"a second HEADER of the BREAK", ObjectType::Header, 20, false},
+        {"a DETAIL of the BREAK", ObjectType::Detail, 20, true},
+        {"a BREAK in the BREAK", ObjectType::Break, 20, true},
+        {"a FORM of the BREAK", ObjectType::Form, 20, false},
+        {"a DETAIL of a band", ObjectType::Detail, 10, false},
+    };
+    Mor$SETTARGET(report.get(), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int made = Mor$CREATE(0, static_cast<int>(row.type), row.parent, 0);
+        EXPECT_EQ(made != 0, row.made);
+        if (!made)
+            continue;
+        EXPECT_EQ(GetNumber(made, Prop::Type), static_cast<int>(row.type));
+        if (row.type == ObjectType::Break)
+            continue;
+        const int control = Mor$CREATE(0, probeType, made, 0);
+        EXPECT_NE(control, 0) << "the new band took no control";
+        EXPECT_EQ(GetNumber(control, Prop::Parent), made);
+    }
+    Mor$SETTARGET(nullptr, 0);
+
+    const Opened window{Window("W", Probe(Feq(1)))};
+    EXPECT_EQ(Mor$CREATE(0, static_cast<int>(ObjectType::Detail), 0, 0), 0) << "a window took a report's part";
+}
+
 TEST(Create, PutsAControlInANestedContainerAfterTheContainersContents)
 {
     const Opened window{Window("W", Probe(Feq(1), Probe(Feq(2), Probe(Feq(3)))), Probe(Feq(4)))};
