@@ -168,6 +168,28 @@ TEST(ReportPages, ADetailMadeAtRunTimePrintsTheControlsMadeInIt)
     EXPECT_EQ(printed, (std::vector<std::string>{"given", "made"}));
 }
 
+// A CLONE of a report's STRING into another band is a report's STRING still, with its total: it reads the variable
+// as its band prints, and its sum counts what its own band printed, apart from the source's.
+TEST(ReportPages, ACopyOfAReportsStringKeepsItsTotalAndReadsItsVariableAsItsBandPrints)
+{
+    int value = 1;
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 10),
+                                 String("@n1", Feq(detailFeq + 1), Use(value), TotalKind(sum), At(0, 0, 50, 10)))},
+                         500};
+    Mor$SETTARGET(report.get(), 0);
+    const int band = Mor$CREATE(0, static_cast<int>(ObjectType::Detail), 0, 0);
+    const int made = band ? Mor$CLONE(0, detailFeq + 1, band, 0, nullptr) : 0;
+    Mor$SETTARGET(nullptr, 0);
+    ASSERT_NE(made, 0);
+    Mor$PRINTreport(report.get(), detailFeq);
+    value = 2;
+    Mor$PRINTreport(report.get(), band);
+    value = 4;
+    Mor$PRINTreport(report.get(), band);
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_EQ(report.PageTexts(), (Texts{{"1", "2", "6"}}));
+}
+
 TEST(ReportPages, EndPageWithoutFlushLeavesTheGroupOpenUntilTheNextEndPage)
 {
     char group[2] = "A";

@@ -49,14 +49,31 @@ SmartStringControl::SmartStringControl(const Dvarstring* record, FieldCreator& c
     Clear();
 }
 
+// A copy keeps the total's kind, its bands and its variables, and starts its count afresh; it leaves the total
+// variable alone, which the source may be counting into. Its reset BREAK is the one of that number in its own report.
+SmartStringControl::SmartStringControl(const SmartStringControl& source, FieldCreator& creator)
+    : StrStringControl{source, creator}, totalVariable{source.totalVariable ? source.totalVariable->Clone() : nullptr}
+{
+    tallies.bands = source.tallies.bands;
+    if (source.resetBand)
+        resetBand = FindFieldByEquate(window, source.resetBand->feq, true);
+    if (TotalKind() != None)
+        Link(true);
+    if (ChildList* top = TopList())
+        container = dynamic_cast<reportcontainer*>(top->ParentObject());
+}
+
 SmartStringControl::~SmartStringControl()
 {
     Link(false);
 }
 
+// Into a window, a plain STRING that shows its variable as windows do.
 control* SmartStringControl::Clone(FieldCreator& creator) const
 {
-    return StrStringControl::Clone(creator);
+    if (!creator.window || !creator.window->IsReport())
+        return StrStringControl::Clone(creator);
+    return new SmartStringControl{*this, creator};
 }
 
 report* SmartStringControl::Owner() const

@@ -24,6 +24,7 @@ public:
     enum class Level { Tally, Push, RestorePop, Swap, Pop, Refresh };
 
     SmartStringControl(const Dvarstring* record, FieldCreator& creator);
+    SmartStringControl(const SmartStringControl& source, FieldCreator& creator);
     ~SmartStringControl() override;
 
     control* Clone(FieldCreator& creator) const override;
