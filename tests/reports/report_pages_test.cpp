@@ -2,6 +2,7 @@
 #include "report_files.h"
 #include "support/description/description.h"
 #include "support/faults.h"
+#include "support/heap_blocks.h"
 #include "support/held_handles.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
@@ -53,6 +54,8 @@ public:
     ~PreviewReport() { Mor$freewindow(report_); }
 
     reportscreen* get() const { return report_; }
+    // For a test that has the report freed itself.
+    void Forget() { report_ = nullptr; }
     std::vector<std::string> Pages() { return Split(pages_.Column("Name")); }
 
     // The text comments of the report's strings, page by page.
@@ -1196,6 +1199,7 @@ struct RowsThatWaitForAStatement {
     static inline HANDLE printing = nullptr; // the report's thread is inside its PRINT
     static inline HANDLE statementDone = nullptr;
     static inline bool waited = false;
+    static inline int unwindsWith = 0; // the rows then unwind the PRINT with this code, when it is not 0
 
     static void MOR_CDECL Rows(long, long row, long)
     {
@@ -1209,6 +1213,8 @@ struct RowsThatWaitForAStatement {
                 MSG message;
                 PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             }
+            if (unwindsWith != 0)
+                RaiseLong(unwindsWith);
         }
         Mor$PushCString("row");
     }
@@ -1249,6 +1255,7 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         RowsThatWaitForAStatement::printing = printing.get();
         RowsThatWaitForAStatement::statementDone = statementDone.get();
         RowsThatWaitForAStatement::waited = false;
+        RowsThatWaitForAStatement::unwindsWith = 0;
         int value = 7;
         ReportWithRows report{&RowsThatWaitForAStatement::Rows,
                               {String(Feq(stringFeq), "@n1", Use(value), At(0, 12, 50, 10))}};
@@ -1280,6 +1287,45 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(std::ranges::count(pages.front(), "7"), static_cast<std::ptrdiff_t>(row.printedValues));
         Mor$CLOSEwindow(report.get());
+    }
+}
+
+// A CLOSE or free handed to a report inside its own PRINT, put off until the PRINT is over, is made also when the
+// program's code unwinds the PRINT out of its band: the caller went on at once and asks no more, so the report would
+// stay open, and a free so lost would keep its object for good. The CLOSE row, first, also settles what the first
+// report of the process leaves behind, so that the free row counts only its own report.
+TEST(ReportThreads, ACloseOrFreePutOffBehindAPrintIsMadeWhenTheProgramsCodeUnwindsThePrint)
+{
+    constexpr int unwound = 0x0E51;
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "free" : "CLOSE");
+        const Owned<HANDLE> printing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> statementDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        RowsThatWaitForAStatement::printing = printing.get();
+        RowsThatWaitForAStatement::statementDone = statementDone.get();
+        RowsThatWaitForAStatement::waited = false;
+        RowsThatWaitForAStatement::unwindsWith = unwound;
+        const int blocks = HeapBlocks();
+        {
+            ReportWithRows report{&RowsThatWaitForAStatement::Rows};
+            const HWND hidden = HandleOf(report.get());
+            {
+                const Started other{[&] {
+                    if (WaitForSingleObject(printing.get(), hangBound) == WAIT_OBJECT_0)
+                        free ? Mor$freewindow(report.get()) : Mor$CLOSEwindow(report.get());
+                    SetEvent(statementDone.get());
+                }};
+                EXPECT_EQ(RaisedLong([&] { Mor$PRINTreport(report.get(), detailFeq); }), unwound);
+            }
+            RowsThatWaitForAStatement::unwindsWith = 0;
+            ASSERT_TRUE(RowsThatWaitForAStatement::waited);
+            EXPECT_FALSE(IsWindow(hidden)) << "the report is still open once the PRINT has unwound";
+            if (free)
+                report.Forget();
+        }
+        if (free) {
+            EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
+        }
     }
 }
 

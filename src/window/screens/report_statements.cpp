@@ -69,17 +69,18 @@ void RunOwnReportStatement(reportscreen* report, const std::function<void()>& st
 {
     const std::size_t at = entries.size();
     entries.push_back({report, Kind::Statement});
-    PutOff putOff = PutOff::None;
-    {
-        const Finally popped{[at] { entries.resize(at); }};
-        statement();
-        putOff = entries[at].putOff;
-    }
-    // Only the outermost statement of the report holds one (see PutOffUntilStatementEnds).
-    if (putOff == PutOff::Free)
-        Mor$freewindow(report);
-    else if (putOff == PutOff::Close)
-        Mor$CLOSEwindow(report);
+    // Only the outermost statement of the report holds a CLOSE or free put off (see PutOffUntilStatementEnds). It is
+    // made as the statement ends, also when the program's code unwinds it: the caller that asked went on at once, and
+    // nobody would ask again, so a free left unmade would keep the report for good.
+    const Finally ended{[at, report] {
+        const PutOff putOff = entries[at].putOff;
+        entries.resize(at);
+        if (putOff == PutOff::Free)
+            Mor$freewindow(report);
+        else if (putOff == PutOff::Close)
+            Mor$CLOSEwindow(report);
+    }};
+    statement();
 }
 
 HandedReportAccess::HandedReportAccess(const reportscreen* report) : depth{entries.size()}
