@@ -16,6 +16,7 @@
 #include <morvane/accept.h>
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
+#include <morvane/events.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/program_services.h>
@@ -1326,6 +1327,110 @@ TEST(ReportThreads, ACloseOrFreePutOffBehindAPrintIsMadeWhenTheProgramsCodeUnwin
         if (free) {
             EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
         }
+    }
+}
+
+// A free of another thread's report that closes on its thread meanwhile, staged where the library calls the system
+// for the report's hidden window: the thread that comes there says so and waits until the other has made its
+// statement, answering what is sent to it.
+struct FreedWhileClosing {
+    static inline HWND hidden = nullptr;
+    static inline HANDLE reached = nullptr;
+    static inline HANDLE goOn = nullptr;
+
+    static void WaitAnswering(HANDLE event)
+    {
+        const DWORD began = GetTickCount();
+        while (MsgWaitForMultipleObjects(1, &event, FALSE, hangBound, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
+               GetTickCount() - began < hangBound) {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+
+    static void Reached()
+    {
+        hidden = nullptr;
+        SetEvent(reached);
+        WaitAnswering(goOn);
+    }
+
+    // The report's thread destroys the window as it closes: from here on the window leads to no report.
+    static BOOL WINAPI DestroyWindowOnceFreed(HWND window)
+    {
+        static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
+        if (window == hidden)
+            Reached();
+        return destroy(window);
+    }
+
+    // The freeing thread, which found the window leading to the report, sends the free to it.
+    static LRESULT WINAPI SendMessageOnceClosed(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        static const auto send = reinterpret_cast<decltype(&SendMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendMessageA")));
+        if (window == hidden && message == QUERY_PROPERTY)
+            Reached();
+        return send(window, message, wParam, lParam);
+    }
+};
+
+// Such a free is carried out, by the close or by the freeing thread once the report has closed, and not lost. The
+// report is closed on its own thread, by its CLOSE, in both rows: as its hidden window is destroyed there, and after
+// the freeing thread looked at the report and before it sent it the free. A first report, freed by its own thread,
+// settles what the first report of the process leaves behind.
+TEST(ReportThreads, AFreeOfAReportThatClosesOnItsThreadMeanwhileIsNotLost)
+{
+    {
+        ReportWithRows warming{&RowsNotingTheThread};
+        Mor$PRINTreport(warming.get(), detailFeq);
+        Mor$CLOSEwindow(warming.get());
+    }
+    struct Case {
+        const char* staged;
+        const char* function;
+        void* replacement;
+        bool closeWaits; // the report's CLOSE waits there for the free, else the free for the CLOSE
+    };
+    const Case cases[] = {
+        {"the hidden window is destroyed", "DestroyWindow",
+         reinterpret_cast<void*>(&FreedWhileClosing::DestroyWindowOnceFreed), true},
+        {"the free is sent to the hidden window", "SendMessageA",
+         reinterpret_cast<void*>(&FreedWhileClosing::SendMessageOnceClosed), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.staged);
+        const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        FreedWhileClosing::reached = reached.get();
+        FreedWhileClosing::goOn = goOn.get();
+        const int blocks = HeapBlocks();
+        {
+            ReportWithRows report{&RowsNotingTheThread};
+            Mor$PRINTreport(report.get(), detailFeq);
+            const HWND hidden = HandleOf(report.get());
+            const LibraryImportDiversion diversion{"user32.dll", row.function, row.replacement};
+            ASSERT_TRUE(diversion.Diverted());
+            FreedWhileClosing::hidden = hidden;
+            {
+                const Started other{[&] {
+                    if (row.closeWaits && WaitForSingleObject(reached.get(), hangBound) != WAIT_OBJECT_0)
+                        return;
+                    Mor$freewindow(report.get());
+                    SetEvent(goOn.get());
+                }};
+                if (!row.closeWaits)
+                    FreedWhileClosing::WaitAnswering(reached.get());
+                Mor$CLOSEwindow(report.get());
+                SetEvent(goOn.get());
+            }
+            FreedWhileClosing::hidden = nullptr;
+            EXPECT_EQ(WaitForSingleObject(reached.get(), 0), WAIT_OBJECT_0) << "the staging was not reached";
+            EXPECT_FALSE(IsWindow(hidden)) << "the report is still open";
+            report.Forget();
+        }
+        EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
     }
 }
 

@@ -47,22 +47,36 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
 
 } // namespace
 
-bool HandReportToItsThread(reportscreen* report, const std::function<void(reportscreen*)>& statement)
+bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::function<void(reportscreen*)>& statement)
 {
-    HWND handle = nullptr;
-    {
-        // Under the window list the report is not freed, and its hidden window leads to it while it is open.
-        const std::scoped_lock held{WindowListMutex()};
-        const WindowState* state = report->state;
-        if (!state || state->IsCallingThread() || HasEnded(*state->thread))
-            return false;
-        if (report->hwnd && ReportOfWindow(report->hwnd) == report)
-            handle = report->hwnd;
+    // The report may close on its thread between the look and the send, so that its window, gone or no longer leading
+    // to it, makes nothing: it is looked at again then, once for each window, and is the caller's own once closed.
+    HWND tried = nullptr;
+    for (;;) {
+        HWND handle = nullptr;
+        {
+            // Under the window list the report is not freed, and its hidden window leads to it while it is open.
+            const std::scoped_lock held{WindowListMutex()};
+            const WindowState* state = report->state;
+            if (!state || state->IsCallingThread() || HasEnded(*state->thread))
+                return false;
+            if (report->hwnd && ReportOfWindow(report->hwnd) == report)
+                handle = report->hwnd;
+            else if (what == HandedReport::Free)
+                // Closing on its thread, which still pins it: its last pin frees it, as for a window (see WindowPin).
+                report->letGo = reportscreen::LetGo::FreeAsked;
+        }
+        if (!handle || handle == tried)
+            return true;
+        bool made = false;
+        HandToWindowsThread(handle, TargetUse::AwaitedChange, [&statement, &made](reportscreen* found, int) {
+            made = true;
+            statement(found);
+        });
+        if (made)
+            return true;
+        tried = handle;
     }
-    if (handle)
-        HandToWindowsThread(handle, TargetUse::AwaitedChange,
-                            [&statement](reportscreen* found, int) { statement(found); });
-    return true;
 }
 
 void RunOwnReportStatement(reportscreen* report, const std::function<void()>& statement)

@@ -6,11 +6,15 @@
 
 class reportscreen;
 
+// What is handed: a free of a report that is closing on its thread is marked on it, for the close to carry out.
+enum class HandedReport { Statement, Free };
+
 // Hands the statement to the thread of another thread's open report, through its hidden window, and waits for it: true
-// when the statement is so over for the caller (made there, or left alone for a report that is closing on its thread).
-// False for a report of the calling thread, one open on no thread and one whose thread has ended, which the caller
-// works on itself.
-bool HandReportToItsThread(reportscreen* report, const std::function<void(reportscreen*)>& statement);
+// when the statement is so over for the caller (made there, or, for a report that is closing on its thread, left
+// alone, or a free marked for its close). False for a report of the calling thread, one open on no thread and one
+// whose thread has ended, which the caller works on itself.
+bool HandReportToItsThread(reportscreen* report, HandedReport what,
+                           const std::function<void(reportscreen*)>& statement);
 
 // Runs a PRINT, ENDPAGE or CLOSE of the report on its own thread, which from here until it returns makes no handed
 // access that changes what it prints (RefusedInsideOwnStatement) and puts off a handed CLOSE or free until the

@@ -309,7 +309,7 @@ void Mor$CLOSEwindow(reportscreen* window)
 {
     // Another thread's report is closed by its thread, as its thread prints it; there, once what it prints is done.
     if (window && window->IsReport() &&
-        (HandReportToItsThread(window, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
+        (HandReportToItsThread(window, HandedReport::Statement, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
          PutOffUntilStatementEnds(window, false)))
         return;
     EndedThreadClaim claim;
@@ -322,7 +322,7 @@ void Mor$CLOSEwindow(reportscreen* window)
 void Mor$freewindow(reportscreen* window)
 {
     if (window && window->IsReport() &&
-        (HandReportToItsThread(window, [](reportscreen* own) { Mor$freewindow(own); }) ||
+        (HandReportToItsThread(window, HandedReport::Free, [](reportscreen* own) { Mor$freewindow(own); }) ||
          PutOffUntilStatementEnds(window, true)))
         return;
     EndedThreadClaim claim;

@@ -245,7 +245,8 @@ void Mor$ENDPAGE(reportscreen* report, int noFlush)
 {
     if (!report || !report->IsReport())
         return RunTimeError(Error::EndPageRequiresReport);
-    if (HandReportToItsThread(report, [noFlush](reportscreen* own) { Mor$ENDPAGE(own, noFlush); }) ||
+    if (HandReportToItsThread(report, HandedReport::Statement,
+                              [noFlush](reportscreen* own) { Mor$ENDPAGE(own, noFlush); }) ||
         RefusedInsideOwnStatement(report, "ENDPAGE"))
         return;
     RunOwnReportStatement(report, [report, noFlush] { report->EndPage(noFlush != 0); });
@@ -255,7 +256,8 @@ void Mor$PRINTreport(reportscreen* report, int band)
 {
     if (!report || !report->IsReport())
         return RunTimeError(Error::PrintRequiresReport);
-    if (HandReportToItsThread(report, [band](reportscreen* own) { Mor$PRINTreport(own, band); }) ||
+    if (HandReportToItsThread(report, HandedReport::Statement,
+                              [band](reportscreen* own) { Mor$PRINTreport(own, band); }) ||
         RefusedInsideOwnStatement(report, "PRINT"))
         return;
     RunOwnReportStatement(report, [report, band] { report->Print(band); });
