@@ -1196,6 +1196,17 @@ TEST(ReportThreads, AnotherThreadPrintsEndsThePageAndClosesAReportOnTheReportsOw
 // messages: here the rows of the band's LIST, on their first call, let the other thread go and wait for it to end its
 // statement. A DESTROY, CREATE or PRINT is not made, as it would change the section's controls or the bands as they
 // print; a CLOSE is carried out once the PRINT is over.
+// Waits for the event, answering what other threads send meanwhile, as the library's waits do; bounded against a hang.
+void AwaitAnswering(HANDLE event)
+{
+    const DWORD began = GetTickCount();
+    while (MsgWaitForMultipleObjects(1, &event, FALSE, hangBound, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
+           GetTickCount() - began < hangBound) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 struct RowsThatWaitForAStatement {
     static inline HANDLE printing = nullptr; // the report's thread is inside its PRINT
     static inline HANDLE statementDone = nullptr;
@@ -1208,12 +1219,7 @@ struct RowsThatWaitForAStatement {
             return;
         if (!std::exchange(waited, true)) {
             SetEvent(printing);
-            const DWORD began = GetTickCount();
-            while (MsgWaitForMultipleObjects(1, &statementDone, FALSE, hangBound, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
-                   GetTickCount() - began < hangBound) {
-                MSG message;
-                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            }
+            AwaitAnswering(statementDone);
             if (unwindsWith != 0)
                 RaiseLong(unwindsWith);
         }
@@ -1338,21 +1344,11 @@ struct FreedWhileClosing {
     static inline HANDLE reached = nullptr;
     static inline HANDLE goOn = nullptr;
 
-    static void WaitAnswering(HANDLE event)
-    {
-        const DWORD began = GetTickCount();
-        while (MsgWaitForMultipleObjects(1, &event, FALSE, hangBound, QS_SENDMESSAGE) != WAIT_OBJECT_0 &&
-               GetTickCount() - began < hangBound) {
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-    }
-
     static void Reached()
     {
         hidden = nullptr;
         SetEvent(reached);
-        WaitAnswering(goOn);
+        AwaitAnswering(goOn);
     }
 
     // The report's thread destroys the window as it closes: from here on the window leads to no report.
@@ -1421,7 +1417,7 @@ TEST(ReportThreads, AFreeOfAReportThatClosesOnItsThreadMeanwhileIsNotLost)
                     SetEvent(goOn.get());
                 }};
                 if (!row.closeWaits)
-                    FreedWhileClosing::WaitAnswering(reached.get());
+                    AwaitAnswering(reached.get());
                 Mor$CLOSEwindow(report.get());
                 SetEvent(goOn.get());
             }
