@@ -205,8 +205,13 @@ Outcome StopMarked(SuspendInFlight& flight, RankedLock* windowsLock)
     for (int tries = 1;; ++tries) {
         {
             std::unique_lock<RankedLock> windowsStill;
-            if (windowsLock)
+            if (windowsLock) {
                 windowsStill = std::unique_lock{*windowsLock};
+                // A thread's windows go once it says it ends, and their going waits for the lock held here.
+                if (ThreadWindows* windows = flight.thread->Windows();
+                    windows && flight.thread->state != ThreadState::Ending)
+                    windows->BeforeStopTry();
+            }
             const auto locked = LockedThreadList();
             if (flight.thread->state == ThreadState::Ending) {
                 Unlink(flight);

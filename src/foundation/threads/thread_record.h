@@ -51,10 +51,15 @@ public:
     // The lock that SUSPEND holds over each try to stop the thread, taken before the thread table: the thread is never
     // stopped holding it, and what MayStayStopped reads under it stands still until the answer. Null for none.
     virtual RankedLock* StopLock() { return nullptr; }
+    // Told by SUSPEND before each try to stop the thread, with StopLock held and not the thread table: looks up in the
+    // system what MayStayStopped needs of it. The thread may be stopped inside the system's own functions, holding the
+    // system's locks, so MayStayStopped only compares what it can read without them with what is noted here.
+    virtual void BeforeStopTry() {}
     // Asked by SUSPEND at each try that has the thread stopped, with StopLock and the thread table held: whether the
     // thread may be left stopped, as CanSuspend found before the first try. The thread may have run between the two
     // and taken back what CanSuspend had it give up; a thread left stopped holding that would hang whoever needs it.
-    // Sends nothing and waits for nothing, since the thread cannot answer.
+    // Sends nothing, waits for nothing and looks nothing up in the system that a lock guards, since the thread cannot
+    // answer and may hold that lock.
     virtual bool MayStayStopped() { return true; }
 };
 

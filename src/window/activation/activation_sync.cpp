@@ -434,6 +434,12 @@ bool WinActivationSync::CanSuspend(WindowState* state)
            GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
 }
 
+void WinActivationSync::BeforeStopTry(WindowState* state) const
+{
+    state->focusBeforeStop = GetFocus();
+    state->focusBeforeStopIsOwn = GetWindowThreadProcessId(state->focusBeforeStop, nullptr) == state->thread->id;
+}
+
 bool WinActivationSync::MayStayStopped(const WindowState* state) const
 {
     if (!state || !state->current || closingDown)
@@ -441,9 +447,12 @@ bool WinActivationSync::MayStayStopped(const WindowState* state) const
     if (const FrameScreen* frame = application.frame; frame && frame->state == state)
         return false;
     // What CanSuspend had the thread give up, it may have been given again as it ran on: the activation, a focus event
-    // it is to take or wait for, or the keyboard focus of the input that this thread shares with it.
+    // it is to take or wait for, or the keyboard focus of the input that this thread shares with it. Whose window has
+    // the focus was looked up before the stop: the thread may be stopped inside the system's window functions, holding
+    // the lock under which the system looks a window up. The focus itself is read from this thread's input, under none.
     return active != state && !state->givenActivation && !(pending && pending->state == state) &&
-           !(waiting && waiting->state == state) && GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
+           !(waiting && waiting->state == state) && GetFocus() == state->focusBeforeStop &&
+           !state->focusBeforeStopIsOwn;
 }
 
 InProgramCode::InProgramCode(WindowState* state) : state{state}, wasBetween{state && state->betweenEvents}

@@ -43,8 +43,13 @@ public:
     // SUSPEND, before it marks the thread, holding its record by a use and not the thread table: passes the activation
     // on, and tells whether the thread can stop without locking the program up.
     bool CanSuspend(WindowState* state);
-    // With the state's thread stopped and WindowListMutex held: whether the thread holds nothing of the activation
-    // or the focus again since CanSuspend had it give them up. Reads only.
+    // With WindowListMutex held and the state's thread running, before each try to stop it: notes the window with the
+    // calling thread's focus, and whether it is one of the state's thread.
+    void BeforeStopTry(WindowState* state) const;
+    // With the state's thread stopped and WindowListMutex held, after BeforeStopTry: whether the thread holds nothing
+    // of the activation or the focus again since CanSuspend had it give them up. Reads only, and looks up nothing in
+    // the system that the stopped thread may hold a lock of: a focus that has moved since BeforeStopTry is taken to be
+    // the thread's.
     bool MayStayStopped(const WindowState* state) const;
     // SUSPEND, once it has marked the thread suspended and before it stops it, outside the thread table: a thread
     // marked suspended holds no window's events back, wherever it stops, so a window that waits for its EVENT:LoseFocus

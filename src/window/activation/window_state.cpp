@@ -121,6 +121,11 @@ RankedLock* WindowState::StopLock()
     return &WindowListMutex();
 }
 
+void WindowState::BeforeStopTry()
+{
+    WinActivationSync::Instance().BeforeStopTry(this);
+}
+
 bool WindowState::MayStayStopped()
 {
     return WinActivationSync::Instance().MayStayStopped(this);

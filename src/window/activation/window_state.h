@@ -48,6 +48,7 @@ public:
     void CloseWindows() override;
     bool CanSuspend() override;
     RankedLock* StopLock() override;
+    void BeforeStopTry() override;
     bool MayStayStopped() override;
     void Suspended() override;
     bool HasTargetWindow() override { return target.load(std::memory_order_relaxed) || current; }
@@ -89,6 +90,10 @@ public:
     // The targets put aside, the earliest first, under WindowListMutex.
     std::vector<PutAsideTarget> targetsPutAside;
     bool givenActivation = false; // and has not had to give it up since
+    // Under WindowListMutex, noted by a SUSPEND before each try to stop the thread, with the thread running: the
+    // window with the focus of the SUSPEND's input, and whether it is one of this thread's.
+    HWND focusBeforeStop = nullptr;
+    bool focusBeforeStopIsOwn = false;
     // In the library's message loop and outside the program's code: a due EVENT:LoseFocus runs there before any more
     // of the program's code, so a window of another thread that waits for it may hold its events back. Only the thread
     // itself changes it, under WindowListMutex (WinActivationSync::NoteBetweenEvents); others read it under the lock.

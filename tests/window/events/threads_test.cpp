@@ -988,4 +988,39 @@ TEST(WindowThreads, AnotherThreadsWindowThatClosesIsNoTargetOfASuspendedThread)
     EXPECT_NE(targetAfter.load(), window);
 }
 
+// A SUSPEND asks the thread's windows again once it has the thread stopped, and the thread may be stopped inside the
+// system's window functions, holding the system's own lock over the process's windows, which any thread takes to look
+// a window up. The answer looks up nothing of the system's that such a thread may hold: here the thread reads its
+// window's style without end, and the SUSPEND comes from a thread whose input has the focus in a window of its own.
+TEST(WindowThreads, ASuspendOfAThreadBusyWithItsWindowTakesNothingThatTheStoppedThreadHolds)
+{
+    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> mayEnd = false;
+    Started busy{[&] {
+        const Opened own{Window("Busy", At(150, 0, 100, 50))};
+        const HWND hwnd = own->hwnd;
+        SetEvent(opened.get());
+        while (!mayEnd) {
+            for (int look = 0; look < 100; ++look)
+                GetWindowLongA(hwnd, GWL_STYLE);
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+    }};
+    ASSERT_TRUE(SetAnswering(opened));
+    {
+        const Opened window{Window("Main", At(0, 0, 100, 50))};
+        Play({});
+        ASSERT_EQ(GetWindowThreadProcessId(GetFocus(), nullptr), GetCurrentThreadId());
+        for (int round = 0; round < 1000; ++round) {
+            const int answer = Mor$SUSPEND(busy.number, true);
+            EXPECT_EQ(answer, 1) << "round " << round;
+            if (answer == 1)
+                Mor$RESUME(busy.number);
+        }
+    }
+    mayEnd = true;
+}
+
 } // namespace
