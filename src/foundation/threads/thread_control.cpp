@@ -100,11 +100,12 @@ struct SuspendInFlight {
 
 SuspendInFlight* suspendsInFlight = nullptr;
 
-// A refusal's box that is owned by a window of the refused thread. The system disables the owner as the box comes up
-// and enables it as the box goes, each by a message sent to the owner's thread, and may have it answer in between: the
-// box waits on that thread for as long as it is shown. So no SUSPEND marks the thread while its window owns such a box
-// (it refuses it, as any thread whose windows another thread needs), and a box for a thread marked already is owned by
-// no window. The list is kept under the table, where SUSPEND marks a thread.
+// A refusal's box that is owned by a window of the refused thread whose top window is the thread's too. The system
+// disables that top window as the box comes up and enables it as the box goes, each by a message sent to its thread,
+// and may have it answer in between: the box waits on that thread for as long as it is shown. So no SUSPEND marks the
+// thread while such a box is shown (it refuses it, as any thread whose windows another thread needs), and such a box
+// for a thread marked already is owned by no window. A box above another thread's top window, as the frame is above an
+// MDI window, waits on that other thread alone. The list is kept under the table, where SUSPEND marks a thread.
 struct RefusalShown {
     const THREAD* thread;
     RefusalShown* next = nullptr;
@@ -404,17 +405,24 @@ int Mor$SUSPEND(int threadNumber, int quiet)
             return 0;
         // Looked up outside the table, whose rank comes after the window list's.
         const HWND window = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
+        // The system disables the top window above the owner (the frame, above an MDI window): only a box whose top
+        // window is one of the refused thread's waits on that thread.
+        const HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
+        const bool topOnThread = top && GetWindowThreadProcessId(top, nullptr) == thread->id;
         RefusalShown shown{thread};
-        bool owned = false;
-        {
+        bool listed = false;
+        HWND owner = window;
+        if (topOnThread) {
             const auto locked = LockedThreadList();
-            if (window && thread->state != ThreadState::Suspended) {
+            if (thread->state == ThreadState::Suspended) {
+                owner = nullptr;
+            } else {
                 shown.next = std::exchange(refusalsShown, &shown);
-                owned = true;
+                listed = true;
             }
         }
-        const Finally gone{[&shown, owned] {
-            if (!owned)
+        const Finally gone{[&shown, listed] {
+            if (!listed)
                 return;
             const auto locked = LockedThreadList();
             for (RefusalShown** at = &refusalsShown; *at; at = &(*at)->next) {
@@ -424,7 +432,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
                 }
             }
         }};
-        ShowRefusal(reason, owned ? window : nullptr);
+        ShowRefusal(reason, owner);
         return 0;
     };
     if (const char* refusal = ReasonNotToSuspend(*thread))

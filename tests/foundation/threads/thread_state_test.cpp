@@ -630,7 +630,20 @@ struct OwnerWindows : ThreadWindows {
 
 const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
-// A thread with a window of its own, which answers what is sent to it until told to end.
+std::atomic<HWND> parent = nullptr;
+
+// Waits for the condition, answering what other threads send to this one's windows meanwhile.
+bool AnsweringUntil(const std::function<bool()>& condition)
+{
+    return Eventually([&condition] {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+        return condition();
+    });
+}
+
+// A thread with a window of its own, a child of `parent` when there is one, which answers what is sent to it until
+// told to end.
 int StartOwner()
 {
     OwnerWindows::window = nullptr;
@@ -638,8 +651,8 @@ int StartOwner()
     const int number = Mor$START(
         [] {
             CurrentService<OwnerWindows>();
-            const HWND own =
-                CreateWindowA("STATIC", "owner", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+            const HWND own = CreateWindowA("STATIC", "owner", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPED, 0, 0, 50,
+                                           50, parent, nullptr, nullptr, nullptr);
             OwnerWindows::window = own;
             const HANDLE end = mayEnd.get();
             while (MsgWaitForMultipleObjects(1, &end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
@@ -651,7 +664,7 @@ int StartOwner()
         },
         0);
     Mor$RESUME(number);
-    EXPECT_TRUE(Eventually([] { return OwnerWindows::window != nullptr; }));
+    EXPECT_TRUE(AnsweringUntil([] { return OwnerWindows::window != nullptr; }));
     return number;
 }
 
@@ -665,30 +678,49 @@ void SuspendFromAnotherThread()
     TestThread{[] { otherAnswer = Mor$SUSPEND(number, true); }};
 }
 
-LRESULT CALLBACK SuspendAsTheBoxComesUp(int code, WPARAM wParam, LPARAM lParam)
+std::atomic<bool> suspendAsTheBoxComesUp = false;
+std::atomic<HWND> boxOwner = nullptr;
+
+LRESULT CALLBACK AsTheBoxComesUp(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(lParam)->message == WM_INITDIALOG)
-        SuspendFromAnotherThread();
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_INITDIALOG) {
+        boxOwner = GetWindow(message->hwnd, GW_OWNER);
+        if (suspendAsTheBoxComesUp)
+            SuspendFromAnotherThread();
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 } // namespace refusal_owner
 
+// A box above a top window of another thread, as the frame is above an MDI window, waits on that thread alone: it stays
+// owned, and so modal to that window, and another SUSPEND stops the refused thread while it is shown.
 TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
 {
     using namespace refusal_owner;
     struct Row {
         const char* name;
-        bool beforeTheBox; // else while the box is shown
+        bool inAnotherThreadsWindow; // the refused thread's window is a child of a window of this thread
+        bool beforeTheBox;           // else while the box is shown
         int otherAnswer;
+        enum { None, Window, Parent } owner;
     };
     const Row rows[] = {
-        {"stopped as the refusal is decided", true, 1},
-        {"to be stopped while the box is shown", false, 0},
+        {"stopped as the refusal is decided", false, true, 1, Row::None},
+        {"to be stopped while the box is shown", false, false, 0, Row::Window},
+        {"in another thread's window, stopped as the refusal is decided", true, true, 1, Row::Parent},
+        {"in another thread's window, to be stopped while the box is shown", true, false, 1, Row::Parent},
     };
     for (const Row& row : rows) {
+        const HWND top = row.inAnotherThreadsWindow ? CreateWindowA("STATIC", "top", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
+                                                                    100, 100, nullptr, nullptr, nullptr, nullptr)
+                                                    : nullptr;
+        parent = top;
         number = StartOwner();
         otherAnswer = -1;
+        boxOwner = nullptr;
+        suspendAsTheBoxComesUp = !row.beforeTheBox;
         OwnerWindows::canSuspend = [&row] {
             if (GetCurrentThreadId() != refuser)
                 return true;
@@ -700,15 +732,13 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
         const TestThread refusing{[&] {
             refuser = GetCurrentThreadId();
             shown = SystemMessageBoxes([&] {
-                const HHOOK hook = row.beforeTheBox ? nullptr
-                                                    : SetWindowsHookExA(WH_CALLWNDPROCRET, SuspendAsTheBoxComesUp,
-                                                                        nullptr, GetCurrentThreadId());
+                const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AsTheBoxComesUp, nullptr, GetCurrentThreadId());
                 EXPECT_EQ(Mor$SUSPEND(number, false), 0) << row.name;
-                if (hook)
-                    UnhookWindowsHookEx(hook);
+                UnhookWindowsHookEx(hook);
             });
         }};
-        const bool ended = refusing.EndsWithin(hangBound);
+        // Answering what the box sends to the top window meanwhile.
+        const bool ended = AnsweringUntil([&refusing] { return refusing.EndsWithin(0); });
         // Let run, the stopped thread answers and the box goes on.
         if (otherAnswer == 1)
             Mor$RESUME(number);
@@ -716,9 +746,13 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
         ASSERT_TRUE(refusing.EndsWithin(hangBound));
         EXPECT_EQ(shown, "SUSPEND Fault: Thread can't be suspended to avoid lockup") << row.name;
         EXPECT_EQ(otherAnswer, row.otherAnswer) << row.name;
+        const HWND owners[] = {nullptr, OwnerWindows::window, top};
+        EXPECT_EQ(boxOwner, owners[row.owner]) << row.name;
         OwnerWindows::canSuspend = nullptr;
         SetEvent(mayEnd.get());
-        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); })) << row.name;
+        EXPECT_TRUE(AnsweringUntil([] { return !THREAD::Thread(number - 1); })) << row.name;
+        if (top)
+            DestroyWindow(top);
     }
 }
 
