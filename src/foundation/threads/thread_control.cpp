@@ -225,8 +225,15 @@ Outcome StopMarked(SuspendInFlight& flight, RankedLock* windowsLock)
             // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
             const Stopping stopping = SuspendOutsideLayout(*flight.thread);
             if (stopping == Stopping::Stopped) {
-                // Not ending, and stopped, the thread still has its windows.
-                if (ThreadWindows* windows = flight.thread->Windows(); windows && !windows->MayStayStopped()) {
+                // Not ending, and stopped, the thread still has its windows. Windows that it has come to have since
+                // SUSPEND looked (made as it was marked) are asked under their lock too: the thread runs on to the
+                // next try, which takes the lock before it stops the thread.
+                ThreadWindows* windows = flight.thread->Windows();
+                if (windows && !windowsLock && (windowsLock = windows->StopLock())) {
+                    ResumeThread(flight.thread->handle);
+                    continue;
+                }
+                if (windows && !windows->MayStayStopped()) {
                     ResumeThread(flight.thread->handle);
                     GiveUpMark(flight);
                     return Outcome::Needed;

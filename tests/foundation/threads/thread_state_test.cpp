@@ -610,6 +610,24 @@ TEST_F(SuspendAndResume, AskTheWindowsAgainAtEachTryThatStopsTheThread)
     }
 }
 
+// A thread that comes to have its windows as SUSPEND marks it has them asked under their lock too, from the next try
+// on.
+TEST_F(SuspendAndResume, AskWindowsThatCameAfterTheMarkUnderTheirLock)
+{
+    using namespace tries_apart;
+    ASSERT_TRUE(Prepare());
+    THREAD& thread = *THREAD::Thread(number - 1);
+    target = thread.id;
+    WindowsTold::askedStopped = WindowsTold::askedUnderTheLock = 0;
+    ThreadService* const windows = std::exchange(thread.windowState, nullptr);
+    WithBetweenTries([&thread, windows] { thread.windowState = windows; },
+                     [] { EXPECT_EQ(Mor$SUSPEND(number, true), 1); });
+    EXPECT_TRUE(othersDone) << "nothing came between the tries";
+    EXPECT_EQ(WindowsTold::askedStopped, 1);
+    EXPECT_EQ(WindowsTold::askedUnderTheLock, 1) << "asked without the windows' lock";
+    EXPECT_EQ(RecordAndStops(), std::make_pair(true, DWORD{1}));
+}
+
 // A refusal's box is owned by the refused thread's window, which the system disables as the box comes up and enables
 // as it goes, each by a message sent to that thread. Another thread's SUSPEND may stop the thread just before the box
 // comes up, or while it is shown: the box is then owned by no window, and while the window owns a box no SUSPEND
