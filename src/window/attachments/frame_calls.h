@@ -94,12 +94,12 @@ bool CloseWaitsForFrameCalls();
 // goes as a sent message (QUERY_MDIDEFAULT), so it keeps its place among the other reports that the caller's thread
 // sends the frame, and the frame's thread runs it outside the system's walks of a menu, each piece inside a walk of its
 // own (SystemMenuWalk), in order with the other work put off until then. Inside a call that the frame's thread runs it
-// waits too, until no call runs, also when that call is left by unwinding, unless the caller is answering a message
-// sent to it, as the window that the running call restores or maximizes answers it, or holds the turn to destroy
-// windows while the frame's thread waits for the turn. The work is copied and must refer to nothing on the caller's
-// stack. Work whose message the system refuses to send is posted instead, and still runs before what the caller sends
-// or hands the frame after it. False when the frame's window is gone, or the post failed too (an error in the
-// diagnostic log): the work never runs.
+// waits too, until no call runs, also when that call is left by unwinding, unless the caller is another thread
+// answering a message sent to it, as the window that the running call restores or maximizes answers it, or holds the
+// turn to destroy windows while the frame's thread waits for the turn. The work is copied and must refer to nothing on
+// the caller's stack. Work whose message the system refuses to send is posted instead, and still runs before what the
+// caller sends or hands the frame after it. False when the frame's window is gone, or the post failed too (an error in
+// the diagnostic log): the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
 // work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log

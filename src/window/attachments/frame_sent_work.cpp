@@ -97,7 +97,9 @@ bool TakeInPosted(DWORD sender)
 
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 {
-    const bool answering = InSendMessage();
+    // The frame's own thread sends itself the message as a plain call, answering whatever another thread sent it
+    // meanwhile; no running call of its own waits for that piece, which so waits for the running calls to end.
+    const bool answering = InSendMessage() && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId();
     LPARAM number = 0;
     {
         const std::scoped_lock held{handedLock};

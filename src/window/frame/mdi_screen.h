@@ -134,8 +134,9 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 // title between the read and the write. Nothing is written once the window is no longer the active child, or
 // maximized, or while a SUSPEND has its thread (see AwaitTitleWrites). The frame's own thread sends itself the work
 // too, for a child that the program made itself (ApplicationFrame::ClientMessage): the write lays the frame out again
-// with its menu bar, as the system's write of a title does, and so runs outside the frame's running calls and inside a
-// walk of its own, as the other pieces do.
+// with its menu bar, as the system's write of a title does, and so runs inside a walk of its own, as the other pieces
+// do: at once, the message being a plain call on that thread, unless a running call or walk is on, whose end it waits
+// for.
 void WriteFramesCaptionAgain(HWND window);
 
 // For a SUSPEND, once it has marked the thread and before it stops it: waits until no write of the frame's caption is

@@ -12,6 +12,7 @@
 #include "support/window/screen_shot.h"
 #include "support/window/shown_menu.h"
 #include "support/window/user_input.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
@@ -343,6 +344,36 @@ TEST(MdiCaption, NamesAMaximizedChildThatTheProgramMadeItselfOnceItIsTheActiveOn
             EXPECT_TRUE(SettlesAs(windows.client, plain, false, "Frame"));
         }
     }
+}
+
+// The program's own child made maximized on a thread of its own while the frame's thread runs a call handed to it (as
+// the system's MDI code for another window's size), which answers what is sent to it as it waits. The child's thread
+// gives the client the focus as the child becomes the active one, and the frame's thread answers that inside the
+// running call. The caption is written again only once the call is over, as the frame's other work is: the system's
+// MDI code must not run in the middle of the running call's.
+TEST(MdiCaption, WritesAMaximizedChildThatTheProgramMadeItselfOnlyOnceTheFramesRunningCallIsOver)
+{
+    TwoWindowsInAFrame windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
+    ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
+    ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+    std::optional<ProgramsOwnChild> own;
+    bool made = false;
+    std::string insideTheCall;
+    std::atomic<bool> handed = false;
+    TestThread handing{[&] {
+        HandToFrameThreadUntilRun(windows.frame->hwnd, [&] {
+            own.emplace(windows.client, true, WS_MAXIMIZE);
+            made = own->Made();
+            insideTheCall = CaptionOf(windows.frame->hwnd);
+            return LRESULT{0};
+        });
+        handed = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return handed.load(); }));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(insideTheCall, "Frame - [First]") << "the caption was written again inside the frame's running call";
+    EXPECT_TRUE(SettlesAs(windows.client, own->Hwnd(), true, "Frame - [Plain]"));
 }
 
 // A maximized MDI window on a thread of its own, the client's active child, and the window of another thread, not an
