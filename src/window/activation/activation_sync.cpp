@@ -111,14 +111,19 @@ bool WinActivationSync::StepLocked()
     active = requested;
     active->givenActivation = true;
 
+    // A window that was due EVENT:GainFocus may be holding its events back for it, asleep until it is woken: once it
+    // is due none, nobody else would wake it.
+    const screen* wasWaiting = waiting;
     if (focusState == active) {
         pending = waiting = nullptr;
-        return true;
+    } else {
+        RecomputePendingWindow();
+        waiting = active->current;
+        handedOver = pending != nullptr;
+        Nudge(pending ? pending : waiting);
     }
-    RecomputePendingWindow();
-    waiting = active->current;
-    handedOver = pending != nullptr;
-    Nudge(pending ? pending : waiting);
+    if (wasWaiting != waiting)
+        Nudge(wasWaiting);
     return true;
 }
 
