@@ -325,15 +325,20 @@ LeftCloses& Left()
 }
 
 // Under WindowListMutex, where the claim on the state is seen held by another thread. A free asked for a window whose
-// CLOSE was left already takes that CLOSE's place.
+// CLOSE was left already takes that CLOSE's place. A free is marked on the object too, so that a close of the
+// claimer's that takes the window along frees it.
 void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request)
 {
-    const std::scoped_lock held{Left().lock};
-    const auto listed = std::ranges::find(Left().list, window, &LeftClose::window);
-    if (listed == Left().list.end())
-        Left().list.push_back({&state, window, request});
-    else if (request == CloseRequest::Free)
-        listed->request = request;
+    {
+        const std::scoped_lock held{Left().lock};
+        const auto listed = std::ranges::find(Left().list, window, &LeftClose::window);
+        if (listed == Left().list.end())
+            Left().list.push_back({&state, window, request});
+        else if (request == CloseRequest::Free)
+            listed->request = request;
+    }
+    if (request == CloseRequest::Free)
+        window->letGo = reportscreen::LetGo::FreeAsked;
 }
 
 // Under WindowListMutex: whether the holder waits, itself or through the live holders that it waits for, for a claim
@@ -511,8 +516,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
             // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
             // caller's would close a ring of waits that only the bound ends. Either way the close is left to the
-            // claimer, which carries it out before it gives the claim up, wherever its own close came. A free is
-            // marked on the object too, so that a close of the claimer's that takes the window along frees it.
+            // claimer, which carries it out before it gives the claim up, wherever its own close came.
             const bool kept = KeepsObjectsToTheEnd();
             if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
                 if (kept)
@@ -520,8 +524,6 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                                         "for a close of this thread's\r\n",
                                         holder->id);
                 LeaveToClaimer(*state, window, request);
-                if (request == CloseRequest::Free)
-                    window->letGo = LetGo::FreeAsked;
                 return true;
             }
             claimedElsewhere = state;
@@ -539,10 +541,18 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                 return claimedElsewhere->endedThreadCloser.load() != holder || holder->Ended();
             },
             began);
-        // Past the bound, or unable to wait, the close is left to the claimer, which may never carry it out: nothing is
-        // marked on the object for it, and the error is in the diagnostic log.
-        if (!over)
-            return true;
+        // Past the bound, or unable to wait, the close is left to the claimer all the same, listed for it as above: a
+        // claimer that is only slow carries it out as its close ends, one suspended for good never does, and the error
+        // is in the diagnostic log. A claim given up or changed meanwhile has the window looked at again, waiting for
+        // no more than what is left of the bound.
+        if (!over) {
+            const std::scoped_lock held{WindowListMutex()};
+            if (window->state == claimedElsewhere && claimedElsewhere->endedThreadCloser.load() == holder &&
+                !holder->Ended()) {
+                LeaveToClaimer(*claimedElsewhere, window, request);
+                return true;
+            }
+        }
     }
     // A window in the middle of its open or its close has nothing to ask yet or any more: a successful open hands the
     // mark to its new window (see Open), and the end of a close frees the object by it. A handle destroyed already,

@@ -96,6 +96,9 @@ constexpr char closedByTheCaller[] = "the caller closed the killed thread's wind
 constexpr char closeOfKilledBelowClaimed[] = "close of killed below claimed";
 constexpr char freeOfKilledBelowClaimed[] = "free of killed below claimed";
 constexpr char closedByTheClaimer[] = "the claimer closed the window left to it\n";
+// The same CLOSE made by an exit procedure, whose wait for that claimer runs out its bound before the claimer's close
+// is over.
+constexpr char exitCloseOfKilledBelowSlowClaimer[] = "exit close of killed below slow claimer";
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
@@ -664,6 +667,15 @@ TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosed
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
     }
+}
+
+// In a close-down too, where the exit procedure's wait for such a claimer gives up at its bound: the claimer, only
+// slow, closes the window as its own close ends, rather than the bound deciding that the window stays open.
+TEST(ProgramEnd, AWindowOfAKilledThreadWhoseClaimerOutlastsTheCloseDownsWaitIsClosedByIt)
+{
+    const Ended ended = ExpectTheResultOf(exitCloseOfKilledBelowSlowClaimer);
+    EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
+    EXPECT_NE(ended.log.find(claimWaitBound), std::string::npos) << ended.log;
 }
 
 // Nor does the close of a window wait for a dependent whose thread was killed with it open, which can never go.
@@ -1886,29 +1898,25 @@ void CloseTheWindowAboveUntilTheCallerReturns()
     const CallHold<BOOL WINAPI(HWND)> hold{"IsWindow",
                                            [] {
                                                SetEvent(claimerAbove.held);
-                                               // The bound only keeps a test that failed from hanging.
-                                               WaitForSingleObject(claimerAbove.callerReturned, hangBound);
+                                               // The bound only keeps a test that failed from hanging; it outlasts
+                                               // the close-down's wait for the claim, which a caller may wait out.
+                                               WaitForSingleObject(claimerAbove.callerReturned, 2 * hangBound);
                                            },
                                            [hwnd](HWND asked) { return asked == hwnd; }};
     Mor$CLOSEwindow(above);
     SetEvent(claimerAbove.returned);
 }
 
-// Outside any close-down, the program CLOSEs or frees the window of a thread of its own that it killed with it open,
-// while a thread of the language holds the claim on that thread's windows, closing the one opened above it, which
-// that close does not take along: the claimer closes the served window too before its CLOSE returns, and a free frees
-// the object.
-int CloseAWindowOfAKilledThreadBelowAClaimedOne(bool frees)
+// How the program asks for the window of a thread of its own that it killed with it open, while a thread of the
+// language holds the claim on that thread's windows, closing the one opened above it, which that close does not take
+// along: a CLOSE or free outside any close-down, or a CLOSE in an exit procedure, whose wait for the claimer runs out
+// its bound first.
+enum class BelowClaimed { Close, Free, ExitClose };
+
+// The CLOSE or free of the served window while the claimer is held; true once the claimer, let go on, has returned
+// with the window above closed and the served one closed too, or its object freed.
+bool AskBelowTheHeldClaimer(bool frees)
 {
-    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
-    const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
-    served.description = &description;
-    killedOpener.above = &above;
-    if (!OpenOnAThreadThatIsKilled())
-        return 1;
-    Mor$RESUME(Mor$START(CloseTheWindowAboveUntilTheCallerReturns, 0));
-    if (WaitForSingleObject(claimerAbove.held, hangBound) != WAIT_OBJECT_0)
-        return 1;
     reportscreen* const object = served.object;
     std::optional<FreeWatch> freed;
     if (frees) {
@@ -1920,8 +1928,31 @@ int CloseAWindowOfAKilledThreadBelowAClaimedOne(bool frees)
     SetEvent(claimerAbove.callerReturned);
     if (WaitForSingleObject(claimerAbove.returned, hangBound) != WAIT_OBJECT_0 ||
         killedOpener.aboveObject.load()->state)
+        return false;
+    return frees ? freed->Freed() : !object->state && !object->hwnd;
+}
+
+// The claimer closes the served window too before its CLOSE returns, and a free frees the object.
+int CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed asked)
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
+    served.description = &description;
+    killedOpener.above = &above;
+    if (!OpenOnAThreadThatIsKilled())
         return 1;
-    if (frees ? freed->Freed() : !object->state && !object->hwnd)
+    Mor$RESUME(Mor$START(CloseTheWindowAboveUntilTheCallerReturns, 0));
+    if (WaitForSingleObject(claimerAbove.held, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    if (asked == BelowClaimed::ExitClose) {
+        StdAtExit([] {
+            if (AskBelowTheHeldClaimer(false))
+                Trace(closedByTheClaimer);
+        });
+        RTLExit(secondProgramResult);
+        return 1;
+    }
+    if (AskBelowTheHeldClaimer(asked == BelowClaimed::Free))
         Trace(closedByTheClaimer);
     return secondProgramResult;
 }
@@ -2316,8 +2347,12 @@ int RunSecondProgram()
         return CloseTheOwnerOfADependentKilledInItsClose();
     if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
         return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
-    if (std::string_view{endCase} == closeOfKilledBelowClaimed || std::string_view{endCase} == freeOfKilledBelowClaimed)
-        return CloseAWindowOfAKilledThreadBelowAClaimedOne(std::string_view{endCase} == freeOfKilledBelowClaimed);
+    if (std::string_view{endCase} == closeOfKilledBelowClaimed)
+        return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::Close);
+    if (std::string_view{endCase} == freeOfKilledBelowClaimed)
+        return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::Free);
+    if (std::string_view{endCase} == exitCloseOfKilledBelowSlowClaimer)
+        return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::ExitClose);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
         std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
         closesTheWindowAbove = true;
