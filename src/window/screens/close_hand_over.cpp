@@ -385,6 +385,9 @@ void EndedThreadClaim::CarryOutLeftCloses()
 {
     if (!claimed)
         return;
+    // A close below that the program's code unwinds gives the claim up as it passes, what is still listed left to the
+    // next CLOSE or free that takes the claim.
+    const Finally unwound{[this] { Release(); }};
     for (;;) {
         LeftClose next{};
         {
@@ -417,13 +420,20 @@ void EndedThreadClaim::CarryOutLeftCloses()
     WindowsMayHaveGone().Notify();
 }
 
-void EndedThreadClaim::GiveUp::operator()() const
+void EndedThreadClaim::Release()
 {
-    if (WindowState* const state = std::exchange(claim->claimed, nullptr)) {
+    if (WindowState* const state = std::exchange(claimed, nullptr)) {
         const EndedThreadCloser* self = OwnCloser();
         state->endedThreadCloser.compare_exchange_strong(self, nullptr);
         WindowsMayHaveGone().Notify();
     }
+}
+
+void EndedThreadClaim::GiveUp::operator()() const
+{
+    // As the CLOSE or free that took the claim returns, and as the program's code unwinds it too: what was left to it
+    // is carried out all the same.
+    claim->CarryOutLeftCloses();
 }
 
 // A CLOSE or a free of a window that another thread opened is that thread's to carry out: its window's close, destroy,

@@ -9,9 +9,10 @@ struct EndedThreadCloser;
 
 // The claim on the close of an ended thread's windows (WindowState::endedThreadCloser), taken by HandToOwnThread
 // under WindowListMutex and given up as the CLOSE or free that took it returns or unwinds, whether its close hook
-// closed the window, left it open, or the close failed. Given up without the lock, which would answer sent messages
-// there, in an unwinding too: the caller's wait reads it as it stands. A claim whose holder has ended, killed inside
-// its close, is taken over. A local variable.
+// closed the window, left it open, or the close failed, once the closes left to it are carried out
+// (CarryOutLeftCloses). Given up in an unwinding of those too, then without the lock, which would answer sent
+// messages there: the caller's wait reads it as it stands. A claim whose holder has ended, killed inside its close,
+// is taken over. A local variable.
 class EndedThreadClaim {
 public:
     EndedThreadClaim() : giveUp{GiveUp{this}} {}
@@ -23,17 +24,20 @@ public:
     // when another thread holds it; that thread is then `holder`.
     bool Take(WindowState& state, const EndedThreadCloser*& holder);
 
-    // Where the claim was taken by this CLOSE or free, as it ends (not in an unwinding): carries out the CLOSEs and
-    // frees of the same thread's windows that other threads left to it meanwhile, and gives the claim up in the hold
-    // of WindowListMutex that finds none left. Ones left as the claim unwinds, or with a holder that is killed, are
-    // carried out by the next CLOSE or free that takes the claim.
+private:
+    // Where the claim was taken by this CLOSE or free, as it returns or is unwound: carries out the CLOSEs and frees
+    // of the same thread's windows that other threads left to it meanwhile, and gives the claim up in the hold of
+    // WindowListMutex that finds none left. Ones still listed where one of those closes is unwound, or whose holder
+    // is killed, are carried out by the next CLOSE or free that takes the claim.
     void CarryOutLeftCloses();
 
-private:
     struct GiveUp {
         void operator()() const;
         EndedThreadClaim* claim;
     };
+
+    // Gives the claim up as it stands, without the lock.
+    void Release();
 
     // The state of a thread that has ended, whose record (and so its state) is never let go.
     WindowState* claimed = nullptr;

@@ -316,7 +316,6 @@ void Mor$CLOSEwindow(reportscreen* window)
     if (!window || HandToOwnThread(window, CloseRequest::Close, claim))
         return;
     CloseOwnWindow(window);
-    claim.CarryOutLeftCloses();
 }
 
 void Mor$freewindow(reportscreen* window)
@@ -329,7 +328,6 @@ void Mor$freewindow(reportscreen* window)
     if (!window || HandToOwnThread(window, CloseRequest::Free, claim))
         return;
     FreeOwnWindow(window);
-    claim.CarryOutLeftCloses();
 }
 
 void CarryOutCloseRequest(screen* window, WPARAM request, LPARAM ticket)

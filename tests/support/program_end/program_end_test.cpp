@@ -99,6 +99,8 @@ constexpr char closedByTheClaimer[] = "the claimer closed the window left to it\
 // The same CLOSE made by an exit procedure, whose wait for that claimer runs out its bound before the claimer's close
 // is over.
 constexpr char exitCloseOfKilledBelowSlowClaimer[] = "exit close of killed below slow claimer";
+// The same CLOSE outside any close-down, the claimer's close unwound by the program's code once it is left to it.
+constexpr char closeOfKilledBelowUnwoundClaimer[] = "close of killed below unwound claimer";
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
@@ -658,11 +660,12 @@ TEST(ProgramEnd, AWindowOfAKilledThreadIsClosedByItsCallerOutsideACloseDown)
 }
 
 // So too where another thread holds the claim on that thread's windows and its close does not come to this one: the
-// CLOSE or free is left to that claimer, which carries it out before it gives the claim up, rather than lose it and
-// leave the window open, its object kept, for good.
+// CLOSE or free is left to that claimer, which carries it out before it gives the claim up, also where the program's
+// code unwinds the claimer's close, rather than lose it and leave the window open, its object kept, for good.
 TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosedByIt)
 {
-    for (const char* endCase : {closeOfKilledBelowClaimed, freeOfKilledBelowClaimed}) {
+    for (const char* endCase :
+         {closeOfKilledBelowClaimed, freeOfKilledBelowClaimed, closeOfKilledBelowUnwoundClaimer}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
@@ -1907,15 +1910,34 @@ void CloseTheWindowAboveUntilTheCallerReturns()
     SetEvent(claimerAbove.returned);
 }
 
+// The claimer's close hook, which holds the claimer's close of the window above until the program's CLOSE of the
+// served window has returned, and then raises out of that close; other windows it closes for real.
+void RaiseInTheCloseAboveOnceTheCallerReturns(reportscreen* window)
+{
+    if (window != killedOpener.aboveObject.load())
+        return CloseWithoutTheHook(window, &RaiseInTheCloseAboveOnceTheCallerReturns);
+    SetEvent(claimerAbove.held);
+    // The bound only keeps a test that failed from hanging.
+    if (WaitForSingleObject(claimerAbove.callerReturned, hangBound) == WAIT_OBJECT_0)
+        RaiseLong(programFault);
+}
+
+void CloseTheWindowAboveAndUnwind()
+{
+    static_cast<void>(RaisedLong([] { Mor$CLOSEwindow(killedOpener.aboveObject.load()); }));
+    SetEvent(claimerAbove.returned);
+}
+
 // How the program asks for the window of a thread of its own that it killed with it open, while a thread of the
 // language holds the claim on that thread's windows, closing the one opened above it, which that close does not take
-// along: a CLOSE or free outside any close-down, or a CLOSE in an exit procedure, whose wait for the claimer runs out
-// its bound first.
-enum class BelowClaimed { Close, Free, ExitClose };
+// along: a CLOSE or free outside any close-down, the same CLOSE where the program's code unwinds the claimer's close
+// once it is left to it (the window above staying open), or a CLOSE in an exit procedure, whose wait for the claimer
+// runs out its bound first.
+enum class BelowClaimed { Close, Free, CloseUnwound, ExitClose };
 
 // The CLOSE or free of the served window while the claimer is held; true once the claimer, let go on, has returned
-// with the window above closed and the served one closed too, or its object freed.
-bool AskBelowTheHeldClaimer(bool frees)
+// with the window above closed (unless its close is unwound) and the served one closed too, or its object freed.
+bool AskBelowTheHeldClaimer(bool frees, bool unwound = false)
 {
     reportscreen* const object = served.object;
     std::optional<FreeWatch> freed;
@@ -1927,7 +1949,7 @@ bool AskBelowTheHeldClaimer(bool frees)
     }
     SetEvent(claimerAbove.callerReturned);
     if (WaitForSingleObject(claimerAbove.returned, hangBound) != WAIT_OBJECT_0 ||
-        killedOpener.aboveObject.load()->state)
+        (!unwound && killedOpener.aboveObject.load()->state))
         return false;
     return frees ? freed->Freed() : !object->state && !object->hwnd;
 }
@@ -1941,7 +1963,9 @@ int CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed asked)
     killedOpener.above = &above;
     if (!OpenOnAThreadThatIsKilled())
         return 1;
-    Mor$RESUME(Mor$START(CloseTheWindowAboveUntilTheCallerReturns, 0));
+    const bool unwound = asked == BelowClaimed::CloseUnwound;
+    const Hooked onClose{Hook::CloseWindow, unwound ? &RaiseInTheCloseAboveOnceTheCallerReturns : nullptr};
+    Mor$RESUME(Mor$START(unwound ? CloseTheWindowAboveAndUnwind : CloseTheWindowAboveUntilTheCallerReturns, 0));
     if (WaitForSingleObject(claimerAbove.held, hangBound) != WAIT_OBJECT_0)
         return 1;
     if (asked == BelowClaimed::ExitClose) {
@@ -1952,7 +1976,7 @@ int CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed asked)
         RTLExit(secondProgramResult);
         return 1;
     }
-    if (AskBelowTheHeldClaimer(asked == BelowClaimed::Free))
+    if (AskBelowTheHeldClaimer(asked == BelowClaimed::Free, unwound))
         Trace(closedByTheClaimer);
     return secondProgramResult;
 }
@@ -2351,6 +2375,8 @@ int RunSecondProgram()
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::Close);
     if (std::string_view{endCase} == freeOfKilledBelowClaimed)
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::Free);
+    if (std::string_view{endCase} == closeOfKilledBelowUnwoundClaimer)
+        return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::CloseUnwound);
     if (std::string_view{endCase} == exitCloseOfKilledBelowSlowClaimer)
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::ExitClose);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
