@@ -28,9 +28,14 @@ constexpr DWORD retryDelay = 30;
 // stretch that no stop may cut: the thread that holds it may be the one being halted (a thread making its wake, or
 // a halter finding another's), and cut there it would keep the lock for ever, and every halt after it would hang on
 // the lock.
+//
+// A wait takes its use of its thread's wake under the same lock, from the list: another thread that deletes the
+// thread's THREAD variables takes the wake off the list under it before it lets their use go, so a wait either finds
+// the wake with a use of its own or does not find it. Found through the THREAD variables instead, the wake, or the
+// variables themselves, could be deleted between the look and the use.
 struct HaltWakes {
     std::mutex lock;
-    std::vector<std::pair<DWORD, HANDLE>> events;
+    std::vector<std::pair<DWORD, HaltWakeEvent*>> events;
 };
 
 HaltWakes& TheHaltWakes()
@@ -51,7 +56,7 @@ public:
         HaltWakes& wakes = TheHaltWakes();
         const StopProofStretch unstopped;
         const std::scoped_lock held{wakes.lock};
-        wakes.events.emplace_back(thread_, event_->Event());
+        wakes.events.emplace_back(thread_, event_);
     }
 
     ~HaltWake()
@@ -62,7 +67,7 @@ public:
         {
             const StopProofStretch unstopped;
             const std::scoped_lock held{wakes.lock};
-            std::erase(wakes.events, std::pair{thread_, event_->Event()});
+            std::erase(wakes.events, std::pair{thread_, event_});
         }
         event_->LetGo();
     }
@@ -79,17 +84,24 @@ private:
 
 const ThreadLocal<HaltWake> haltWake;
 
+// The halt wake of the thread, null when it has none; the caller holds the list's lock. The last made is the live one;
+// an earlier one with the same id was left by a thread that ended without deleting its THREAD variables.
+HaltWakeEvent* ListedHaltWakeOf(const HaltWakes& wakes, DWORD threadId)
+{
+    const auto found = std::find_if(wakes.events.rbegin(), wakes.events.rend(),
+                                    [&](const auto& wake) { return wake.first == threadId; });
+    return found != wakes.events.rend() ? found->second : nullptr;
+}
+
 // A handle of its own to the halt wake of the thread, null when it has none. Taken before the heaps are held: a thread
-// that makes its wake allocates under the list's lock. The last made is the live one; an earlier one with the same id
-// was left by a thread that ended without deleting its THREAD variables, and nothing waits for it.
+// that makes its wake allocates under the list's lock.
 Owned<HANDLE> HaltWakeOf(DWORD threadId)
 {
     HaltWakes& wakes = TheHaltWakes();
     const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
-    const auto found = std::find_if(wakes.events.rbegin(), wakes.events.rend(),
-                                    [&](const auto& wake) { return wake.first == threadId; });
-    return found != wakes.events.rend() ? DuplicateOf(found->second) : Owned<HANDLE>{};
+    const HaltWakeEvent* const wake = ListedHaltWakeOf(wakes, threadId);
+    return wake ? DuplicateOf(wake->Event()) : Owned<HANDLE>{};
 }
 
 bool IsInUserMode(const CONTEXT& context)
@@ -197,15 +209,17 @@ void HaltWakeEvent::LetGo()
         delete this;
 }
 
-// Not covered: a thread that is between finding its wake and taking its use as another thread deletes its THREAD
-// variables; it runs the library's code then, which a library let go under it does not survive anyway.
+// Only a wait that has to wait comes here, on its way to the system's wait, and the list's lock is held over a look
+// along a few entries; the plain look of a wait whose object is free takes nothing.
 HaltWakeEvent* UseHaltWakeOfThisThread()
 {
-    const HaltWake* wake = haltWake.Find();
-    HaltWakeEvent* event = wake ? wake->Event() : nullptr;
-    if (event)
-        event->uses_.fetch_add(1, std::memory_order_relaxed);
-    return event;
+    HaltWakes& wakes = TheHaltWakes();
+    const StopProofStretch unstopped;
+    const std::scoped_lock held{wakes.lock};
+    HaltWakeEvent* const wake = ListedHaltWakeOf(wakes, GetCurrentThreadId());
+    if (wake)
+        wake->uses_.fetch_add(1, std::memory_order_relaxed);
+    return wake;
 }
 
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)

@@ -82,5 +82,7 @@ private:
 };
 
 // A use of the calling thread's halt wake for one wait, which the wait lets go as it ends (also when it is unwound);
-// null when the thread has none (it has not been inside a protected frame, or the system could not make the event).
+// null when the thread has none (it has not been inside a protected frame, its THREAD variables are gone, or the system
+// could not make the event). Found by the thread's id and taken under the lock of the list of wakes, which another
+// thread that deletes the THREAD variables takes the wake off first.
 HaltWakeEvent* UseHaltWakeOfThisThread();
