@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -300,6 +301,76 @@ TEST(HaltWake, StaysOpenForAWaitOnItWhenAnotherThreadDeletesTheWaitersThreadVari
     SetEvent(awaited.get());
     ASSERT_EQ(WaitForSingleObject(answered.get(), 2 * hangBound), WAIT_OBJECT_0) << "the wait never ended";
     EXPECT_EQ(answer.load(), WaitEnd::Done);
+    EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
+}
+
+// A thread that acts as another, as the library's end does for each thread but its own, waits with no halt wake but
+// its own. It once took the other thread's: a halt of that thread woke this wait, and the other thread's own wait
+// missed it.
+namespace acting_as_another {
+
+std::atomic<DWORD> actorId;
+std::atomic<HANDLE> othersWake;
+std::atomic<bool> tookOthersWake;
+const Owned<HANDLE> lookBegun{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+
+DWORD WINAPI NotedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    if (GetCurrentThreadId() == actorId) {
+        if (std::find(handles, handles + count, othersWake.load()) != handles + count)
+            tookOthersWake = true;
+        SetEvent(lookBegun.get());
+    }
+    return systemWait(count, handles, milliseconds, wakeMask, flags);
+}
+
+} // namespace acting_as_another
+
+TEST(HaltWake, IsNotTakenByAThreadThatActsAsItsThread)
+{
+    using namespace acting_as_another;
+    ASSERT_NE(systemWait, nullptr);
+    const LibraryImportDiversion noted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&NotedWait)};
+    ASSERT_TRUE(noted.Diverted());
+    actorId = 0;
+    othersWake = nullptr;
+    tookOthersWake = false;
+    static std::atomic<THREAD*> record;
+    static const Owned<HANDLE> known{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ResetEvent(known.get());
+    ResetEvent(release.get());
+    const int number = Mor$START(
+        [] {
+            HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+            othersWake = wake ? wake->Event() : nullptr;
+            if (wake)
+                wake->LetGo();
+            record = CurrentThreadRecord();
+            SetEvent(known.get());
+            WaitForSingleObject(release.get(), INFINITE);
+        },
+        0);
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(known.get(), hangBound), WAIT_OBJECT_0) << "the thread never ran";
+    const Finally released{[] { SetEvent(release.get()); }};
+    ASSERT_NE(othersWake.load(), nullptr) << "the thread has no halt wake";
+
+    const Owned<HANDLE> awaited{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    WaitEnd end = WaitEnd::LimitReached;
+    {
+        const TestThread actor{[&] {
+            actorId = GetCurrentThreadId();
+            const auto acting = ActingAs(*record);
+            end = WaitAnsweringSentMessages(awaited.get(), {.waitingFor = "the test's event"});
+        }};
+        EXPECT_EQ(WaitForSingleObject(lookBegun.get(), hangBound), WAIT_OBJECT_0) << "the actor never waited";
+        SetEvent(awaited.get());
+    }
+    EXPECT_EQ(end, WaitEnd::Done);
+    EXPECT_FALSE(tookOthersWake) << "the actor's wait took the other thread's halt wake";
+    SetEvent(release.get());
     EXPECT_TRUE(Eventually([=] { return !Exists(number); }));
 }
 
