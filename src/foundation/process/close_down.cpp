@@ -138,17 +138,25 @@ private:
 // The frame inside those kept that no unwind passes. An unwind aimed at a frame of the program's left out (a jump of
 // the program's code out of the step to a point that it set before the hand-over, an outer ACCEPT loop's end) would
 // find its target gone and end the process in the system's unwinder: once every frame inside this one has cleaned up,
-// it ends here instead, and the step is reported and made again.
+// it ends here instead, and the step is reported and made again. An exception that it passes on goes to the kept
+// frames, whose handler may take it and unwind the thread to itself on its way to the end of the process: that unwind,
+// the next to come once an exception was passed on, is let through.
 struct UnwindStop : ExceptionFrame {
     UnwindStop() : ExceptionFrame{OnException} {}
 
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
     {
-        if (IsUnwinding(*record))
-            __builtin_longjmp(static_cast<UnwindStop*>(frame)->resume, 1);
-        return ExceptionContinueSearch;
+        auto& stop = *static_cast<UnwindStop*>(frame);
+        if (!IsUnwinding(*record)) {
+            stop.passedOn = true;
+            return ExceptionContinueSearch;
+        }
+        if (std::exchange(stop.passedOn, false))
+            return ExceptionContinueSearch;
+        __builtin_longjmp(stop.resume, 1);
     }
 
+    bool passedOn = false;
     void* resume[5];
 };
 

@@ -164,6 +164,8 @@ constexpr char ownExitJumpTableWaitRaises[] = "own exit jump table wait raises";
 constexpr char ownExitWaitPasses[] = "own exit wait passes";
 constexpr char ownExitJumpWaitPasses[] = "own exit jump wait passes";
 constexpr char lastChanceReached[] = "the system's last chance was reached\n";
+// The same wait, where the program's own last chance ends the process with the code.
+constexpr char ownExitWaitPassesToTheEnd[] = "own exit wait passes to the end";
 // The same wait, in which the program's code jumps back, with the C library's long jump, to a point that the thread set
 // before it ended the program, which unwinds the frames between.
 constexpr char ownExitWaitJumpsOut[] = "own exit wait jumps out";
@@ -471,6 +473,17 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesWhatItsWaitsReportLetsPassToTheS
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
+}
+
+// The program's own last chance may end the process instead: the system's frame at the thread's start then unwinds the
+// thread to itself on its way to the end of the process, which is no unwinding out of the wait to be stopped.
+TEST(ProgramEnd, AThreadThatEndsTheProgramLetsTheLastChanceEndTheProcessForWhatItsWaitsReportLetsPass)
+{
+    const Ended ended = RunSecondProgramFor(ownExitWaitPassesToTheEnd);
+    EXPECT_EQ(ended.exitCode, DWORD{EXCEPTION_INT_DIVIDE_BY_ZERO}) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, lastChanceReached)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    EXPECT_EQ(ended.log.find(unwindStopped), std::string::npos) << ended.log;
 }
 
 // The program's code that runs in that wait unwinds the thread to a frame of its own outside the wait, which the
@@ -868,6 +881,7 @@ enum class Raises {
 std::jmp_buf jumpedOutTo;
 std::atomic<Raises> openersRaise = Raises::Nowhere;
 std::atomic<DWORD> passedCode = 0;
+std::atomic<bool> lastChanceEnds = false;
 std::atomic<DWORD> mainThread = 0;
 
 constexpr int programFault = 0x0F3F;
@@ -893,13 +907,13 @@ int MOR_CDECL TraceTheReport(ExceptionInfo*)
     return 1;
 }
 
-// The program's own last chance, which lets it go on past the code that it is told of.
+// The program's own last chance, which lets it go on past the code that it is told of, or ends the process with it.
 LONG WINAPI TraceTheLastChance(EXCEPTION_POINTERS* pointers)
 {
     if (pointers->ExceptionRecord->ExceptionCode != passedCode)
         return EXCEPTION_CONTINUE_SEARCH;
     Trace(lastChanceReached);
-    return EXCEPTION_CONTINUE_EXECUTION;
+    return lastChanceEnds ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_EXECUTION;
 }
 
 // A frame of the program's own around the body that takes every exception, as compiled code's handler may: true when
@@ -2335,6 +2349,11 @@ int RunSecondProgram()
             continue;
         passedCode = code;
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::PassedInTheWait);
+    }
+    if (std::string_view{endCase} == ownExitWaitPassesToTheEnd) {
+        passedCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+        lastChanceEnds = true;
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::PassedInTheWait);
     }
     for (const auto& [jumping, end] :
          {std::pair{ownExitWaitJumpsOut, &RTLExit}, std::pair{ownExitJumpWaitJumpsOut, &RTLExitJump}}) {
