@@ -133,19 +133,37 @@ struct PostedChanges {
     std::vector<Sent>::iterator FindSent(LPARAM number) { return std::ranges::find(sent, number, &Sent::number); }
 };
 
-// A handle of a thread's own that tells its end, made as the thread first sends an access and closed as it ends. A
-// thread killed never closes it: it stays open for what the thread left listed, and keeps its id from being given
-// again.
-struct CallerEnd {
-    Owned<HANDLE> handle = DuplicateOf(GetCurrentThread());
-};
-const ThreadLocal<CallerEnd> callerEnd;
-
 PostedChanges& Posted()
 {
     static PostedChanges* const posted = new PostedChanges;
     return *posted;
 }
+
+// A handle of a thread's own that tells its end, made as the thread first sends an access and closed as it ends. A
+// thread killed never closes it: it stays open for what the thread left listed, and keeps its id from being given
+// again. A thread may also end in its wait without leaving it, by what it answered there (program code that ends its
+// thread), and then ends with its accesses still listed: it takes them off before it closes the handle, which would
+// otherwise tell nothing of its end once closed, or name another object once its value was given again. One that the
+// window's thread is running already keeps the handle open, as a killed thread's does.
+struct CallerEnd {
+    Owned<HANDLE> handle = DuplicateOf(GetCurrentThread());
+
+    CallerEnd() = default;
+    CallerEnd(const CallerEnd&) = delete;
+    ~CallerEnd()
+    {
+        if (!handle)
+            return;
+        PostedChanges& posted = Posted();
+        const std::scoped_lock held{posted.mutex};
+        std::erase_if(posted.sent, [this](const PostedChanges::Sent& entry) {
+            return entry.callerEnd == handle.get() && !entry.running;
+        });
+        if (std::ranges::find(posted.sent, handle.get(), &PostedChanges::Sent::callerEnd) != posted.sent.end())
+            static_cast<void>(handle.release());
+    }
+};
+const ThreadLocal<CallerEnd> callerEnd;
 
 void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
 {

@@ -341,18 +341,17 @@ TEST(MdiTarget, AHandlerOfAWindowOpenOnNoThreadIsTakenOffAsTheTargetAsWhenTheWin
     EXPECT_TRUE(PumpUntil([&] { return working.Ended(); }));
 }
 
-// A thread that reads another thread's window and is killed once its read has reached that thread's queue, before
-// the window's thread takes it.
-struct KilledSender {
+// A thread that reads another thread's window and ends once its read has reached that thread's queue, before the
+// window's thread takes it.
+struct EndedSender {
     HWND window;
     std::atomic<bool> ran = false;
+    HWND ending = nullptr; // the sender's own window that ends it, made before its read
 };
 
-DWORD WINAPI ReadUntilKilled(void* parameter)
+// The read lives on the sender's stack, and so does the function that it runs.
+DWORD ReadFromSender(EndedSender& sender)
 {
-    auto& sender = *static_cast<KilledSender*>(parameter);
-    AttachThreadToMorvane(1);
-    // The read lives on this thread's stack, and so does the function that it runs.
     int seen = 0;
     HandToWindowsThread(sender.window, TargetUse::Read, [&sender, &seen](reportscreen*, int) {
         sender.ran = true;
@@ -361,24 +360,68 @@ DWORD WINAPI ReadUntilKilled(void* parameter)
     return static_cast<DWORD>(seen);
 }
 
+DWORD WINAPI ReadUntilKilled(void* parameter)
+{
+    AttachThreadToMorvane(1);
+    return ReadFromSender(*static_cast<EndedSender*>(parameter));
+}
+
+// A window procedure that ends its thread, as program code may, without unwinding it.
+LRESULT CALLBACK EndingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        ExitThread(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD WINAPI ReadUntilEnded(void* parameter)
+{
+    auto& sender = *static_cast<EndedSender*>(parameter);
+    AttachThreadToMorvane(1);
+    WNDCLASSA kind{};
+    kind.lpfnWndProc = EndingWindowProc;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "EndingItsThread";
+    RegisterClassA(&kind);
+    sender.ending =
+        CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+    return ReadFromSender(sender);
+}
+
 // The system still hands the window's thread a message sent by a thread that has died since; the access that it
-// names lived on the dead thread's stack, and is not made.
-TEST(MdiTarget, AnAccessWhoseSenderWasKilledBeforeItsWindowTookItIsNotMade)
+// names lived on the dead thread's stack, and is not made. The sender is killed, or ends in its wait by answering a
+// message whose handler ends its thread: that thread ends as threads do, its THREAD variables deleted, with its read
+// still listed.
+TEST(MdiTarget, AnAccessWhoseSenderEndedBeforeItsWindowTookItIsNotMade)
 {
     const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
-    KilledSender sender{window->hwnd};
-    const Owned<HANDLE> thread{CreateThread(nullptr, 0, ReadUntilKilled, &sender, 0, nullptr)};
-    ASSERT_TRUE(thread);
-    // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
-    ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
-    ASSERT_TRUE(TerminateThread(thread.get(), 1));
-    ThreadKilled();
-    ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+    const auto kill = [](EndedSender&, HANDLE thread) {
+        ASSERT_TRUE(TerminateThread(thread, 1));
+        ThreadKilled();
+    };
+    // Sent without waiting for the answer, so that the sender answers it in its wait.
+    const auto end = [](EndedSender& sender, HANDLE) { ASSERT_TRUE(SendNotifyMessageA(sender.ending, WM_APP, 0, 0)); };
+    struct Row {
+        const char* what;
+        LPTHREAD_START_ROUTINE body;
+        void (*end)(EndedSender&, HANDLE);
+    };
+    const Row rows[] = {{"killed", ReadUntilKilled, kill}, {"ended in its wait", ReadUntilEnded, end}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EndedSender sender{window->hwnd};
+        const Owned<HANDLE> thread{CreateThread(nullptr, 0, row.body, &sender, 0, nullptr)};
+        ASSERT_TRUE(thread);
+        // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
+        ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
+        row.end(sender, thread.get());
+        ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
 
-    // Answers what was sent.
-    MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    EXPECT_FALSE(sender.ran.load()) << "an access was made on the stack of a thread that had died";
+        // Answers what was sent.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_FALSE(sender.ran.load()) << "an access was made on the stack of a thread that had died";
+    }
 }
 
 } // namespace
