@@ -254,20 +254,29 @@ void SettleSent(LPARAM number)
 }
 
 // The sent access under this number, marked running; null once its caller has stopped waiting for it, or has ended
-// (killed) in its wait, when it is taken off.
+// (killed) in its wait, when it is taken off. The caller's end is asked outside the list, since the system's answer
+// takes a round trip that every other thread's access would wait for: marked running, the entry keeps its caller's
+// handle open meanwhile, a caller that leaves its wait waiting for the mark to go, and one that ends keeping it.
 WindowAccess* BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
-    const std::scoped_lock held{posted.mutex};
-    const auto found = posted.FindSent(number);
-    if (found == posted.sent.end())
-        return nullptr;
-    if (found->callerEnd && WaitForSingleObject(found->callerEnd, 0) == WAIT_OBJECT_0) {
-        posted.sent.erase(found);
-        return nullptr;
+    HANDLE callerEnd = nullptr;
+    WindowAccess* access = nullptr;
+    {
+        const std::scoped_lock held{posted.mutex};
+        const auto found = posted.FindSent(number);
+        if (found == posted.sent.end())
+            return nullptr;
+        found->running = true;
+        callerEnd = found->callerEnd;
+        access = found->access;
     }
-    found->running = true;
-    return found->access;
+    if (!callerEnd || WaitForSingleObject(callerEnd, 0) != WAIT_OBJECT_0)
+        return access;
+    const std::scoped_lock held{posted.mutex};
+    if (const auto found = posted.FindSent(number); found != posted.sent.end())
+        posted.sent.erase(found);
+    return nullptr;
 }
 
 void EndSent(LPARAM number)
