@@ -1462,4 +1462,110 @@ TEST(ReportThreads, AnotherThreadReadsAndSetsAReportsControlByItsHandleOnTheRepo
     EXPECT_EQ(Get({ReportWithRows::listFeq, report.get()}, Prop::Selected), "1");
 }
 
+// A statement of another thread's report made in the program's code of a band that this thread records, by the rows of
+// its LIST on their first call: the thread holds the band recording, which the report's thread would wait for.
+struct RowsThatMakeAStatement {
+    static inline std::function<void()> statement;
+    static inline bool made = false;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        if (AnswersListQuestion(row))
+            return;
+        if (!std::exchange(made, true))
+            statement();
+        Mor$PushCString("row");
+    }
+};
+
+// Such a statement never waits for the report's thread: a PRINT or ENDPAGE is made by the recording thread itself,
+// and a CLOSE or free is made by the report's thread as it comes to it, while the recording thread goes on. The
+// report's thread answers sent messages only while it waits for the other thread's end, and then takes what is posted
+// to it; a hang is reported after 30 s.
+TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecordsWaitsForNoThread)
+{
+    struct Case {
+        const char* statement;
+        std::function<void(reportscreen*)> made;
+        bool printFirst; // the report's own thread prints a band first
+        bool closes;
+        bool freed = false;
+    };
+    const std::vector<Case> cases{
+        {"PRINT", [](reportscreen* report) { Mor$PRINTreport(report, detailFeq); }, false, false},
+        {"ENDPAGE", [](reportscreen* report) { Mor$ENDPAGE(report, 0); }, true, false},
+        {"CLOSE", [](reportscreen* report) { Mor$CLOSEwindow(report); }, true, true},
+        {"free", [](reportscreen* report) { Mor$freewindow(report); }, true, true, true},
+    };
+    const auto made = [](const Case& row) {
+        int value = 7;
+        int formValue = 9;
+        // The FORM is recorded as the first page is output, by ENDPAGE or CLOSE.
+        PreviewReport theirs{{Form(At(0, 0, 300, 10), String("@n1", Use(formValue), At(0, 0, 50, 10))),
+                              Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)))}};
+        const HWND hidden = HandleOf(theirs.get());
+        if (row.printFirst)
+            Mor$PRINTreport(theirs.get(), detailFeq);
+        const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::thread watchdog{[&done, &row] {
+            if (WaitForSingleObject(done.get(), hangBound) == WAIT_TIMEOUT) {
+                std::fprintf(stderr, "A %s of another thread's report made while recording a band hung\n",
+                             row.statement);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+        }};
+        RowsThatMakeAStatement::made = false;
+        RowsThatMakeAStatement::statement = [&] { row.made(theirs.get()); };
+        bool recorderWentOn = false;
+        {
+            const Started recorder{[&] {
+                ReportWithRows own{&RowsThatMakeAStatement::Rows};
+                Mor$PRINTreport(own.get(), detailFeq);
+                recorderWentOn = true;
+                Mor$CLOSEwindow(own.get());
+            }};
+        }
+        // What was posted to the report's hidden window is made as this thread takes it.
+        while (row.closes && IsWindow(hidden)) {
+            MSG message;
+            if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+            else if (MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_ALLINPUT, MWMO_INPUTAVAILABLE) !=
+                     WAIT_OBJECT_0)
+                break;
+        }
+        SetEvent(done.get());
+        watchdog.join();
+        EXPECT_TRUE(RowsThatMakeAStatement::made);
+        EXPECT_TRUE(recorderWentOn);
+        if (row.closes) {
+            EXPECT_FALSE(IsWindow(hidden)) << "the report was not closed";
+            if (row.freed)
+                theirs.Forget();
+            return;
+        }
+        EXPECT_TRUE(IsWindow(hidden));
+        if (row.printFirst) {
+            EXPECT_EQ(theirs.Pages().size(), 1u) << "ENDPAGE output no page";
+        } else {
+            Mor$ENDPAGE(theirs.get(), 0);
+            const std::vector<std::vector<std::string>> pages = theirs.PageTexts();
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(std::ranges::count(pages.front(), "7"), 1) << "the band was not printed";
+        }
+        Mor$CLOSEwindow(theirs.get());
+    };
+    // The rows before the free's settle what the first report of another thread leaves behind.
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.statement);
+        const int blocks = HeapBlocks();
+        made(row);
+        // A report kept holds a dozen blocks or more; the count may stand two above, for the recording thread, which
+        // has said it ended, may not yet have let its last blocks go.
+        if (row.freed) {
+            EXPECT_LE(HeapBlocks(), blocks + 2) << "the report's object was not freed";
+        }
+    }
+}
+
 } // namespace

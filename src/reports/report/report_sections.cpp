@@ -10,6 +10,7 @@
 #include "reports/report/report.h"
 #include "reports/report/smart_string.h"
 #include "window/drawing/drawing_target.h"
+#include "window/screens/report_statements.h"
 #include "window/screens/system_look.h"
 
 #include <morvane/control.h>
@@ -18,11 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// Recording a band into a metafile is one at a time in the process. Its holder runs the program's code of the band's
-// controls (a LIST's row procedure), which may let the program's thread lock go and take it back before the band is
-// done, so a thread that waits for it lets the thread lock go too.
-RankedLock recordingLock{LockRank::BandRecording, "the band recording", WaitersThreadLock::LetGo};
 
 int ScaledOrZero(const reportscreen* window, int units, bool horizontal)
 {
@@ -241,9 +237,11 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
 
     Metafile rendered;
     {
-        // The controls run the program's code, which can raise, and unwinding must still let the lock go; and which
-        // can send to a window of a thread that waits for the lock, which answers while it waits.
-        const Locked held{recordingLock};
+        // Recording a band is one at a time in the process. The controls run the program's code, which can raise, and
+        // unwinding must still let the lock go; which can send to a window of a thread that waits for the lock, which
+        // answers while it waits; and which may let the program's thread lock go and take it back before the band is
+        // done, so a thread that waits for the lock lets the thread lock go too.
+        const Locked held{BandRecordingLock()};
         Unwound<MetafileRecording> dc{NewMetafileDC(RightToLeft())};
         if (!*dc)
             return {};

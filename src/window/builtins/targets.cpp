@@ -534,6 +534,11 @@ void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(re
     HandBuiltIn(window, use, 0, builtIn);
 }
 
+void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
+{
+    PostChange(window, std::make_unique<HandedBuiltIn>(TargetUse::Change, 0, builtIn));
+}
+
 void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
 {
     HandedBuiltIn handed{TargetUse::AwaitedChange, 0, builtIn, true};

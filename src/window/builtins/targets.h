@@ -136,6 +136,10 @@ void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<voi
 // Hands a built-in to the thread of another thread's open screen, named by its handle, as WithTargetWindow hands one
 // to a target's thread, and waits for it; the built-in is given the window found open there, and no control.
 void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
+// Posts a change to the thread of another thread's open screen or report, named by its handle, and goes on: the
+// window's thread makes it in its own time, in order with the other changes posted to it, on the window found open
+// there; one destroyed first drops it unmade.
+void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn);
 // The same for an awaited change that is the rest of a statement of that window's thread, which waits for the caller
 // meanwhile (a CLONE's making of its copy from a field that the caller lends it). It is made at once, ahead of the
 // copies posted to the window: those came while the statement waited, so their order against it is no one's, and one

@@ -2,6 +2,7 @@
 #include "window/screens/report_statements.h"
 
 #include "foundation/support/scopes.h"
+#include "foundation/threads/ranked_lock.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/screens/window_lifetime.h"
@@ -47,11 +48,18 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
 
 } // namespace
 
+RankedLock& BandRecordingLock()
+{
+    static RankedLock lock{LockRank::BandRecording, "the band recording", WaitersThreadLock::LetGo};
+    return lock;
+}
+
 bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::function<void(reportscreen*)>& statement)
 {
     // The report may close on its thread between the look and the send, so that its window, gone or no longer leading
     // to it, makes nothing: it is looked at again then, once for each window, and is the caller's own once closed.
     HWND tried = nullptr;
+    const bool recording = BandRecordingLock().HeldHere();
     for (;;) {
         HWND handle = nullptr;
         {
@@ -59,6 +67,8 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
             const std::scoped_lock held{WindowListMutex()};
             const WindowState* state = report->state;
             if (!state || state->IsCallingThread() || HasEnded(*state->thread))
+                return false;
+            if (recording && what == HandedReport::Statement)
                 return false;
             if (report->hwnd && ReportOfWindow(report->hwnd) == report)
                 handle = report->hwnd;
@@ -68,6 +78,18 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
         }
         if (!handle || handle == tried)
             return true;
+        if (recording) {
+            // Posted, and the caller goes on: the report's thread closes it as it comes to the message, once what it
+            // prints is done, as for a CLOSE inside its own statement. One that closes first drops the post with its
+            // window, and a free marked on it is carried out by that close all the same.
+            if (what == HandedReport::Free) {
+                const std::scoped_lock held{WindowListMutex()};
+                if (report->state && report->hwnd == handle)
+                    report->letGo = reportscreen::LetGo::FreeAsked;
+            }
+            PostToWindowsThread(handle, [statement](reportscreen* found, int) { statement(found); });
+            return true;
+        }
         bool made = false;
         HandToWindowsThread(handle, TargetUse::AwaitedChange, [&statement, &made](reportscreen* found, int) {
             made = true;

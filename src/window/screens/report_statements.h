@@ -4,15 +4,24 @@
 
 #include <functional>
 
+class RankedLock;
 class reportscreen;
 
-// What is handed: a free of a report that is closing on its thread is marked on it, for the close to carry out.
-enum class HandedReport { Statement, Free };
+// Recording a band into a metafile, one at a time in the process (LockRank::BandRecording). Its holder runs the
+// program's code of the band's controls, which may make a statement of another thread's report: that thread would wait
+// for this lock to make it, so the holder never hands such a statement over and waits (see HandReportToItsThread).
+RankedLock& BandRecordingLock();
+
+// What is handed: a PRINT or ENDPAGE, a CLOSE, or a free (which, of a report that is closing on its thread, is marked
+// on it for the close to carry out).
+enum class HandedReport { Statement, Close, Free };
 
 // Hands the statement to the thread of another thread's open report, through its hidden window, and waits for it: true
 // when the statement is so over for the caller (made there, or, for a report that is closing on its thread, left
 // alone, or a free marked for its close). False for a report of the calling thread, one open on no thread and one
-// whose thread has ended, which the caller works on itself.
+// whose thread has ended, which the caller works on itself. A caller that holds the band recording lock waits for no
+// report's thread: a CLOSE or free is posted to the report's thread, which makes it in its own time (true), and a PRINT
+// or ENDPAGE is the caller's to make itself (false): no other thread records a band meanwhile.
 bool HandReportToItsThread(reportscreen* report, HandedReport what,
                            const std::function<void(reportscreen*)>& statement);
 

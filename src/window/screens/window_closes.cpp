@@ -309,7 +309,7 @@ void Mor$CLOSEwindow(reportscreen* window)
 {
     // Another thread's report is closed by its thread, as its thread prints it; there, once what it prints is done.
     if (window && window->IsReport() &&
-        (HandReportToItsThread(window, HandedReport::Statement, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
+        (HandReportToItsThread(window, HandedReport::Close, [](reportscreen* own) { Mor$CLOSEwindow(own); }) ||
          PutOffUntilStatementEnds(window, false)))
         return;
     EndedThreadClaim claim;
