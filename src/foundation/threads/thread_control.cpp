@@ -4,6 +4,7 @@
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/system/system_settings.h"
@@ -35,11 +36,74 @@ MainThread* AsMain(THREAD* thread)
 
 constexpr char lockupRefusal[] = "Thread can't be suspended to avoid lockup";
 
+// Under the table: takes the entry out of a list that SUSPEND keeps there.
+template <typename Entry>
+void UnlinkEntry(Entry*& first, const Entry& entry)
+{
+    for (Entry** at = &first; *at; at = &(*at)->next) {
+        if (*at == &entry) {
+            *at = entry.next;
+            break;
+        }
+    }
+}
+
+// A SUSPEND that asks or tells a thread's windows outside the table, where the thread may end meanwhile: listed under
+// the table, and only while the thread has not begun to end, which it marks under the table too. The thread lets its
+// windows go only once it is listed no more (AwaitSuspendsOfWindows).
+struct WindowsAsked {
+    const THREAD* thread;
+    WindowsAsked* next = nullptr;
+};
+
+WindowsAsked* windowsAsked = nullptr;
+
+WakeSignal& WindowsNoLongerAsked()
+{
+    static WakeSignal signal;
+    return signal;
+}
+
+// The thread's windows, kept for as long as this lives; null when the thread has none, or has begun to end.
+class WindowsInUse {
+public:
+    explicit WindowsInUse(const THREAD& thread) : asked_{&thread}
+    {
+        const auto locked = LockedThreadList();
+        if (thread.state == ThreadState::Ending || !thread.Windows())
+            return;
+        windows_ = thread.Windows();
+        asked_.next = std::exchange(windowsAsked, &asked_);
+    }
+    WindowsInUse(const WindowsInUse&) = delete;
+    WindowsInUse& operator=(const WindowsInUse&) = delete;
+
+    ~WindowsInUse()
+    {
+        if (!windows_)
+            return;
+        {
+            const auto locked = LockedThreadList();
+            UnlinkEntry(windowsAsked, asked_);
+        }
+        WindowsNoLongerAsked().Notify();
+    }
+
+    ThreadWindows* get() const { return windows_; }
+
+private:
+    WindowsAsked asked_;
+    ThreadWindows* windows_ = nullptr;
+};
+
 const char* ReasonNotToSuspend(const THREAD& thread)
 {
     if (!thread.handle || thread.IsAttached())
         return "External thread can't be suspended";
-    if (thread.IsMain() || (thread.Windows() && !thread.Windows()->CanSuspend()))
+    if (thread.IsMain())
+        return lockupRefusal;
+    const WindowsInUse windows{thread};
+    if (windows.get() && !windows.get()->CanSuspend())
         return lockupRefusal;
     return nullptr;
 }
@@ -362,6 +426,23 @@ Outcome StopSelf(SuspendInFlight& flight)
 
 } // namespace
 
+void AwaitSuspendsOfWindows(const THREAD& thread)
+{
+    const auto unasked = [&thread] {
+        const auto locked = LockedThreadList();
+        for (const WindowsAsked* asked = windowsAsked; asked; asked = asked->next) {
+            if (asked->thread == &thread)
+                return false;
+        }
+        return true;
+    };
+    constexpr const char* waitingFor = "a SUSPEND asking the windows of a thread that ends";
+    FailedWaitFallback fallback{waitingFor};
+    while (
+        fallback.YieldedAfter(WaitAnsweringSentMessages(WindowsNoLongerAsked(), unasked, {.waitingFor = waitingFor})))
+        continue;
+}
+
 void MakeSelfStopper()
 {
     const std::scoped_lock once{stopper.making};
@@ -411,7 +492,10 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         if (quiet)
             return 0;
         // Looked up outside the table, whose rank comes after the window list's.
-        const HWND window = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
+        const HWND window = [thread] {
+            const WindowsInUse windows{*thread};
+            return windows.get() ? windows.get()->FirstWindowHandle() : nullptr;
+        }();
         // The system disables the top window above the owner (the frame, above an MDI window): only a box whose top
         // window is one of the refused thread's waits on that thread.
         const HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
@@ -432,12 +516,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
             if (!listed)
                 return;
             const auto locked = LockedThreadList();
-            for (RefusalShown** at = &refusalsShown; *at; at = &(*at)->next) {
-                if (*at == &shown) {
-                    *at = shown.next;
-                    break;
-                }
-            }
+            UnlinkEntry(refusalsShown, shown);
         }};
         ShowRefusal(reason, owner);
         return 0;
@@ -467,9 +546,9 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     // The windows give up the activation while the thread still runs to answer for them. Their lock lives as long as
     // the process.
     RankedLock* windowsLock = nullptr;
-    if (ThreadWindows* windows = thread->Windows()) {
-        windowsLock = windows->StopLock();
-        windows->Suspended();
+    if (const WindowsInUse windows{*thread}; windows.get()) {
+        windowsLock = windows.get()->StopLock();
+        windows.get()->Suspended();
     }
     switch (thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight, windowsLock)) {
     case Outcome::Suspended: return 1;

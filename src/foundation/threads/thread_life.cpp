@@ -141,6 +141,7 @@ void EndThread(THREAD& thread)
         __systhrterm(ProgramInstance(), ProgramModule());
     if (Wsl$OleTermHook)
         Wsl$OleTermHook();
+    AwaitSuspendsOfWindows(thread);
     ReleaseWindowState(thread);
     CloseThreadObjects(thread);
     ThreadUnuse(&thread);

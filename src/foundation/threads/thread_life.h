@@ -26,6 +26,10 @@ void EndThread(THREAD& thread);
 bool IsSuspendInFlight(const THREAD& thread);
 bool TakeBackSuspendInFlight(const THREAD& thread);
 
+// On a thread that has begun to end: waits, answering sent messages, until no SUSPEND is asking or telling its windows,
+// which it may then let go.
+void AwaitSuspendsOfWindows(const THREAD& thread);
+
 // Makes, once, the thread that stops a thread that suspends itself; START calls it before it makes a thread, since
 // only a started thread can be suspended. Without it, such a SUSPEND answers 0.
 void MakeSelfStopper();

@@ -322,6 +322,77 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     }
 }
 
+// Windows that say when they go, on a thread whose own window answers, as it is sent to, whether its record says that
+// it ends and whether they have gone. They go once the test lets them, answering what is sent to the thread until
+// then, so that the thread's own use of its record is its last.
+struct WindowsSeenGoing : WindowsTold {
+    static inline std::atomic<bool> gone = false;
+    static inline HANDLE mayGo = nullptr;
+
+    ~WindowsSeenGoing() override
+    {
+        gone = true;
+        for (const DWORD start = GetTickCount();
+             MsgWaitForMultipleObjects(1, &mayGo, FALSE, hangBound, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1 &&
+             GetTickCount() - start < hangBound;) {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+};
+
+enum Seen : LRESULT { NotEnding = 1, EndingWithWindows, EndingWindowsGone };
+
+LRESULT CALLBACK AnswerWhatIsSeen(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return DefWindowProcA(window, message, wParam, lParam);
+    if (CurrentThreadRecord()->state != ThreadState::Ending)
+        return NotEnding;
+    return WindowsSeenGoing::gone ? EndingWindowsGone : EndingWithWindows;
+}
+
+// A SUSPEND tells the windows of a thread that ends meanwhile: the thread's end waits for it to be done with them,
+// answering what is sent to it, before it lets them go.
+TEST(ThreadState, AThreadThatEndsKeepsItsWindowsUntilASuspendIsDoneWithThem)
+{
+    static std::atomic<HWND> window;
+    static HANDLE mayEnd;
+    static LRESULT seen;
+    const Owned<HANDLE> mayEndEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> mayGoEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    mayEnd = mayEndEvent.get();
+    WindowsSeenGoing::mayGo = mayGoEvent.get();
+    window = nullptr;
+    seen = 0;
+    WindowsSeenGoing::gone = false;
+    Mor$RESUME(Mor$START(
+        [] {
+            CurrentService<WindowsSeenGoing>();
+            const HWND own = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            SetWindowLongPtrA(own, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnswerWhatIsSeen));
+            window = own;
+            // Answers nothing until it ends.
+            WaitForSingleObject(mayEnd, INFINITE);
+        },
+        0));
+    ASSERT_TRUE(Eventually([] { return window != nullptr; }));
+    // The thread answers only once it waits answering sent messages: asked again until it ends. A thread gone
+    // answers 0.
+    WindowsTold::whileTold = [] {
+        SetEvent(mayEnd);
+        do
+            seen = SendMessageA(window, WM_APP, 0, 0);
+        while (seen == NotEnding);
+    };
+    EXPECT_EQ(Mor$SUSPEND(2, true), 0);
+    WindowsTold::whileTold = nullptr;
+    SetEvent(WindowsSeenGoing::mayGo);
+    EXPECT_EQ(seen, EndingWithWindows);
+    EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
+    EXPECT_TRUE(WindowsSeenGoing::gone);
+}
+
 // The stop reads the thread's registers to know that the system has it standing still. Unread, it may still be on its
 // way into a heap, which the stop lets go as it ends: so it is let run on, SUSPEND answers 0 and the record says that
 // it runs.
