@@ -200,8 +200,9 @@ bool WinActivationSync::DeliverGainFocus(screen* window)
         // The losing thread runs its EVENT:LoseFocus before any more of the program's code once it is between events,
         // and wakes this window then, or as soon as it goes away into the program's code (which may take minutes, or
         // wait for this window). Away, it holds no one up; its EVENT:LoseFocus still comes before this EVENT:GainFocus.
+        // Once that event has begun it holds no one up either, though it may wait in a loop of its own inside it.
         const WindowState* loser = Loser();
-        return loser && loser != window->state && loser->betweenEvents &&
+        return loser && loser != losing && loser != window->state && loser->betweenEvents &&
                loser->thread->state != ThreadState::Suspended;
     }
 

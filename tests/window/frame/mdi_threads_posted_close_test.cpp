@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -84,6 +85,37 @@ private:
     LibraryImportDiversion diversion;
 };
 
+// A thread that opens a window that is to take the focus, POSTs itself EVENT:CloseWindow if told to, and ACCEPTs,
+// with its loop's waits for a message counted.
+struct GainingThread {
+    enum Posting { PostsNothing, PostsClose };
+    explicit GainingThread(Posting posting)
+        : thread{[this, posting] {
+              number = Mor$THREAD();
+              const Description description{Window("Gainer", At(40, 40, 200, 120), Resize, System)};
+              reportscreen* object = description.Declare(Mor$pmopen);
+              Mor$OPENwindow(object);
+              window = static_cast<screen*>(object);
+              if (posting == PostsClose)
+                  PostEvent(Event::CloseWindow);
+              MessageWaitsOnThread::Watch(GetCurrentThreadId(), &inAccept);
+              inAccept = true;
+              Accept([] { return Delivery::NotTaken; });
+              inAccept = false;
+              acceptEnded = true;
+              window = nullptr;
+              Mor$freewindow(object);
+          }}
+    {
+    }
+
+    std::atomic<screen*> window = nullptr;
+    std::atomic<bool> inAccept = false;
+    std::atomic<bool> acceptEnded = false;
+    std::atomic<int> number = 0;
+    LanguageThread thread;
+};
+
 // A window that has POSTed itself EVENT:CloseWindow holds its events back for the EVENT:LoseFocus of the thread that
 // had the focus, which is between its events but busy answering what another thread sent it; meanwhile the activation
 // goes back to that thread, so that no focus event is due any more. The window that held back is woken and closes.
@@ -127,45 +159,103 @@ TEST(MdiThreads, AWindowThatHeldItsEventsBackForAnotherThreadsFocusGoesOnWhenThe
     });
     ASSERT_TRUE(PumpUntil([&] { return held.load(); }));
 
-    std::atomic<screen*> gainer = nullptr;
-    std::atomic<bool> inAccept = false;
-    std::atomic<bool> acceptEnded = false;
-    std::atomic<int> gainerNumber = 0;
-    const LanguageThread gaining{[&] {
-        gainerNumber = Mor$THREAD();
-        const Description description{Window("Gainer", At(40, 40, 200, 120), Resize, System)};
-        reportscreen* object = description.Declare(Mor$pmopen);
-        Mor$OPENwindow(object);
-        gainer = static_cast<screen*>(object);
-        PostEvent(Event::CloseWindow);
-        MessageWaitsOnThread::Watch(GetCurrentThreadId(), &inAccept);
-        inAccept = true;
-        Accept([] { return Delivery::NotTaken; });
-        inAccept = false;
-        acceptEnded = true;
-        gainer = nullptr;
-        Mor$freewindow(object);
-    }};
+    const GainingThread gaining{GainingThread::PostsClose};
     // Its loop waits for the other thread's EVENT:LoseFocus, with the close in its queue.
     ASSERT_TRUE(PumpUntil([&] {
-        const screen* window = gainer.load();
+        const screen* window = gaining.window.load();
         return MessageWaitsOnThread::Begun() > 0 && window && activation.IsFocusWindow(window);
     })) << "the new window's loop did not come to wait for the focus";
-    ASSERT_FALSE(acceptEnded.load());
+    ASSERT_FALSE(gaining.acceptEnded.load());
 
     // The activation goes back to the thread that had the focus, which keeps it: nothing is due any more.
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(loserHwnd), 0);
     EXPECT_TRUE(PumpUntil([&] {
-        const screen* window = gainer.load();
+        const screen* window = gaining.window.load();
         return !window || !activation.IsFocusWindow(window);
     })) << "the activation did not go back";
     release = true;
 
-    EXPECT_TRUE(PumpUntil([&] { return acceptEnded.load(); })) << "the posted EVENT:CloseWindow was held back for good";
-    if (!acceptEnded)
-        PostEvent(Event::CloseWindow, 0, gainerNumber);
+    EXPECT_TRUE(PumpUntil([&] { return gaining.acceptEnded.load(); }))
+        << "the posted EVENT:CloseWindow was held back for good";
+    if (!gaining.acceptEnded)
+        PostEvent(Event::CloseWindow, 0, gaining.number);
     PostEvent(Event::CloseWindow, 0, loserNumber);
-    ASSERT_TRUE(PumpUntil([&] { return loser.ended.load() && gaining.ended.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return loser.ended.load() && gaining.thread.ended.load(); }));
+}
+
+// The thread that had the focus goes, in its EVENT:LoseFocus, into the ACCEPT of a window that it opens there, and
+// waits for events in it; the activation goes on to another thread's window, which is then POSTed EVENT:CloseWindow.
+// That EVENT:LoseFocus has begun: the window sees its events while the nested loop runs, and closes.
+TEST(MdiThreads, AWindowGoesOnWhileTheThreadThatLostTheFocusWaitsInALoopInsideItsLoseFocus)
+{
+    const MessageWaitsOnThread waits;
+    ASSERT_TRUE(waits.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    const HWND client = MdiClientOf(frame->hwnd);
+    WinActivationSync& activation = WinActivationSync::Instance();
+
+    std::atomic<screen*> loserWindow = nullptr;
+    std::atomic<screen*> nested = nullptr;
+    std::atomic<bool> nestedEnded = false;
+    std::atomic<int> loserNumber = 0;
+    const LanguageThread loser{[&] {
+        loserNumber = Mor$THREAD();
+        const Description description{Window("Loser", At(0, 0, 200, 120), Resize, System)};
+        reportscreen* object = description.Declare(Mor$pmopen);
+        Mor$OPENwindow(object);
+        loserWindow = static_cast<screen*>(object);
+        Accept([&] {
+            if (CurrentEventCode() != Event::LoseFocus || nestedEnded)
+                return +Delivery::NotTaken;
+            const Description inner{Window("Nested", At(80, 80, 200, 120), Resize, System)};
+            reportscreen* innerObject = inner.Declare(Mor$pmopen);
+            Mor$OPENwindow(innerObject);
+            nested = static_cast<screen*>(innerObject);
+            Accept([] { return Delivery::NotTaken; });
+            nested = nullptr;
+            Mor$freewindow(innerObject);
+            nestedEnded = true;
+            return +Delivery::NotTaken;
+        });
+        loserWindow = nullptr;
+        Mor$freewindow(object);
+    }};
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = loserWindow.load();
+        return window && IsWindowVisible(window->hwnd) && !window->activationPending &&
+               !activation.IsFocusWindow(window);
+    }));
+
+    const GainingThread gaining{GainingThread::PostsNothing};
+    // The losing thread has gone into its EVENT:LoseFocus and waits in the nested window's loop, which took the
+    // activation as it opened.
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = nested.load();
+        if (!window || !gaining.window.load() || !IsWindowVisible(window->hwnd) || window->activationPending ||
+            activation.IsFocusWindow(gaining.window.load()))
+            return false;
+        const std::scoped_lock held{WindowListMutex()};
+        return window->state->betweenEvents;
+    })) << "the losing thread did not come to wait in the loop inside its EVENT:LoseFocus";
+    const HWND gainerHwnd = gaining.window.load()->hwnd;
+
+    // The activation goes back to the new window, whose loop then waits for a message.
+    const int waitsBefore = MessageWaitsOnThread::Begun();
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(gainerHwnd), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = gaining.window.load();
+        return window && activation.IsFocusWindow(window) && MessageWaitsOnThread::Begun() > waitsBefore;
+    })) << "the activation did not go to the new window";
+
+    PostEvent(Event::CloseWindow, 0, gaining.number);
+    EXPECT_TRUE(PumpUntil([&] { return gaining.acceptEnded.load(); }))
+        << "the posted EVENT:CloseWindow was held back while the nested loop ran";
+    if (!gaining.acceptEnded)
+        PostEvent(Event::CloseWindow, 0, gaining.number);
+    PostEvent(Event::CloseWindow, 0, loserNumber);
+    ASSERT_TRUE(PumpUntil([&] { return nestedEnded.load(); }));
+    PostEvent(Event::CloseWindow, 0, loserNumber);
+    ASSERT_TRUE(PumpUntil([&] { return loser.ended.load() && gaining.thread.ended.load(); }));
 }
 
 // Each thread opens its window, maximizes or restores it, activates another worker's thread and then its own window,
