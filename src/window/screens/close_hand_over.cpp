@@ -325,8 +325,10 @@ LeftCloses& Left()
 }
 
 // Under WindowListMutex, where the claim on the state is seen held by another thread. A free asked for a window whose
-// CLOSE was left already takes that CLOSE's place. A free is marked on the object too, so that a close of the
-// claimer's that takes the window along frees it.
+// CLOSE was left already takes that CLOSE's place. An entry left for the claim of another state names a window that
+// was closed since, by that claimer's close, and opened again on a thread that ended too: that claimer only takes it
+// off, so the entry is this claim's now. A free is marked on the object too, so that a close of the claimer's that
+// takes the window along frees it.
 void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request)
 {
     {
@@ -334,6 +336,8 @@ void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest
         const auto listed = std::ranges::find(Left().list, window, &LeftClose::window);
         if (listed == Left().list.end())
             Left().list.push_back({&state, window, request});
+        else if (listed->state != &state)
+            *listed = {&state, window, request};
         else if (request == CloseRequest::Free)
             listed->request = request;
     }

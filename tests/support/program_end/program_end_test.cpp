@@ -33,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,9 @@ constexpr char closedByTheClaimer[] = "the claimer closed the window left to it\
 constexpr char exitCloseOfKilledBelowSlowClaimer[] = "exit close of killed below slow claimer";
 // The same CLOSE outside any close-down, the claimer's close unwound by the program's code once it is left to it.
 constexpr char closeOfKilledBelowUnwoundClaimer[] = "close of killed below unwound claimer";
+// The same CLOSE of a window that the first claimer closed, still in its own close, and that was opened again on a
+// second thread then killed, whose windows a second claimer holds.
+constexpr char closeOfReopenedKilledBelowSecondClaimer[] = "close of reopened killed below second claimer";
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
@@ -677,8 +681,8 @@ TEST(ProgramEnd, AWindowOfAKilledThreadIsClosedByItsCallerOutsideACloseDown)
 // code unwinds the claimer's close, rather than lose it and leave the window open, its object kept, for good.
 TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosedByIt)
 {
-    for (const char* endCase :
-         {closeOfKilledBelowClaimed, freeOfKilledBelowClaimed, closeOfKilledBelowUnwoundClaimer}) {
+    for (const char* endCase : {closeOfKilledBelowClaimed, freeOfKilledBelowClaimed, closeOfKilledBelowUnwoundClaimer,
+                                closeOfReopenedKilledBelowSecondClaimer}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
@@ -1942,6 +1946,93 @@ void CloseTheWindowAboveAndUnwind()
     SetEvent(claimerAbove.returned);
 }
 
+// The served window, opened on a thread of the program's own and then again, once closed, on a second one, each killed
+// with a window of its own opened above it; a thread of the language for each closes that window above, its close hook
+// held until told to go on. The first claimer's hook CLOSEs the served window too, once the program's CLOSE of it has
+// been left to it.
+struct Reopened {
+    reportscreen* window = nullptr;
+    std::array<reportscreen*, 2> above{};
+    HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::array<HANDLE, 2> held{CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                               CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::array<HANDLE, 2> go{CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::array<HANDLE, 2> returned{CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                   CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE closedByTheFirst = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} reopened;
+
+DWORD WINAPI OpenAgainAndWaitToBeKilled(void* which)
+{
+    AttachThreadToMorvane(1);
+    Mor$OPENwindow(reopened.window);
+    Mor$OPENwindow(reopened.above[reinterpret_cast<std::uintptr_t>(which)]);
+    SetEvent(reopened.opened);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+void HoldTheCloseAbove(reportscreen* window)
+{
+    const std::size_t which = window == reopened.above[0] ? 0 : 1;
+    if (window != reopened.above[which])
+        return CloseWithoutTheHook(window, &HoldTheCloseAbove);
+    SetEvent(reopened.held[which]);
+    // The bound only keeps a test that failed from hanging.
+    if (WaitForSingleObject(reopened.go[which], hangBound) != WAIT_OBJECT_0)
+        return;
+    if (which == 0) {
+        Mor$CLOSEwindow(reopened.window);
+        SetEvent(reopened.closedByTheFirst);
+        if (WaitForSingleObject(reopened.go[1 - which], hangBound) != WAIT_OBJECT_0)
+            return;
+    }
+    CloseWithoutTheHook(window, &HoldTheCloseAbove);
+}
+
+template <std::size_t which>
+void CloseTheReopenedWindowAbove()
+{
+    Mor$CLOSEwindow(reopened.above[which]);
+    SetEvent(reopened.returned[which]);
+}
+
+int CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer()
+{
+    const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
+    const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
+    reopened.window = description.Declare();
+    reopened.above = {above.Declare(), above.Declare()};
+    const Hooked onClose{Hook::CloseWindow, &HoldTheCloseAbove};
+    // Opens the window on a thread that is then killed, and has claimer `which` hold the close of its window above.
+    const auto openAndClaim = [](std::uintptr_t which, void (*closer)()) {
+        ResetEvent(reopened.opened);
+        if (!KillOnceItWaits(OpenAgainAndWaitToBeKilled, reinterpret_cast<void*>(which), reopened.opened))
+            return false;
+        Mor$RESUME(Mor$START(closer, 0));
+        return WaitForSingleObject(reopened.held[which], hangBound) == WAIT_OBJECT_0;
+    };
+    if (!openAndClaim(0, CloseTheReopenedWindowAbove<0>))
+        return 1;
+    Mor$CLOSEwindow(reopened.window);
+    // Left to the first claimer, which closes it in its close hook and stays there.
+    SetEvent(reopened.go[0]);
+    if (WaitForSingleObject(reopened.closedByTheFirst, hangBound) != WAIT_OBJECT_0 || reopened.window->state)
+        return 1;
+    if (!openAndClaim(1, CloseTheReopenedWindowAbove<1>))
+        return 1;
+    Mor$CLOSEwindow(reopened.window);
+    // Both claimers go on to the end of their closes.
+    SetEvent(reopened.go[1]);
+    if (WaitForSingleObject(reopened.returned[1], hangBound) != WAIT_OBJECT_0 ||
+        WaitForSingleObject(reopened.returned[0], hangBound) != WAIT_OBJECT_0)
+        return 1;
+    if (!reopened.window->state && !reopened.window->hwnd)
+        Trace(closedByTheClaimer);
+    return secondProgramResult;
+}
+
 // How the program asks for the window of a thread of its own that it killed with it open, while a thread of the
 // language holds the claim on that thread's windows, closing the one opened above it, which that close does not take
 // along: a CLOSE or free outside any close-down, the same CLOSE where the program's code unwinds the claimer's close
@@ -2398,6 +2489,8 @@ int RunSecondProgram()
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::CloseUnwound);
     if (std::string_view{endCase} == exitCloseOfKilledBelowSlowClaimer)
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::ExitClose);
+    if (std::string_view{endCase} == closeOfReopenedKilledBelowSecondClaimer)
+        return CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer();
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
         std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
         closesTheWindowAbove = true;
