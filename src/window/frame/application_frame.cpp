@@ -147,6 +147,7 @@ void ApplicationFrame::Create(const Dwindow* record)
         Measure::Units, style);
     const auto orDefault = [](int value) { return value == NotGiven ? CW_USEDEFAULT : value; };
     FrameCreation creation{record, this};
+    ownTitle = record ? record->title.c_str() : "";
     CreateWindowExA(0, windowClass.ClassName(), record ? record->title.c_str() : "", style, orDefault(place.x),
                     orDefault(place.y), orDefault(place.width), orDefault(place.height), owner ? owner->hwnd : nullptr,
                     menuBar ? menuBar->winmenu() : nullptr, classbase::Instance(), &creation);
@@ -260,7 +261,17 @@ void ApplicationFrame::Activated()
 
 void ApplicationFrame::DefaultMessage(WINMSG& msg)
 {
+    // The system's frame code keeps what it is given as the frame's own title.
+    if (msg.msg == WM_SETTEXT)
+        ownTitle = msg.lParam ? reinterpret_cast<const char*>(msg.lParam) : "";
     msg.Answer(DefFrameProcA(msg.hwnd, clientHwnd, msg.msg, msg.wParam, msg.lParam));
+}
+
+void ApplicationFrame::ComposeCaptionAgain()
+{
+    DefFrameProcA(hwnd, clientHwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ownTitle.c_str()));
+    // As the system's write of a maximized child's title does, the frame is laid out again with its menu bar.
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 bool ApplicationFrame::TabBarOn() const

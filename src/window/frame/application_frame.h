@@ -72,6 +72,10 @@ public:
     // On the frame's thread, for a child that restored itself outside the frame's protocol (one maximized without
     // being the active child): once no child is maximized, the group ends as the protocol's restore ends it.
     void RestoredQuietly(HWND child);
+    // On the frame's thread: gives the system's frame code the frame's own title again, which composes the caption anew
+    // from it and from the text that the client's active child has now, if a child is maximized, and lays the frame out
+    // again with its menu bar. The child's text is read, never written.
+    void ComposeCaptionAgain();
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     void TakeFrameMenuBar(WindowMenuBar* bar) override;
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
@@ -275,6 +279,9 @@ private:
     MdiActivation activation{*this};
     friend class MdiActivation;
     bool refreshGuard = false;
+    // The frame's own title, as last given to the system's frame code (its caption without a maximized child's text),
+    // which keeps it to itself. Read and written on the frame's thread only.
+    std::string ownTitle;
     bool refreshForce = false;
     bool lastMaximized = false;    // the frame's thread's
     bool statusRepaintDue = false; // under the bars lock

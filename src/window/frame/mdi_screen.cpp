@@ -21,6 +21,7 @@
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 #include "window/support/notices.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
@@ -273,14 +274,22 @@ void WriteFramesCaptionAgain(HWND window)
     if (!frame)
         return;
     const auto write = [window] {
-        if (!ApplicationFrame::Current() || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
+        ApplicationFrame* shown = ApplicationFrame::Current();
+        if (!shown || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
             return;
         const Locked held{titlesLock};
         const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
         if (active != window || !IsZoomed(window) || IsSuspendedThreadWindow(window))
             return;
-        const std::wstring title = ShownTitle(window);
-        DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+        // A window of the library's sets its titles under the titles lock, so that the title read here is its latest
+        // until the write. A child that the program made itself takes no lock of the library's as its thread renames
+        // it: its title is never written, and the system composes the caption with its text as it stands.
+        if (IsLibraryMdiWindow(window)) {
+            const std::wstring title = ShownTitle(window);
+            DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+        } else {
+            shown->ComposeCaptionAgain();
+        }
     };
     SendToFrameThread(frame, window, write);
 }

@@ -131,12 +131,13 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 // MDI lock go: the caption then names the child that went. So a child that becomes the client's active child while it
 // is maximized has the frame's part of its title run again, with the title it has, on the frame's thread: as work sent
 // there, in order after the frame's part of its maximize, and under the titles lock, so that its thread sets no newer
-// title between the read and the write. Nothing is written once the window is no longer the active child, or
-// maximized, or while a SUSPEND has its thread (see AwaitTitleWrites). The frame's own thread sends itself the work
-// too, for a child that the program made itself (ApplicationFrame::ClientMessage): the write lays the frame out again
-// with its menu bar, as the system's write of a title does, and so runs inside a walk of its own, as the other pieces
-// do: at once, the message being a plain call on that thread, unless a running call or walk is on, whose end it waits
-// for.
+// title between the read and the write. A child that the program made itself takes no lock as its thread renames it, so
+// its title is never written: the system's frame code is given the frame's own title again and composes the caption
+// with the child's text as it stands. Nothing is written once the window is no longer the active child, or maximized,
+// or while a SUSPEND has its thread (see AwaitTitleWrites). The frame's own thread sends itself the work too, for a
+// child that the program made itself (ApplicationFrame::ClientMessage): the write lays the frame out again with its
+// menu bar, as the system's write of a title does, and so runs inside a walk of its own, as the other pieces do: at
+// once, the message being a plain call on that thread, unless a running call or walk is on, whose end it waits for.
 void WriteFramesCaptionAgain(HWND window);
 
 // For a SUSPEND, once it has marked the thread and before it stops it: waits until no write of the frame's caption is

@@ -259,7 +259,8 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
 // a thread of its own, which then takes its messages until the window is to go and destroys it itself.
 class ProgramsOwnChild {
 public:
-    ProgramsOwnChild(HWND client, bool onItsThread, DWORD style = 0) : client{client}, style{style}
+    ProgramsOwnChild(HWND client, bool onItsThread, DWORD style = 0, WNDPROC procedure = DefMDIChildProcA)
+        : client{client}, style{style}, plainClass{"ProgramsOwnChild", procedure}
     {
         if (!onItsThread) {
             plain = Make();
@@ -298,7 +299,7 @@ private:
 
     const HWND client;
     const DWORD style;
-    const PlainChildClass plainClass{"ProgramsOwnChild", DefMDIChildProcA};
+    const PlainChildClass plainClass;
     std::atomic<HWND> plain = nullptr;
     std::atomic<bool> going = false;
     std::optional<TestThread> thread;
@@ -374,6 +375,66 @@ TEST(MdiCaption, WritesAMaximizedChildThatTheProgramMadeItselfOnlyOnceTheFramesR
     ASSERT_TRUE(made);
     EXPECT_EQ(insideTheCall, "Frame - [First]") << "the caption was written again inside the frame's running call";
     EXPECT_TRUE(SettlesAs(windows.client, own->Hwnd(), true, "Frame - [Plain]"));
+}
+
+namespace renamed_meanwhile {
+
+decltype(&InternalGetWindowText) systemRead = nullptr;
+// The child whose thread renames it at the first read of its text that the frame's thread makes, as the child's own
+// procedure is asked for it or as its text is read without asking; null once it has.
+std::atomic<HWND> staged = nullptr;
+constexpr UINT renameMessage = WM_APP + 38;
+
+int WINAPI ReadThenRename(HWND window, LPWSTR text, int room)
+{
+    const int length = systemRead(window, text, room);
+    if (const HWND child = staged.load(); child && window == child && staged.exchange(nullptr) == child)
+        SendMessageA(child, renameMessage, 0, 0);
+    return length;
+}
+
+// On the child's thread: the program's code there renames the window, with no lock of the library's.
+LRESULT CALLBACK RenamedChild(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == renameMessage ||
+        (id == WM_GETTEXT && InSendMessage() && staged.load() == window && staged.exchange(nullptr) == window))
+        SetWindowTextA(window, "Newer");
+    if (id == renameMessage)
+        return 0;
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+} // namespace renamed_meanwhile
+
+// The program's own child, maximized and the client's active one, on a thread of its own, whose thread renames it
+// while the frame's thread writes the caption again: at the first read of the child's text that the write makes. The
+// system's procedure of such a child takes no lock of the library's, so nothing keeps its thread from renaming it
+// there. The write leaves the child's title alone, and the caption names the newer one.
+TEST(MdiCaption, LeavesTheNewerTitleOfAChildThatTheProgramMadeItselfRenamedByItsThreadAsTheCaptionIsWritten)
+{
+    using namespace renamed_meanwhile;
+    TwoWindowsInAFrame windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
+    ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
+    ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+    ProgramsOwnChild own{windows.client, true, WS_MAXIMIZE, RenamedChild};
+    ASSERT_TRUE(own.Made());
+    const HWND plain = own.Hwnd();
+    ASSERT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Plain]"));
+
+    systemRead = reinterpret_cast<decltype(&InternalGetWindowText)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "InternalGetWindowText")));
+    const LibraryImportDiversion reads{"user32.dll", "InternalGetWindowText", reinterpret_cast<void*>(&ReadThenRename)};
+    ASSERT_TRUE(systemRead && reads.Diverted());
+    staged = plain;
+    WriteFramesCaptionAgain(plain);
+    const bool renamed = staged.exchange(nullptr) == nullptr;
+    ASSERT_TRUE(renamed) << "the write read nothing of the child's text";
+    EXPECT_EQ(CaptionOf(plain), "Newer") << "the write set the title that it had read over the newer one";
+    EXPECT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Newer]"));
+    RECT shown;
+    GetWindowRect(windows.frame->hwnd, &shown);
+    Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_renamed_meanwhile");
 }
 
 // A maximized MDI window on a thread of its own, the client's active child, and the window of another thread, not an
