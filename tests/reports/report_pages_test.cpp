@@ -1517,8 +1517,13 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
         RowsThatMakeAStatement::made = false;
         RowsThatMakeAStatement::statement = [&] { row.made(theirs.get()); };
         bool recorderWentOn = false;
+        // The recorder's thread lets its own blocks go after its procedure has said it ended: the count waits for
+        // the thread's end itself.
+        HANDLE recorderThread = nullptr;
         {
             const Started recorder{[&] {
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &recorderThread,
+                                SYNCHRONIZE, FALSE, 0);
                 ReportWithRows own{&RowsThatMakeAStatement::Rows};
                 Mor$PRINTreport(own.get(), detailFeq);
                 recorderWentOn = true;
@@ -1534,6 +1539,12 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
                      WAIT_OBJECT_0)
                 break;
         }
+        const Owned<HANDLE> recorderEnd{recorderThread};
+        EXPECT_TRUE(Eventually([&] {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+            return WaitForSingleObject(recorderEnd.get(), 0) == WAIT_OBJECT_0;
+        })) << "the recording thread did not end";
         SetEvent(done.get());
         watchdog.join();
         EXPECT_TRUE(RowsThatMakeAStatement::made);
@@ -1560,10 +1571,8 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
         SCOPED_TRACE(row.statement);
         const int blocks = HeapBlocks();
         made(row);
-        // A report kept holds a dozen blocks or more; the count may stand two above, for the recording thread, which
-        // has said it ended, may not yet have let its last blocks go.
         if (row.freed) {
-            EXPECT_LE(HeapBlocks(), blocks + 2) << "the report's object was not freed";
+            EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
         }
     }
 }
