@@ -66,10 +66,9 @@ void StopLibrary(HINSTANCE instance, int unloadFlag)
 // and whatever THREAD data they still have here would keep the record alive.
 void LeaveThread()
 {
-    THREAD* thread = FindOwnThreadRecord();
+    THREAD* const thread = UseOwnThreadRecord();
     if (!thread)
         return;
-    ThreadUse(thread);
     EndThread(*thread);
     for (ModuleDescriptor* module : RegisteredModules()) {
         TerminateForThread(*module, *thread);

@@ -175,6 +175,16 @@ THREAD* FindOwnThreadRecord()
     return ThreadSlot::Get();
 }
 
+THREAD* UseOwnThreadRecord()
+{
+    const auto locked = LockedThreadList();
+    THREAD* const own = FindOwnThreadRecord();
+    if (own && own == THREAD::Find(GetCurrentThreadId()) && TryUse(*own))
+        return own;
+    ThreadSlot::Set(nullptr);
+    return nullptr;
+}
+
 THREAD* ThreadAlloc()
 {
     THREAD* thread = TheSharedBlock() ? TakeRecord(*TheSharedBlock()) : nullptr;

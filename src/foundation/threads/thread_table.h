@@ -61,6 +61,11 @@ void CloseThreadObjects(THREAD& thread);
 // The calling thread's record, even before the thread-local slot points to it.
 THREAD* FindOwnThreadRecord();
 
+// The calling thread's record held by a use that the caller must release, taken under the table; null once its last
+// use has gone. That may have gone on another thread, which cannot clear this thread's slot: a slot that the table no
+// longer lists under this thread's id is cleared, and the record it named is not touched.
+THREAD* UseOwnThreadRecord();
+
 // The record of that index (0 for the main one) if it is in use, held by a use that the caller must release.
 THREAD* UseThread(int index);
 
