@@ -76,6 +76,8 @@ public:
     // from it and from the text that the client's active child has now, if a child is maximized, and lays the frame out
     // again with its menu bar. The child's text is read, never written.
     void ComposeCaptionAgain();
+    // On the frame's thread: the frame's own title, as last given to the system's frame code.
+    const std::string& OwnTitle() const { return ownTitle; }
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     void TakeFrameMenuBar(WindowMenuBar* bar) override;
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }

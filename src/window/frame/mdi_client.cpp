@@ -285,12 +285,17 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         msg.Answer(CallClient(msg));
         // The system gives the client the focus as a child becomes its active one, after it has maximized the child
         // and written the caption from the child active then. The library's windows write it again as they take the
-        // activation (mdiscreen::Activate); a child that the program made itself, maximized before it became the
-        // active one, is written again here.
+        // activation (mdiscreen::Activate), and report it, which has the tab bar select their tab; a child that the
+        // program made itself, maximized before it became the active one, is written again here (once, however often
+        // the client takes the focus after), and the tab bar, where it has no tab, shows none selected.
         BOOL maximized = FALSE;
-        if (const auto active =
-                reinterpret_cast<HWND>(CallClient({hwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)}));
-            active && maximized && IsOwnProcessWindow(active) && IsPlainChild(active))
+        const auto active =
+            reinterpret_cast<HWND>(CallClient({hwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)}));
+        if (!active || !IsOwnProcessWindow(active) || !IsPlainChild(active))
+            break;
+        if (tabBar)
+            tabBar->SelectActive(active);
+        if (maximized)
             WriteFramesCaptionAgain(active);
         break;
     }

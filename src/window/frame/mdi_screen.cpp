@@ -75,15 +75,21 @@ bool IsLatestTitle(HWND window, ULONG_PTR number)
     return reinterpret_cast<ULONG_PTR>(GetPropA(window, latestTitle)) == number;
 }
 
-// Read without sending to the window's thread, which may be waiting for the frame's.
-bool HasTitle(HWND window, const std::optional<std::string>& title)
+// A title as the system's wide calls read it.
+std::wstring Widened(const std::string& given)
 {
-    const std::string& given = title ? *title : std::string{};
     std::wstring wide(given.size(), L'\0');
     wide.resize(
         static_cast<std::size_t>(std::max(MultiByteToWideChar(CP_ACP, 0, given.data(), static_cast<int>(given.size()),
                                                               wide.data(), static_cast<int>(wide.size())),
                                           0)));
+    return wide;
+}
+
+// Read without sending to the window's thread, which may be waiting for the frame's.
+bool HasTitle(HWND window, const std::optional<std::string>& title)
+{
+    const std::wstring wide = Widened(title ? *title : std::string{});
     // Room for one character more than the title has, so that a longer text is not cut down to look like it.
     std::wstring shown(wide.size() + 2, L'\0');
     shown.resize(static_cast<std::size_t>(
@@ -103,6 +109,13 @@ std::wstring ShownTitle(HWND window)
         }
         shown.resize(shown.size() * 2);
     }
+}
+
+// On the frame's thread: whether the frame's caption reads as the system's frame code composes it for the maximized
+// child, from the frame's own title and the child's text as it stands, so that writing it again would change nothing.
+bool CaptionNamesChild(const ApplicationFrame& frame, HWND child)
+{
+    return ShownTitle(frame.hwnd) == Widened(frame.OwnTitle()) + L" - [" + ShownTitle(child) + L"]";
 }
 
 // Under the titles lock, on the frame's thread: whether the system's write of the frame's caption, which reads the
@@ -287,7 +300,7 @@ void WriteFramesCaptionAgain(HWND window)
         if (IsLibraryMdiWindow(window)) {
             const std::wstring title = ShownTitle(window);
             DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
-        } else {
+        } else if (!CaptionNamesChild(*shown, window)) {
             shown->ComposeCaptionAgain();
         }
     };

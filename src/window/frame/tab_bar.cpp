@@ -8,6 +8,7 @@
 #include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/screen.h>
 #include <morvane/window_class.h>
@@ -355,8 +356,15 @@ void TabBar::MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const
 void TabBar::SelectActive(HWND child)
 {
     const auto found = std::ranges::find(tabs, child, &TabEntry::hwnd);
-    if (found == tabs.end())
+    if (found == tabs.end()) {
+        // A child of the client that is no window of the library's (one that the program made itself) has no tab:
+        // while it is the active one, no tab is, rather than that of the window active before it.
+        if (child && active >= 0 && GetParent(child) == frame.clientHwnd && !IsLibraryMdiWindow(child)) {
+            active = -1;
+            Invalidate();
+        }
         return;
+    }
     active = static_cast<int>(found - tabs.begin());
     EnsureActiveVisible();
     Invalidate();

@@ -48,6 +48,8 @@ public:
     // again while a rebuild waits for the window list, it leaves the tabs to that rebuild, which then selects the
     // active child as it is after the wait.
     void Update();
+    // Selects the child's tab; a child of the client that has none (one that the program made itself) leaves no tab
+    // selected.
     void SelectActive(HWND child);
     void Position();
     void Invalidate() const;

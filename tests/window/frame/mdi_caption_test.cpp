@@ -437,6 +437,101 @@ TEST(MdiCaption, LeavesTheNewerTitleOfAChildThatTheProgramMadeItselfRenamedByIts
     Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_renamed_meanwhile");
 }
 
+namespace written_again {
+
+// The caption's writes through the system's frame code, and the frame's thread's WM_SETFOCUS of the client, counted
+// from the diversion's and the hook's placing on.
+std::atomic<HWND> frame = nullptr;
+std::atomic<int> captionWrites = 0;
+std::atomic<int> clientFocuses = 0;
+
+LRESULT WINAPI CountingFrameDefault(HWND window, HWND client, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto system = reinterpret_cast<decltype(&DefFrameProcA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefFrameProcA")));
+    if (id == WM_SETTEXT && window == frame.load())
+        ++captionWrites;
+    return system(window, client, id, wParam, lParam);
+}
+
+LRESULT CALLBACK CountingFocuses(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_SETFOCUS && message->hwnd == MdiClientOf(frame.load()))
+        ++clientFocuses;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The tab of the child selected in the frame's tab bar; null for none.
+HWND SelectedTab(const TabBar& bar)
+{
+    const int at = bar.ActiveTab();
+    return at >= 0 && at < static_cast<int>(bar.Tabs().size()) ? bar.Tabs()[static_cast<std::size_t>(at)].hwnd
+                                                               : nullptr;
+}
+
+} // namespace written_again
+
+// First, a window of the library's, is the active child with its tab selected, and an MDI child that the program made
+// itself, which has no tab, becomes the maximized active one: the tab bar then shows no tab selected, rather than
+// First's. The caption names the child once it is the active one, and is not written again each time the client takes
+// the focus back while it reads so. Restored, and First active again, First's tab is selected again.
+TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCaptionWrittenOnlyAsItChanges)
+{
+    using namespace written_again;
+    for (const bool onItsThread : {false, true}) {
+        SCOPED_TRACE(onItsThread ? "the child on a thread of its own" : "the child on the frame's thread");
+        TwoWindowsInAFrame windows;
+        ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
+        ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
+        ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+        const TabBar* bar = TabBarOf(windows.frame->hwnd);
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == windows.first.Hwnd(); }));
+
+        const ProgramsOwnChild own{windows.client, onItsThread, WS_MAXIMIZE};
+        ASSERT_TRUE(own.Made());
+        const HWND plain = own.Hwnd();
+        ASSERT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Plain]"));
+        EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == nullptr; }))
+            << "the tab of " << (SelectedTab(*bar) == windows.first.Hwnd() ? "First" : "another window")
+            << " is selected";
+        if (!onItsThread) {
+            // Once the frame has painted what changed.
+            PumpUntil([] { return (GetQueueStatus(QS_PAINT) & QS_PAINT) == 0; });
+            RECT shown;
+            GetWindowRect(windows.frame->hwnd, &shown);
+            Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_no_tab_selected");
+        }
+
+        frame = windows.frame->hwnd;
+        captionWrites = 0;
+        clientFocuses = 0;
+        {
+            const LibraryImportDiversion writes{"user32.dll", "DefFrameProcA",
+                                                reinterpret_cast<void*>(&CountingFrameDefault)};
+            ASSERT_TRUE(writes.Diverted());
+            const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountingFocuses, nullptr, GetCurrentThreadId());
+            ASSERT_TRUE(hook);
+            for (int round = 0; round < 3; ++round) {
+                SetFocus(windows.frame->hwnd);
+                SetFocus(windows.client);
+            }
+            DispatchPosted();
+            UnhookWindowsHookEx(hook);
+        }
+        EXPECT_GT(clientFocuses.load(), 0) << "the client never took the focus";
+        EXPECT_EQ(captionWrites.load(), 0) << "the caption was written again, reading the same";
+        EXPECT_EQ(CaptionOf(windows.frame->hwnd), "Frame - [Plain]");
+
+        SendMessageA(windows.client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(plain), 0);
+        ASSERT_TRUE(SettlesAs(windows.client, plain, false, "Frame"));
+        ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
+        ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+        EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == windows.first.Hwnd(); }));
+    }
+}
+
 // A maximized MDI window on a thread of its own, the client's active child, and the window of another thread, not an
 // MDI window, which takes the activation as it opens while the child stays the client's active child. As that window
 // takes it, the system tells the frame's thread that its input, which it shares with its MDI windows' threads, has
