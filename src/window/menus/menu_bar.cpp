@@ -45,14 +45,6 @@ bool IsMdiChildOf(HWND client, HWND child)
            IsOwnProcessWindow(child);
 }
 
-// A window of the library's that a close left hidden, with no object behind it, for its thread to destroy: out of
-// sight and never shown again, it keeps no icon or buttons in the bar meanwhile, maximized or not. Its system menu is
-// still that of one of the client's children, which tells its icon from one that the program put in front of the bar.
-bool IsLeftByAClose(HWND child)
-{
-    return !OwnClassObject(child) && IsLibraryMdiWindow(child);
-}
-
 // Gathered from the client's own list of children, which sends nothing and waits for nothing, and read from their
 // handles under the same try of the turn, so that no child listed is destroyed before it is read; none while another
 // thread destroys a window, when the list may not be made.
@@ -70,7 +62,11 @@ std::optional<ChildSystemMenus> SystemMenusOfChildren(HWND client)
     for (const HWND child : *children) {
         if (!IsMdiChildOf(client, child))
             continue;
-        const bool zoomed = IsZoomed(child) && !IsLeftByAClose(child);
+        // A window of the library's, of this copy's or another's, that a close left hidden for its thread to destroy
+        // is out of sight and never shown again: it keeps no icon or buttons in the bar meanwhile, maximized or not.
+        // Its system menu is still that of one of the client's children, which tells its icon from one that the
+        // program put in front of the bar.
+        const bool zoomed = IsZoomed(child) && !IsMdiWindowLeftByAClose(child);
         menus.zoomed = menus.zoomed || zoomed;
         const HMENU system = GetSystemMenu(child, FALSE);
         if (!system)
@@ -314,20 +310,22 @@ bool menubar::BeginPass()
 
 void menubar::EndPass()
 {
-    // A pass that could not list the client's children is made again, as a pass over the bar as it stands rather than a
-    // forced rebuild: the bar is left due for one, which the frame's refresh then finds, once no thread destroys a
-    // window. Marked before the bar is let go, so that a frame woken by that finds it so.
+    // A pass that could not list the client's children, or that left what it would have taken out since it ran inside
+    // the system's walk of the bar, is made again, as a pass over this bar as it stands rather than a forced rebuild of
+    // whatever bar the frame shows by then: the bar is left due for one, which the frame's refresh then finds, once no
+    // thread destroys a window for the first, and once the walk is over, in the frame's loop, for the second. Marked
+    // before the bar is let go, so that a frame woken by that finds it so.
     // The frame forgets its window before it goes, so a pass made while it closes has no window to ask.
     const HWND frame = systemSettings.frameWindow;
-    if (std::exchange(tidyRefused_, false)) {
+    const bool refused = std::exchange(tidyRefused_, false);
+    const bool left = std::exchange(tidyLeft_, false);
+    if (refused || left)
         SetDirty(true);
-        if (frame)
-            PostWhenNoneDestroys(frame, QUERY_REFRESHMENU, FALSE, 0);
-    }
+    if (refused && frame)
+        PostWhenNoneDestroys(frame, QUERY_REFRESHMENU, FALSE, 0);
     Unfreeze(nullptr, false); // without a window, wakes the frame itself: it only posts
-    // The frame's loop runs the pass that takes out what this one left.
-    if (std::exchange(tidyLeft_, false) && frame)
-        PostMessageA(frame, QUERY_REFRESHMENU, TRUE, 0);
+    if (left && frame)
+        PostMessageA(frame, QUERY_REFRESHMENU, FALSE, 0);
 }
 
 void menubar::TidyMdiItems()

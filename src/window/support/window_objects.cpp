@@ -192,11 +192,26 @@ HBRUSH CtlColorRelay(const WINMSG& message, BrushDescriptor* colour, BrushDescri
     return *chosen;
 }
 
-bool IsLibraryMdiWindow(HWND window)
+namespace {
+
+// An MDI window of a screen class of any copy of the library in this process.
+bool IsAnyCopysMdiWindow(HWND window)
 {
     char start[std::size(screenClassPrefix)] = {};
     GetClassNameA(window, start, sizeof start);
     return std::string_view{start} == screenClassPrefix && IsOwnProcessWindow(window) &&
-           reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance() &&
            (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+}
+
+} // namespace
+
+bool IsLibraryMdiWindow(HWND window)
+{
+    return IsAnyCopysMdiWindow(window) &&
+           reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance();
+}
+
+bool IsMdiWindowLeftByAClose(HWND window)
+{
+    return IsAnyCopysMdiWindow(window) && !ObjectAt(window, ownObjectOffset);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/support/owned.h"
 #include "window/frame/application_frame.h"
+#include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
 
 #include "window/services/dialog_driver.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <morvane/events.h>
+#include <morvane/window_class.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 
@@ -218,6 +220,45 @@ TEST(MdiBarDecorations, APassKeepsTheIconAndButtonsOfAMaximizedChildThatTheProgr
     EXPECT_TRUE(PumpUntil([&] { return FrameBarFault(shown.frame->hwnd, shown.client, shown.own, "Frame").empty(); }));
 }
 
+// A window of another copy of the library in the process, as a close leaves it for its thread to destroy: of a
+// screen class that the other copy registered (the name that every copy's screens have, under the other copy's
+// module), with no object left in its extra bytes, maximized and hidden. Out of sight, it counts as maximized no more
+// than this copy's own window left so: a pass takes the icon and buttons that the system put in the bar for it out.
+TEST(MdiBarDecorations, APassCountsNoMaximizedWindowOfAnotherCopyOfTheLibraryThatACloseLeft)
+{
+    FrameWithMenus shown;
+    // The library's file mapped once more, without starting it: a module of the library's that is not this copy.
+    const HMODULE otherCopy = LoadLibraryExA("MorRUN.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_TRUE(otherCopy);
+    const struct Unloaded {
+        HMODULE module;
+        ~Unloaded() { FreeLibrary(module); }
+    } unloaded{otherCopy};
+    ASSERT_NE(otherCopy, classbase::Instance());
+    WNDCLASSA otherCopys{};
+    otherCopys.lpfnWndProc = DefMDIChildProcA;
+    otherCopys.cbWndExtra = 2 * sizeof(void*);
+    otherCopys.hInstance = otherCopy;
+    otherCopys.hIcon = shown.icon.get();
+    otherCopys.lpszClassName = "MorWinOfAnotherCopy";
+    ASSERT_TRUE(RegisterClassA(&otherCopys));
+    const HWND left = CreateMDIWindowA(otherCopys.lpszClassName, "Left", WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
+                                       0, 0, 150, 80, shown.client, otherCopy, 0);
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(left) && shown.Maximized(); }));
+    SetWindowPos(left, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(IsZoomed(left) && !IsWindowVisible(left));
+    ASSERT_TRUE(shown.Maximized()) << "hidden, the window's icon and buttons left the bar";
+    shown.PassOverTheBar();
+    EXPECT_TRUE(PumpUntil([&] {
+        ApplicationFrame::Current()->IdleRefresh();
+        return FrameBarEntries(shown.frame->hwnd, shown.own) == std::vector<std::string>{"File", "Help"};
+    })) << "the bar keeps the icon and buttons of the window left hidden";
+    EXPECT_TRUE(IsZoomed(left));
+    SendMessageA(shown.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(left), 0);
+    UnregisterClassA(otherCopys.lpszClassName, otherCopy);
+}
+
 // The other program of the test below: this test program again, told by its environment the client to put a window
 // of its own in and the file to report that window in. The window has an MDI child's style and is maximized, but no
 // MDI code of this program's puts anything in the frame's bar for it. It ends as its window is closed.
@@ -378,6 +419,48 @@ TEST(MdiBarDecorations, APassWhileAnotherThreadDestroysAWindowLeavesTheBarForThe
     EXPECT_EQ(RefreshPosted(windows.frame->hwnd), false) << "the pass is made again as a forced rebuild";
     DispatchPosted();
     ApplicationFrame::Current()->IdleRefresh();
+    EXPECT_FALSE(InBar(windows.bar, popup));
+    EXPECT_TRUE(windows.Maximized());
+    EXPECT_FALSE(IsBitmap(picture));
+}
+
+// Whether a rebuild of its bar posted to the frame and not taken yet is forced. The rebuilds stay posted, in order.
+bool ForcedRefreshPosted(HWND frame)
+{
+    std::vector<MSG> posted;
+    MSG waiting;
+    while (PeekMessageA(&waiting, frame, QUERY_REFRESHMENU, QUERY_REFRESHMENU, PM_REMOVE))
+        posted.push_back(waiting);
+    bool forced = false;
+    for (const MSG& message : posted) {
+        forced = forced || message.wParam != 0;
+        PostMessageA(frame, message.message, message.wParam, message.lParam);
+    }
+    return forced;
+}
+
+// Inside the system's walk of the bar a pass takes nothing out: the frame's loop runs the pass again once the walk is
+// over, which takes out what the system left. That is the pass made again over this bar, marked due for it, not a
+// forced rebuild of whatever bar the frame shows by then.
+TEST(MdiBarDecorations, APassInsideTheSystemsWalkOfTheBarLeavesItForTheNextOne)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    ApplicationFrame* const frame = ApplicationFrame::Current();
+    DispatchPosted();
+    frame->IdleRefresh();
+    const HMENU popup = GetSystemMenu(windows.second.Hwnd(), FALSE);
+    HBITMAP picture = nullptr;
+    {
+        const SystemMenuWalk walk;
+        picture = PutIconInFront(windows.bar, popup);
+        windows.PassOverTheBar();
+        EXPECT_TRUE(InBar(windows.bar, popup)) << "the pass took an icon out inside the walk";
+    }
+    ASSERT_TRUE(RefreshPosted(windows.frame->hwnd).has_value()) << "no pass was asked for after the walk";
+    EXPECT_FALSE(ForcedRefreshPosted(windows.frame->hwnd)) << "the pass is made again as a forced rebuild";
+    DispatchPosted();
+    frame->IdleRefresh();
     EXPECT_FALSE(InBar(windows.bar, popup));
     EXPECT_TRUE(windows.Maximized());
     EXPECT_FALSE(IsBitmap(picture));
