@@ -26,6 +26,16 @@ bool IsLastOfThread(const screen* window)
     return window->state && window->state->current == window && !window->below;
 }
 
+// The topmost window from this one down that is not closing, under the window list's lock. A closing window, which
+// stays in its thread's list until its close unregisters it, has had its last focus event and is never the one that
+// waits for EVENT:GainFocus.
+screen* OpenFrom(screen* window)
+{
+    while (window && window->closing)
+        window = window->below;
+    return window;
+}
+
 } // namespace
 
 WinActivationSync& WinActivationSync::Instance()
@@ -102,7 +112,8 @@ bool WinActivationSync::StepLocked()
         active = requested = frameHeld = nullptr;
     if (requested == active)
         return false;
-    if (!requested || !CanActivate(requested->current, true)) {
+    screen* const taking = requested ? OpenFrom(requested->current) : nullptr;
+    if (!taking || !CanActivate(taking, true)) {
         requested = active;
         return false;
     }
@@ -118,7 +129,7 @@ bool WinActivationSync::StepLocked()
         pending = waiting = nullptr;
     } else {
         RecomputePendingWindow();
-        waiting = active->current;
+        waiting = taking;
         handedOver = pending != nullptr;
         Nudge(pending ? pending : waiting);
     }
@@ -359,7 +370,7 @@ void WinActivationSync::WindowGone(screen* window)
         }
     }
     if (window == waiting)
-        waiting = window->below;
+        waiting = OpenFrom(window->below);
     if (window == pending) {
         pending = window->below;
         if (!pending)
