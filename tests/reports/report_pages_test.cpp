@@ -1336,6 +1336,69 @@ TEST(ReportThreads, ACloseOrFreePutOffBehindAPrintIsMadeWhenTheProgramsCodeUnwin
     }
 }
 
+// The rows of a band's LIST that, on their first call, let another thread go and wait for it to read the list's line
+// count, which asks these rows again on this thread, in the wait: that call raises, and the raise unwinds the read,
+// caught by the wait's own protected call (or, where the system's dispatch of the sent message keeps it, there). The
+// band's code then goes on and makes a STRING of its own in the band.
+struct RowsThatUnwindAHandedRead {
+    static inline HANDLE printing = nullptr;
+    static inline HANDLE readDone = nullptr;
+    static inline reportscreen* report = nullptr;
+    static inline bool waiting = false;
+    static inline bool raised = false;
+    static inline int made = 0;
+
+    static constexpr int createdFeq = 30;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        if (waiting) {
+            raised = true;
+            RaiseLong(0x0E52);
+        }
+        if (AnswersListQuestion(row))
+            return;
+        if (!std::exchange(made, -1)) {
+            waiting = true;
+            SetEvent(printing);
+            RaisedLong([] { AwaitAnswering(readDone); });
+            waiting = false;
+            Mor$SETTARGET(report, 0);
+            made = Mor$CREATE(createdFeq, static_cast<int>(ObjectType::String), detailFeq, 0);
+            Mor$SETTARGET(nullptr, 0);
+        }
+        Mor$PushCString("row");
+    }
+};
+
+// What marks an access handed to a report inside its PRINT goes also when the program's code unwinds the access: a mark
+// left behind would refuse the band's own CREATE, which the band's code may make.
+TEST(ReportThreads, AnAccessHandedInsideAPrintAndUnwoundThereLeavesTheBandsOwnStatementsMade)
+{
+    const Owned<HANDLE> printing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> readDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    RowsThatUnwindAHandedRead::printing = printing.get();
+    RowsThatUnwindAHandedRead::readDone = readDone.get();
+    ReportWithRows report{&RowsThatUnwindAHandedRead::Rows};
+    RowsThatUnwindAHandedRead::report = report.get();
+    {
+        const Started other{[&] {
+            if (WaitForSingleObject(printing.get(), hangBound) == WAIT_OBJECT_0)
+                Get({ReportWithRows::listFeq, report.get()}, Prop::LineCount);
+            SetEvent(readDone.get());
+        }};
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    ASSERT_TRUE(RowsThatUnwindAHandedRead::raised) << "the handed read never asked the rows";
+    EXPECT_EQ(RowsThatUnwindAHandedRead::made, RowsThatUnwindAHandedRead::createdFeq)
+        << "the band's own CREATE was refused";
+    constexpr int noControlFeq = RowsThatUnwindAHandedRead::createdFeq + 1;
+    EXPECT_NE(Get({RowsThatUnwindAHandedRead::createdFeq, report.get()}, Prop::Type),
+              Get({noControlFeq, report.get()}, Prop::Type))
+        << "no STRING was made in the band";
+    Mor$CLOSEwindow(report.get());
+}
+
 // A free of another thread's report that closes on its thread meanwhile, staged where the library calls the system
 // for the report's hidden window: the thread that comes there says so and waits until the other has made its
 // statement, answering what is sent to it.

@@ -119,12 +119,12 @@ void RunOwnReportStatement(reportscreen* report, const std::function<void()>& st
     statement();
 }
 
-HandedReportAccess::HandedReportAccess(const reportscreen* report) : depth{entries.size()}
+HandedReportAccess::HandedReportAccess(const reportscreen* report) : unmarked{Unmark{entries.size()}}
 {
     entries.push_back({report, Kind::Handed});
 }
 
-HandedReportAccess::~HandedReportAccess()
+void HandedReportAccess::Unmark::operator()() const
 {
     entries.resize(depth);
 }

@@ -2,6 +2,9 @@
 // it runs one of them.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
+
+#include <cstddef>
 #include <functional>
 
 class RankedLock;
@@ -30,16 +33,22 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what,
 // outermost such statement of the report is over (PutOffUntilStatementEnds).
 void RunOwnReportStatement(reportscreen* report, const std::function<void()>& statement);
 
-// Around an access to the report handed to its thread (its hidden window's QUERY_PROPERTY). A local variable.
+// Around an access to the report handed to its thread (its hidden window's QUERY_PROPERTY). A local variable, whose
+// mark goes also when the access is unwound (the program's code that it runs may raise), so that no mark left behind
+// refuses the report's own statements in a band that goes on printing.
 class HandedReportAccess {
 public:
     explicit HandedReportAccess(const reportscreen* report);
-    ~HandedReportAccess();
     HandedReportAccess(const HandedReportAccess&) = delete;
     HandedReportAccess& operator=(const HandedReportAccess&) = delete;
 
 private:
-    std::size_t depth;
+    struct Unmark {
+        void operator()() const;
+        std::size_t depth;
+    };
+
+    Finally<Unmark> unmarked;
 };
 
 // On the report's thread: true, and said in the diagnostic log, for a statement named `what` handed to the report
