@@ -1,5 +1,6 @@
 // Reports through the DLL: bands printed into preview pages, totals, BREAKs and the rules for page breaks.
 #include "report_files.h"
+#include "support/caught_diagnostics.h"
 #include "support/description/description.h"
 #include "support/faults.h"
 #include "support/heap_blocks.h"
@@ -1194,8 +1195,8 @@ TEST(ReportThreads, AnotherThreadPrintsEndsThePageAndClosesAReportOnTheReportsOw
 
 // What another thread hands to a report while the report's thread prints it, in a wait there that answers sent
 // messages: here the rows of the band's LIST, on their first call, let the other thread go and wait for it to end its
-// statement. A DESTROY, CREATE or PRINT is not made, as it would change the section's controls or the bands as they
-// print; a CLOSE is carried out once the PRINT is over.
+// statement. A DESTROY, CREATE, CLONE or PRINT is not made, as it would change the section's controls or the bands as
+// they print, and the diagnostic log names the statement refused; a CLOSE is carried out once the PRINT is over.
 // Waits for the event, answering what other threads send meanwhile, as the library's waits do; bounded against a hang.
 void AwaitAnswering(HANDLE event)
 {
@@ -1236,6 +1237,7 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         std::function<void(reportscreen*)> handed;
         bool closedAfterPrint;
         std::size_t printedValues; // on the page, for a report left open
+        const char* refusal;       // what the diagnostic log says of it, for one refused
     };
     const std::vector<Case> cases{
         {"DESTROY",
@@ -1244,19 +1246,29 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
              Mor$DESTROY(stringFeq, stringFeq);
              Mor$SETTARGET(nullptr, 0);
          },
-         false, 1},
+         false, 1, "a DESTROY handed to a report while its thread prints it is not made"},
         {"CREATE",
          [](reportscreen* report) {
              Mor$SETTARGET(report, 0);
              EXPECT_EQ(Mor$CREATE(createdFeq, static_cast<int>(ObjectType::String), detailFeq, 0), 0);
              Mor$SETTARGET(nullptr, 0);
          },
-         false, 1},
-        {"PRINT", [](reportscreen* report) { Mor$PRINTreport(report, detailFeq); }, false, 1},
-        {"CLOSE", [](reportscreen* report) { Mor$CLOSEwindow(report); }, true, 0},
+         false, 1, "a CREATE handed to a report while its thread prints it is not made"},
+        {"CLONE",
+         [](reportscreen* report) {
+             Mor$SETTARGET(report, 0);
+             EXPECT_EQ(Mor$CLONE(createdFeq, stringFeq, detailFeq, 0, nullptr), 0);
+             Mor$SETTARGET(nullptr, 0);
+         },
+         false, 1, "a CLONE handed to a report while its thread prints it is not made"},
+        {"PRINT", [](reportscreen* report) { Mor$PRINTreport(report, detailFeq); }, false, 1,
+         "a PRINT handed to a report while its thread prints it is not made"},
+        {"CLOSE", [](reportscreen* report) { Mor$CLOSEwindow(report); }, true, 0, nullptr},
     };
+    const std::vector<std::string> refusals{"DESTROY", "CREATE", "CLONE", "PRINT", "ENDPAGE"};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.statement);
+        CaughtDiagnostics log{"handed_inside_print.log"};
         const Owned<HANDLE> printing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> statementDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         RowsThatWaitForAStatement::printing = printing.get();
@@ -1282,6 +1294,14 @@ TEST(ReportThreads, AStatementHandedToAReportInsideItsOwnPrintChangesNothingThat
         }
         ASSERT_TRUE(RowsThatWaitForAStatement::waited);
         ASSERT_EQ(WaitForSingleObject(statementDone.get(), 0), WAIT_OBJECT_0) << "the statement was never made";
+        // Each refusal names its own statement, and no other.
+        const std::string logged = log.Text();
+        for (const std::string& other : refusals) {
+            const std::string refused = "a " + other + " handed to a report while its thread prints it is not made";
+            EXPECT_EQ(logged.find(refused) != std::string::npos, row.refusal && refused == row.refusal)
+                << refused << "; the log reads:\n"
+                << logged;
+        }
         if (row.closedAfterPrint) {
             EXPECT_FALSE(IsWindow(hidden)) << "the CLOSE was not carried out after the PRINT";
             continue;

@@ -97,8 +97,8 @@ int CreateIn(reportscreen* window, int equate, int type, int parent, int positio
 {
     if (!window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
         return 0;
-    // Not inside the report's own PRINT, whose sections are printing their controls.
-    if (RefusedInsideOwnStatement(window, "CREATE"))
+    // Not inside the report's own PRINT, whose sections are printing their controls. A copy is refused as a CLONE.
+    if (RefusedInsideOwnStatement(window, source ? "CLONE" : "CREATE"))
         return 0;
     if (const screen* shown = AsScreen(window);
         shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
