@@ -90,6 +90,11 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
             PostToWindowsThread(handle, [statement](reportscreen* found, int) { statement(found); });
             return true;
         }
+        // The caller waits for what the report's thread records meanwhile (a PRINT's band, and the FORM and footers
+        // that an ENDPAGE, a CLOSE or a free output), so its checked build is held to the band recording's rank as if
+        // it took the lock itself: a caller holding the MDI lock, say, would wait for the band's code, which may open
+        // a window and so wait for that lock.
+        NoteLockTaking(&BandRecordingLock(), LockRank::BandRecording, BandRecordingLock().Name());
         bool made = false;
         HandToWindowsThread(handle, TargetUse::AwaitedChange, [&statement, &made](reportscreen* found, int) {
             made = true;

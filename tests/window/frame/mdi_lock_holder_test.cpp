@@ -23,6 +23,7 @@
 
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/language_threads.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
@@ -36,6 +37,7 @@
 #include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/graphic_object.h>
+#include <morvane/open_close.h>
 #include <morvane/program_services.h>
 #include <morvane/threads.h>
 #include <morvane/value_stack.h>
@@ -529,6 +531,39 @@ TEST(MdiLockDeathTest, NumberingOrDestroyingAFieldUnderItStopsTheCheckedBuild)
             Mor$DESTROY(30, 0);
         },
         "Lock order broken: taking .field numbers. \\(rank 50\\) while holding .the MDI lock");
+}
+
+// A PRINT of another thread's report is recorded on the report's thread, which waits for no MDI lock, while the
+// caller waits for it; the band's code there may open a window, which waits for the caller's lock.
+void PrintAnotherThreadsReportUnderTheLock()
+{
+    constexpr int detailFeq = 10;
+    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    reportscreen* report = nullptr;
+    const Started owner{[&] {
+        const Opened own{
+            decl::Report(decl::At(0, 0, 300, 200), decl::Detail(decl::Feq(detailFeq), decl::At(0, 0, 300, 100))),
+            Mor$propen};
+        report = own.get();
+        SetEvent(opened.get());
+        WaitAnsweringSentMessages(printed.get(), {.waitingFor = "the other thread's PRINT"});
+    }};
+    if (WaitForSingleObject(opened.get(), hangBound) != WAIT_OBJECT_0)
+        return;
+    {
+        const MdiLock lock;
+        Mor$PRINTreport(report, detailFeq);
+    }
+    SetEvent(printed.get());
+}
+
+// The band recording comes before the MDI lock, whichever thread records the band: the holder of the lock may PRINT
+// another thread's report no more than its own.
+TEST(MdiLockDeathTest, PrintingAnotherThreadsReportUnderItStopsTheCheckedBuild)
+{
+    EXPECT_DEATH(PrintAnotherThreadsReportUnderTheLock(),
+                 "Lock order broken: taking .the band recording. \\(rank 20\\) while holding .the MDI lock");
 }
 
 // The locks held over plain data alone, which the checked build holds to that: a holder that waits for another thread
