@@ -10,6 +10,7 @@
 #include "support/import_diversion.h"
 #include "support/language_threads.h"
 #include "support/queues.h"
+#include "support/settled_threads.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -1657,6 +1658,69 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
         if (row.freed) {
             EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
         }
+    }
+}
+
+// A report's thread that prints a band and then takes no message again, until it is killed.
+struct PrintsThenIsKilled {
+    PreviewReport* report = nullptr;
+    HANDLE printed;
+    HANDLE never;
+};
+
+DWORD WINAPI PrintUntilKilled(void* parameter)
+{
+    auto& owner = *static_cast<PrintsThenIsKilled*>(parameter);
+    AttachThreadToMorvane(1);
+    static int value = 7;
+    owner.report =
+        new PreviewReport{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)))}};
+    Set(owner.report->get(), Prop::TempNameFunc,
+        std::to_string(reinterpret_cast<std::uintptr_t>(&PageNameNotingTheThread)));
+    Mor$PRINTreport(owner.report->get(), detailFeq);
+    SetEvent(owner.printed);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    WaitForSingleObject(owner.never, hangBound);
+    return 0;
+}
+
+// A CLOSE or free of another thread's report posted by the program's code of a band that this thread records is made
+// once the report's thread has ended, when that thread is killed before it takes the message: the caller went on and
+// asks no more, so the report would stay open on a dead thread. The report's CLOSE outputs the page that its thread
+// printed, which the page name procedure tells (here on the thread that carries it out); the wait for it is bounded
+// against a hang.
+TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesItIsMadeOnceTheThreadHasEnded)
+{
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "free" : "CLOSE");
+        const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        PrintsThenIsKilled owner{nullptr, printed.get(), never.get()};
+        namedOn = 0;
+        const Owned<HANDLE> thread{CreateThread(nullptr, 0, PrintUntilKilled, &owner, 0, nullptr)};
+        ASSERT_TRUE(thread);
+        ASSERT_EQ(WaitForSingleObject(printed.get(), hangBound), WAIT_OBJECT_0);
+        reportscreen* const theirs = owner.report->get();
+        RowsThatMakeAStatement::made = false;
+        RowsThatMakeAStatement::statement = [theirs, free] { free ? Mor$freewindow(theirs) : Mor$CLOSEwindow(theirs); };
+        bool recorderWentOn = false;
+        {
+            const Started recorder{[&] {
+                ReportWithRows own{&RowsThatMakeAStatement::Rows};
+                Mor$PRINTreport(own.get(), detailFeq);
+                recorderWentOn = true;
+                Mor$CLOSEwindow(own.get());
+            }};
+        }
+        ASSERT_TRUE(RowsThatMakeAStatement::made);
+        ASSERT_TRUE(recorderWentOn);
+        EXPECT_EQ(namedOn.load(), 0u) << "the report's thread took the message before it was killed";
+        ASSERT_TRUE(TerminateThread(thread.get(), 1));
+        ThreadKilled();
+        EXPECT_TRUE(Eventually([] { return namedOn.load() != 0; })) << "the report was not closed";
+        // The close goes on after its page, on the thread that makes it, which this cannot watch: the report's
+        // description and preview QUEUE are left to it, and its object to the free.
+        owner.report->Forget();
     }
 }
 

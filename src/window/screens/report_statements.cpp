@@ -1,8 +1,12 @@
 // PRINT, ENDPAGE, CLOSE and free of a report, made on the thread that opened it.
 #include "window/screens/report_statements.h"
 
+#include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/screens/window_lifetime.h"
@@ -11,9 +15,13 @@
 #include <morvane/diagnostics.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
+#include <morvane/threads.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +53,167 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
     }
     return std::nullopt;
 }
+
+// The CLOSEs and frees posted to a report's thread by the holder of the band recording lock, watched for that thread's
+// end: a thread killed before it takes the message never makes it, and the caller, which went on, asks no more, so the
+// report would stay open on a dead thread (and a free would keep its object for good). Once the thread has ended, the
+// system's wait makes each statement on its own thread, as any thread may for a report whose thread has ended, if the
+// report is still open there as the post found it: one that its thread closed meanwhile, or that went, is left alone.
+//
+// One watch for each thread so posted to, made at the first post and kept until the thread ends, so that a post costs
+// no wait of the system's of its own. Whoever takes a watch off the list owns it, lets its wait go and deletes it: its
+// callback, once it is done, and the library as it is let go, for every watch still listed, waiting for a callback
+// still under way, so that none runs in the library's code once it has gone.
+struct PostedClose {
+    reportscreen* report;
+    HWND hidden; // the report's hidden window as the post was made
+    HandedReport what;
+};
+
+struct ThreadWatch {
+    DWORD threadId;
+    HANDLE thread;
+    HANDLE wait = nullptr; // stored under the window list, where the watch is made
+    std::vector<PostedClose> posted;
+};
+
+// The lock is held over the list and each watch's posts alone; taken under WindowListMutex, never the other way round.
+// Never destroyed: objects still go as the library ends, after the static objects.
+struct PostedCloses {
+    PlainDataMutex lock{"the CLOSEs posted to a report's thread"};
+    std::vector<ThreadWatch*> list;
+};
+
+PostedCloses& Posted()
+{
+    static PostedCloses& posted = *new PostedCloses;
+    return posted;
+}
+
+std::atomic<bool> postedClosesEnded = false;
+
+void LetWatchGo(ThreadWatch* watch, HANDLE waitsFor)
+{
+    UnregisterWaitEx(watch->wait, waitsFor);
+    Discard(watch->thread);
+    delete watch;
+}
+
+// The next report posted a statement that is still open as the post found it, pinned under the window list, where it
+// is not freed, so that the object stays until the statement is done with it, whoever else closes or frees it
+// meanwhile; false once none is left.
+bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<WindowPin>& pin)
+{
+    const std::scoped_lock list{WindowListMutex()};
+    for (;;) {
+        {
+            const std::scoped_lock held{Posted().lock};
+            if (watch.posted.empty())
+                return false;
+            next = watch.posted.back();
+            watch.posted.pop_back();
+        }
+        const reportscreen* report = next.report;
+        if (report && report->state && report->hwnd == next.hidden && HasEnded(*report->state->thread)) {
+            pin.emplace(next.report);
+            return true;
+        }
+    }
+}
+
+void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
+{
+    auto* const watch = static_cast<ThreadWatch*>(context);
+    {
+        const std::scoped_lock held{Posted().lock};
+        if (postedClosesEnded.load() || std::ranges::find(Posted().list, watch) == Posted().list.end())
+            return;
+    }
+    for (;;) {
+        std::optional<WindowPin> pin;
+        PostedClose next{};
+        if (NextReportLeftOpen(*watch, next, pin)) {
+            // The statement runs the program's code (the close hook, the page name procedure), which needs a thread
+            // of the language: the system's thread is made one, as a thread that the program made itself is.
+            AttachThreadToMorvane(1);
+            if (next.what == HandedReport::Free)
+                Mor$freewindow(next.report);
+            else
+                Mor$CLOSEwindow(next.report);
+            continue;
+        }
+        // A post made meanwhile, as the thread ended, is carried out too.
+        const std::scoped_lock held{Posted().lock};
+        if (!watch->posted.empty())
+            continue;
+        if (std::erase(Posted().list, watch) == 0)
+            return;
+        break;
+    }
+    // Its own wait, let go without waiting for this callback, which returns next.
+    LetWatchGo(watch, nullptr);
+}
+
+// Under WindowListMutex, for a report found open on its thread with this hidden window.
+void CloseOnceThreadEnds(reportscreen* report, HWND hidden, HandedReport what)
+{
+    const THREAD& owner = *report->state->thread;
+    {
+        const std::scoped_lock held{Posted().lock};
+        // Not one whose thread has ended, which may be carrying out its posts already (and whose number another
+        // thread may have now): this post then has a watch of its own, whose wait ends at once.
+        const auto found = std::ranges::find_if(Posted().list, [&owner](const ThreadWatch* watch) {
+            return watch->threadId == owner.id && WaitForSingleObject(watch->thread, 0) != WAIT_OBJECT_0;
+        });
+        if (found != Posted().list.end()) {
+            (*found)->posted.push_back({report, hidden, what});
+            return;
+        }
+    }
+    HANDLE thread = nullptr;
+    if (!owner.handle ||
+        !DuplicateHandle(GetCurrentProcess(), owner.handle, GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0)) {
+        WslDebug$Diagnostic("Error: the end of a thread whose report was posted a CLOSE could not be watched\r\n");
+        return;
+    }
+    auto* const watch = new ThreadWatch{owner.id, thread, nullptr, {{report, hidden, what}}};
+    {
+        const std::scoped_lock held{Posted().lock};
+        Posted().list.push_back(watch);
+    }
+    HANDLE wait = nullptr;
+    if (RegisterWaitForSingleObject(&wait, thread, &CloseOnThreadEnd, watch, INFINITE, WT_EXECUTEONLYONCE)) {
+        const std::scoped_lock held{Posted().lock};
+        watch->wait = wait;
+        return;
+    }
+    {
+        const std::scoped_lock held{Posted().lock};
+        std::erase(Posted().list, watch);
+    }
+    Discard(thread);
+    delete watch;
+    WslDebug$Diagnostic("Error: the end of a thread whose report was posted a CLOSE could not be watched\r\n");
+}
+
+// As the library is let go by FreeLibrary, while the threads watched may live on. Not as the process ends, where the
+// system has stopped every other thread and no callback runs again.
+void EndPostedCloseWatches()
+{
+    if (ProcessIsEnding())
+        return;
+    std::vector<ThreadWatch*> watches;
+    {
+        const std::scoped_lock list{WindowListMutex()};
+        const std::scoped_lock held{Posted().lock};
+        postedClosesEnded = true;
+        watches.swap(Posted().list);
+    }
+    for (ThreadWatch* watch : watches)
+        LetWatchGo(watch, INVALID_HANDLE_VALUE);
+}
+
+const LibraryInit postedClosesEnd{{.priority = InitPriority::Default, .processTerm = EndPostedCloseWatches}};
 
 } // namespace
 
@@ -81,11 +250,15 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
         if (recording) {
             // Posted, and the caller goes on: the report's thread closes it as it comes to the message, once what it
             // prints is done, as for a CLOSE inside its own statement. One that closes first drops the post with its
-            // window, and a free marked on it is carried out by that close all the same.
-            if (what == HandedReport::Free) {
+            // window, and a free marked on it is carried out by that close all the same. One that ends first, killed,
+            // has the statement made once it has ended.
+            {
                 const std::scoped_lock held{WindowListMutex()};
-                if (report->state && report->hwnd == handle)
-                    report->letGo = reportscreen::LetGo::FreeAsked;
+                if (report->state && report->hwnd == handle) {
+                    if (what == HandedReport::Free)
+                        report->letGo = reportscreen::LetGo::FreeAsked;
+                    CloseOnceThreadEnds(report, handle, what);
+                }
             }
             PostToWindowsThread(handle, [statement](reportscreen* found, int) { statement(found); });
             return true;
@@ -140,6 +313,13 @@ bool RefusedInsideOwnStatement(const reportscreen* window, const char* what)
         return false;
     WslDebug$Diagnostic("Error: a %s handed to a report while its thread prints it is not made\r\n", what);
     return true;
+}
+
+void ForgetPostedCloses(const reportscreen* report)
+{
+    const std::scoped_lock held{Posted().lock};
+    for (ThreadWatch* watch : Posted().list)
+        std::erase_if(watch->posted, [report](const PostedClose& posted) { return posted.report == report; });
 }
 
 bool PutOffUntilStatementEnds(reportscreen* window, bool free)

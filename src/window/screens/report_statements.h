@@ -24,9 +24,13 @@ enum class HandedReport { Statement, Close, Free };
 // alone, or a free marked for its close). False for a report of the calling thread, one open on no thread and one
 // whose thread has ended, which the caller works on itself. A caller that holds the band recording lock waits for no
 // report's thread: a CLOSE or free is posted to the report's thread, which makes it in its own time (true), and a PRINT
-// or ENDPAGE is the caller's to make itself (false): no other thread records a band meanwhile.
+// or ENDPAGE is the caller's to make itself (false): no other thread records a band meanwhile. A posted CLOSE or free
+// that the report's thread never takes, as it is killed first, is made once that thread has ended.
 bool HandReportToItsThread(reportscreen* report, HandedReport what,
                            const std::function<void(reportscreen*)>& statement);
+
+// As the object goes: a CLOSE or free posted to its thread, watched for that thread's end, has nothing left to close.
+void ForgetPostedCloses(const reportscreen* report);
 
 // Runs a PRINT, ENDPAGE or CLOSE of the report on its own thread, which from here until it returns makes no handed
 // access that changes what it prints (RefusedInsideOwnStatement) and puts off a handed CLOSE or free until the

@@ -6,6 +6,7 @@
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
 #include "window/screens/destroy_turn.h"
+#include "window/screens/report_statements.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_lifetime.h"
 
@@ -40,6 +41,7 @@ reportscreen::~reportscreen()
 {
     ForgetWatchedFrees(this);
     ForgetLeftCloses(this);
+    ForgetPostedCloses(this);
     if (lettingGoThread)
         Discard(lettingGoThread);
 }
