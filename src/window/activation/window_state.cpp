@@ -596,7 +596,10 @@ namespace {
 
 // The fields lent for copies on other threads, by the window they belong to and the number with which each began.
 // Each holds the thread that lent it: a lender killed while it lends never ends its lending, and its record goes once
-// its thread is seen to have ended, so that no later window at the same address waits for it.
+// its thread is seen to have ended, so that no later window at the same address waits for it. Not while the copy
+// runs, though: the copy reads the field until it ends, and the window's close by another thread, which a killed
+// lender's window is left to, waits for it. The record then goes with the copy's end, or once the copying thread is
+// seen to have ended too.
 struct LentFields {
     PlainDataMutex lock{"the fields lent for copies"}; // held over these alone
     std::uint64_t next = 1;
@@ -604,8 +607,13 @@ struct LentFields {
         const reportscreen* window;
         std::uint64_t number;
         Owned<HANDLE> lender;
+        Owned<HANDLE> copier; // once the copy has begun
 
-        bool LenderEnded() const { return lender && WaitForSingleObject(lender.get(), 0) == WAIT_OBJECT_0; }
+        static bool Ended(const Owned<HANDLE>& thread)
+        {
+            return thread && WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+        }
+        bool Forgotten() const { return Ended(lender) && (!copier || Ended(copier)); }
     };
     std::vector<Lent> running;
     // How many are running, read without the lock by the changes that find none.
@@ -621,7 +629,7 @@ struct LentFields {
     }
     void ForgetEndedLenders()
     {
-        Erase([](const Lent& each) { return each.LenderEnded(); });
+        Erase([](const Lent& each) { return each.Forgotten(); });
     }
 };
 
@@ -637,7 +645,7 @@ std::uint64_t BeginLending(const reportscreen* window)
     LentFields& lent = Lent();
     const std::scoped_lock held{lent.lock};
     lent.ForgetEndedLenders();
-    lent.running.push_back({window, lent.next, std::move(lender)});
+    lent.running.push_back({window, lent.next, std::move(lender), {}});
     lent.count.fetch_add(1);
     return lent.next++;
 }
@@ -647,6 +655,22 @@ std::uint64_t BeginLending(const reportscreen* window)
 LendingFields::LendingFields(const reportscreen& window) : number{BeginLending(&window)}
 {
     NoteChangeHeld(this, true, window.hwnd);
+}
+
+bool LendingFields::BeginCopy(std::uint64_t number)
+{
+    Owned<HANDLE> copier = DuplicateOf(GetCurrentThread());
+    LentFields& lent = Lent();
+    const std::scoped_lock held{lent.lock};
+    const auto found = std::ranges::find(lent.running, number, &LentFields::Lent::number);
+    if (found == lent.running.end())
+        return false;
+    if (LentFields::Lent::Ended(found->lender)) {
+        lent.Erase([number](const LentFields::Lent& each) { return each.number == number; });
+        return false;
+    }
+    found->copier = std::move(copier);
+    return true;
 }
 
 void LendingFields::End(std::uint64_t number)

@@ -235,7 +235,9 @@ private:
 // (NoteChangeHeld); the program's own code in that wait, and what a read of the MDI lock's holder makes first, are
 // not held (docs/threads.md says why). It ends on unwinding too; a local variable. A thread killed
 // while it lends never ends it: the lending goes with its thread, forgotten once that thread is seen to have ended, so
-// that no window opened later at the same address waits for it.
+// that no window opened later at the same address waits for it; but not while the copy runs (BeginCopy), which ends
+// it itself. Its window, open on a thread that has ended, is then closed by whoever closes or frees it, which waits for
+// that end first (WaitForLentFields).
 class LendingFields {
 public:
     explicit LendingFields(const reportscreen& window);
@@ -244,6 +246,10 @@ public:
     LendingFields& operator=(const LendingFields&) = delete;
 
     std::uint64_t Number() const { return number; }
+    // On the copying thread, before it reads the field: false when the lender has ended (killed) and the copy must not
+    // be made, since nothing then keeps the field; true when the copy may go on, which keeps the lending until End,
+    // whatever becomes of the lender meanwhile.
+    static bool BeginCopy(std::uint64_t number);
     // On any thread; once the copy has ended. Ending it again does nothing.
     static void End(std::uint64_t number);
 
@@ -251,8 +257,9 @@ private:
     const std::uint64_t number;
 };
 
-// On the window's own thread, before it changes the window's fields: waits until every copy of them that another
-// thread makes from a field it lent (LendingFields) has ended. The wait answers sent messages and lets the program's
+// On the window's own thread, before it changes the window's fields, and on the thread that closes or frees the
+// window of an ended thread before it does: waits until every copy of them that another thread makes from a field it
+// lent (LendingFields) has ended. The wait answers sent messages and lets the program's
 // thread lock go; it writes an error to the diagnostic log once it has lasted otherThreadHangBound, and waits on.
 void WaitForLentFields(const reportscreen* window);
 

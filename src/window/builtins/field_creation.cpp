@@ -365,6 +365,8 @@ void Cloning::Lent(HWND sourceWindow, reportscreen* window)
         }
         const LendingFields lent{*from};
         HandBackToWindowsThread(maker, [&, number = lent.Number()](reportscreen*, int) {
+            if (!LendingFields::BeginCopy(number))
+                return;
             const Finally ended{[number] { LendingFields::End(number); }};
             From(window, original);
         });

@@ -479,6 +479,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
         WindowState* claimedElsewhere = nullptr;
         const WindowState* awaitedBefore = nullptr;
         const EndedThreadCloser* holder = nullptr;
+        bool ownClaim = false;
         {
             const std::scoped_lock held{WindowListMutex()};
             WindowState* const state = window->state;
@@ -525,23 +526,33 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                     window->letGo = LetGo::FreeAsked;
                 break;
             }
-            if (claim.Take(*state, holder))
-                return false;
-            // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
-            // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
-            // caller's would close a ring of waits that only the bound ends. Either way the close is left to the
-            // claimer, which carries it out before it gives the claim up, wherever its own close came.
-            const bool kept = KeepsObjectsToTheEnd();
-            if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
-                if (kept)
-                    WslDebug$Diagnostic("A CLOSE of a window of an ended thread is left to thread %lu, which waits "
-                                        "for a close of this thread's\r\n",
-                                        holder->id);
-                LeaveToClaimer(*state, window, request);
-                return true;
+            // The ended thread may have been killed while it lent a field of the window to another thread's copy,
+            // which reads it still: the caller closes the window, and frees its fields, only once that copy has
+            // ended (below, with the list let go).
+            ownClaim = claim.Take(*state, holder);
+            if (!ownClaim) {
+                // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
+                // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
+                // caller's would close a ring of waits that only the bound ends. Either way the close is left to the
+                // claimer, which carries it out before it gives the claim up, wherever its own close came.
+                const bool kept = KeepsObjectsToTheEnd();
+                if (!kept || WaitsForAClaimOf(holder, OwnCloser())) {
+                    if (kept)
+                        WslDebug$Diagnostic("A CLOSE of a window of an ended thread is left to thread %lu, which waits "
+                                            "for a close of this thread's\r\n",
+                                            holder->id);
+                    LeaveToClaimer(*state, window, request);
+                    return true;
+                }
+                claimedElsewhere = state;
+                awaitedBefore = OwnCloser()->awaited.exchange(state);
             }
-            claimedElsewhere = state;
-            awaitedBefore = OwnCloser()->awaited.exchange(state);
+        }
+        // The wait answers sent messages; nothing of the ended thread's changes meanwhile, and the claim keeps every
+        // other thread's CLOSE and free of its windows away.
+        if (ownClaim) {
+            WaitForLentFields(window);
+            return false;
         }
         // A wait for a claim answers sent messages, whose answer may CLOSE another such window and wait again, inside
         // this wait: once that inner wait is over, the thread waits for this claim again.

@@ -2,6 +2,7 @@
 // copy of it is made, whichever thread's the source is.
 #include "window/frame/frame_support.h"
 
+#include "foundation/threads/thread_life.h"
 #include "support/import_diversion.h"
 #include "support/settled_threads.h"
 #include "support/window/properties.h"
@@ -507,6 +508,104 @@ TEST(CloneSource, ALenderKilledWhileItLendsHoldsUpNoLaterWindowAtItsAddress)
     ASSERT_TRUE(GetControlByEquate(window.get(), 1));
     Mor$DESTROY(1, 0);
     EXPECT_FALSE(GetControlByEquate(window.get(), 1));
+}
+
+// A thread that opens a plain window and waits there, answering what is sent to it, until it is killed; a thread that
+// is told to first CLONEs into that window, as its target, the button of the window given.
+struct WindowUntilKilled {
+    explicit WindowUntilKilled(const decl::Node& structure) : description{structure} {}
+
+    Description description;
+    reportscreen* cloneFrom = nullptr;
+    std::atomic<reportscreen*> window = nullptr;
+    std::atomic<HANDLE> thread = nullptr;
+    std::atomic<const SentWork*> work = nullptr;
+    std::atomic<bool> mayClone = false;
+    const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+
+    void Start()
+    {
+        starting = this;
+        Mor$RESUME(Mor$START(Run, 0));
+        ASSERT_EQ(WaitForSingleObject(open.get(), hangBound), WAIT_OBJECT_0);
+    }
+
+    void Kill() const
+    {
+        const Owned<HANDLE> ended{thread.load()};
+        ASSERT_TRUE(TerminateThread(ended.get(), 1));
+        ThreadKilled();
+        ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+    }
+
+private:
+    static void Run()
+    {
+        WindowUntilKilled& self = *starting.exchange(nullptr);
+        reportscreen* const own = self.description.Declare(Mor$pwopen);
+        Mor$OPENwindow(own);
+        const SentWork work;
+        self.window = own;
+        self.work = &work;
+        self.thread = DuplicateOf(GetCurrentThread()).release();
+        SetEvent(self.open.get());
+        if (self.cloneFrom) {
+            WaitServingSentMessages([&self] { return self.mayClone.load(); });
+            Mor$CLONE(0, 1, 0, 0, self.cloneFrom);
+        }
+        // Killed here; the bound only keeps a test that failed from hanging.
+        WaitServingSentMessages([] { return false; });
+    }
+
+    static inline std::atomic<WindowUntilKilled*> starting = nullptr;
+};
+
+// The thread that lends a button to another thread's CLONE is killed while the copy reads it, and its window, open on
+// a thread that has ended, is this thread's to CLOSE or free: the close, which frees the button, waits until the copy
+// has been made, and the copy is a button. (The copying thread's read of the button, which the lender was
+// answering, is never answered under Wine: that thread is killed as well.)
+TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEnded)
+{
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    for (const bool frees : {false, true}) {
+        SCOPED_TRACE(frees ? "free" : "CLOSE");
+        WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+        lender.Start();
+        WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
+        copier.cloneFrom = lender.window.load();
+        copier.Start();
+        const HWND button = GetControlByEquate(lender.window.load(), 1)->hwnd;
+
+        const WaitsOnThread waits{GetCurrentThreadId()};
+        ASSERT_TRUE(waits.Diverted());
+        Arm(GetThreadId(copier.thread.load()), button);
+        const HangWatch watch{"the close of a killed lender's window and the copy of its field wait for each other"};
+        copier.mayClone = true;
+        ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+        lender.Kill();
+
+        // The copy reads on once this thread waits in the close, or once the close has returned, the button freed.
+        stage.heldMark = WaitsOnThread::Begun();
+        if (frees)
+            Mor$freewindow(lender.window.load());
+        else
+            Mor$CLOSEwindow(lender.window.load());
+        stage.changeBegun = true;
+        EXPECT_EQ(stage.wentOn.load(), 1) << "the close returned while the copy still read the button";
+        ASSERT_TRUE(PumpUntil([&] { return stage.wentOn.load() >= 0; }));
+        // The copy is the first field of the copier's window. (Its text is read from the button's window, which the
+        // system destroyed with the lender.)
+        std::atomic<ObjectType> type{};
+        EXPECT_TRUE(copier.work.load()->Run([&, window = copier.window.load()] {
+            if (const field* copy = window->GetFieldData(1))
+                type = copy->type;
+        }));
+        EXPECT_EQ(type.load(), ObjectType::Button);
+
+        stage.copier = 0;
+        copier.Kill();
+    }
 }
 
 } // namespace
