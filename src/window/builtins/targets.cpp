@@ -12,6 +12,7 @@
 #include "window/screens/window_module.h"
 #include "window/support/window_objects.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
 #include <morvane/field.h>
@@ -19,6 +20,7 @@
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -109,15 +111,28 @@ struct PostedChanges {
     };
     // An access sent and waited for, which points into its caller's stack. The window's thread runs it only while it
     // is listed, and marks it running under the mutex first; the caller takes it off as it stops waiting, also when it
-    // is unwound out of its wait by what it answered meanwhile, and waits for one already running to end: nothing
-    // then reaches the caller's stack once it has left. A caller killed in its wait never takes its access off, and
-    // the system still hands its message to the window's thread, which makes none whose caller has ended.
+    // is unwound out of its wait by what it answered meanwhile, and waits for one already running to end, which the
+    // window's thread takes off as it ends it: nothing then reaches the caller's stack once it has left. A caller
+    // killed in its wait never takes its access off, and the system still hands its message to the window's thread,
+    // which makes none whose caller has ended.
     struct Sent {
         LPARAM number;
         WindowAccess* access;
         DWORD caller;
-        HANDLE callerEnd; // the caller's CallerEnd, which tells that thread's end
+        std::uint64_t sender; // the caller's Sender; 0 for a caller whose end no handle tells
+        HANDLE callerEnd;     // that sender's handle, open while the access is listed
+        HWND window;          // the window that it is sent to
         bool running = false;
+    };
+    // A thread that sends accesses, with a handle of its own that tells the thread's end (`CallerEnd`). The handle is
+    // kept while an access of the thread is listed, and until the thread is known to have ended: it tells that end
+    // to a window's thread that comes to such an access, and keeps the thread's id, which the accesses carry, from
+    // being given again. Nothing reads it once the thread has ended and none of its accesses is listed, and it is
+    // then closed.
+    struct Sender {
+        std::uint64_t serial; // never given twice
+        Owned<HANDLE> end;
+        bool ended = false; // as the thread's own variables went, or as its handle told (killed)
     };
     std::mutex mutex;
     LPARAM lastNumber = 0;
@@ -128,9 +143,58 @@ struct PostedChanges {
     std::vector<HWND> dropped;
     std::vector<Sent> sent;
     WakeSignal sentEnded;
+    std::vector<Sender> senders;
+    std::uint64_t lastSender = 0;
 
     // The sent access listed under this number, or the end of the list; under the mutex.
     std::vector<Sent>::iterator FindSent(LPARAM number) { return std::ranges::find(sent, number, &Sent::number); }
+
+    // Whether an access of the sender is listed; under the mutex.
+    bool ListsAccessOf(std::uint64_t serial) { return std::ranges::find(sent, serial, &Sent::sender) != sent.end(); }
+
+    // Under the mutex: takes the sender off once its thread has ended and none of its accesses is listed. Its handle
+    // is answered, for the caller to close once the mutex is let go.
+    Owned<HANDLE> ForgetSenderIfDone(std::uint64_t serial)
+    {
+        const auto found = std::ranges::find(senders, serial, &Sender::serial);
+        if (found == senders.end() || !found->ended || ListsAccessOf(serial))
+            return {};
+        Owned<HANDLE> end = std::move(found->end);
+        senders.erase(found);
+        return end;
+    }
+
+    // Under the mutex: the sender's thread has ended, and its accesses not begun go unmade, with the stack that they
+    // live on; one that runs keeps the sender until it ends.
+    Owned<HANDLE> SenderEnded(std::uint64_t serial)
+    {
+        if (const auto found = std::ranges::find(senders, serial, &Sender::serial); found != senders.end())
+            found->ended = true;
+        std::erase_if(sent, [serial](const Sent& entry) { return entry.sender == serial && !entry.running; });
+        return ForgetSenderIfDone(serial);
+    }
+
+    // Under the mutex, for what is seldom done (a thread's first send, a window's destruction): whether the sender's
+    // thread has ended, asked of the system. Its handle is open while the sender is listed.
+    bool HasEnded(std::uint64_t serial) const
+    {
+        const auto found = std::ranges::find(senders, serial, &Sender::serial);
+        return found != senders.end() && (found->ended || WaitForSingleObject(found->end.get(), 0) == WAIT_OBJECT_0);
+    }
+
+    // Under the mutex: takes off the senders with nothing listed whose threads have ended (killed), which nothing
+    // else would look at again, and answers their handles.
+    std::vector<Owned<HANDLE>> ForgetEndedSenders()
+    {
+        std::vector<std::uint64_t> ended;
+        for (const Sender& sender : senders)
+            if (!ListsAccessOf(sender.serial) && HasEnded(sender.serial))
+                ended.push_back(sender.serial);
+        std::vector<Owned<HANDLE>> closed;
+        for (const std::uint64_t serial : ended)
+            closed.push_back(SenderEnded(serial));
+        return closed;
+    }
 };
 
 PostedChanges& Posted()
@@ -139,28 +203,52 @@ PostedChanges& Posted()
     return *posted;
 }
 
-// A handle of a thread's own that tells its end, made as the thread first sends an access and closed as it ends. A
-// thread killed never closes it: it stays open for what the thread left listed, and keeps its id from being given
-// again. A thread may also end in its wait without leaving it, by what it answered there (program code that ends its
-// thread), and then ends with its accesses still listed: it takes them off before it closes the handle, which would
-// otherwise tell nothing of its end once closed, or name another object once its value was given again. One that the
-// window's thread is running already keeps the handle open, as a killed thread's does.
+// The calling thread as a sender of accesses, listed as it first sends one. A thread that ends as threads do takes off
+// its accesses not yet begun as its THREAD variables go: it may end in its wait without leaving it, by what it answered
+// there (program code that ends its thread), and the window's thread would otherwise come to them with no sign of the
+// end on a thread whose end no handle tells. One that the window's thread is running keeps the sender listed, with its
+// handle, until it ends. A thread killed never lets its variables go: the handle tells its end, to the window's thread
+// that comes to one of its accesses, and to the next thread that first sends, or the window destroyed, that looks at
+// the senders that nothing else would look at again. A thread for which the system makes no handle is not listed, says
+// so in the diagnostic log, and asks again at its next send; its accesses meanwhile are made as any others, and a kill
+// in its wait goes unseen.
 struct CallerEnd {
-    Owned<HANDLE> handle = DuplicateOf(GetCurrentThread());
+    const DWORD thread = GetCurrentThreadId();
+    std::uint64_t serial = 0;
+    HANDLE handle = nullptr; // its Sender's, which closes it
+    bool failureLogged = false;
 
     CallerEnd() = default;
     CallerEnd(const CallerEnd&) = delete;
+    // Runs on the thread as it ends, or on the thread that lets the library go, for every thread.
     ~CallerEnd()
     {
-        if (!handle)
-            return;
         PostedChanges& posted = Posted();
+        Owned<HANDLE> closed;
         const std::scoped_lock held{posted.mutex};
         std::erase_if(posted.sent, [this](const PostedChanges::Sent& entry) {
-            return entry.callerEnd == handle.get() && !entry.running;
+            return entry.sender == 0 && entry.caller == thread && !entry.running;
         });
-        if (std::ranges::find(posted.sent, handle.get(), &PostedChanges::Sent::callerEnd) != posted.sent.end())
-            static_cast<void>(handle.release());
+        if (serial)
+            closed = posted.SenderEnded(serial);
+    }
+
+    void List(PostedChanges& posted)
+    {
+        Owned<HANDLE> end = DuplicateOf(GetCurrentThread());
+        if (!end) {
+            if (!std::exchange(failureLogged, true))
+                WslDebug$Diagnostic("Error: the system made no handle of thread %lu for its accesses to other threads' "
+                                    "windows (error %lu); its end in their wait goes unseen\r\n",
+                                    thread, GetLastError());
+            return;
+        }
+        std::vector<Owned<HANDLE>> closed;
+        const std::scoped_lock held{posted.mutex};
+        closed = posted.ForgetEndedSenders();
+        serial = ++posted.lastSender;
+        handle = end.get();
+        posted.senders.push_back({serial, std::move(end)});
     }
 };
 const ThreadLocal<CallerEnd> callerEnd;
@@ -254,13 +342,14 @@ void SettleSent(LPARAM number)
 }
 
 // The sent access under this number, marked running; null once its caller has stopped waiting for it, or has ended
-// (killed) in its wait, when it is taken off. The caller's end is asked outside the list, since the system's answer
-// takes a round trip that every other thread's access would wait for: marked running, the entry keeps its caller's
-// handle open meanwhile, a caller that leaves its wait waiting for the mark to go, and one that ends keeping it.
+// (killed) in its wait, when it is taken off with the caller's other accesses not begun. The caller's end is asked
+// outside the list, since the system's answer takes a round trip that every other thread's access would wait for:
+// marked running, the entry keeps its caller's handle open meanwhile, a caller that leaves its wait waiting for the
+// mark to go, and one that ends keeping it.
 WindowAccess* BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
-    HANDLE callerEnd = nullptr;
+    HANDLE end = nullptr;
     WindowAccess* access = nullptr;
     {
         const std::scoped_lock held{posted.mutex};
@@ -268,25 +357,34 @@ WindowAccess* BeginSent(LPARAM number)
         if (found == posted.sent.end())
             return nullptr;
         found->running = true;
-        callerEnd = found->callerEnd;
+        end = found->callerEnd;
         access = found->access;
     }
-    if (!callerEnd || WaitForSingleObject(callerEnd, 0) != WAIT_OBJECT_0)
+    if (!end || WaitForSingleObject(end, 0) != WAIT_OBJECT_0)
         return access;
+    Owned<HANDLE> closed;
     const std::scoped_lock held{posted.mutex};
-    if (const auto found = posted.FindSent(number); found != posted.sent.end())
+    if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
+        const std::uint64_t sender = found->sender;
         posted.sent.erase(found);
+        closed = posted.SenderEnded(sender);
+    }
     return nullptr;
 }
 
+// Takes the access off as it ends, so that a caller that has ended meanwhile (killed, or by what it answered in its
+// wait), which never takes it off, leaves nothing listed.
 void EndSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
     {
+        Owned<HANDLE> closed;
         const std::scoped_lock held{posted.mutex};
-        const auto found = posted.FindSent(number);
-        if (found != posted.sent.end())
-            found->running = false;
+        if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
+            const std::uint64_t sender = found->sender;
+            posted.sent.erase(found);
+            closed = posted.ForgetSenderIfDone(sender);
+        }
     }
     posted.sentEnded.Notify();
 }
@@ -341,11 +439,13 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     CheckNoLockHeldForSend(access);
     PostedChanges& posted = Posted();
     LPARAM number = 0;
-    const HANDLE ownEnd = callerEnd->handle.get();
+    CallerEnd& own = *callerEnd;
+    if (!own.serial)
+        own.List(posted);
     {
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        posted.sent.push_back({number, &access, GetCurrentThreadId(), ownEnd});
+        posted.sent.push_back({number, &access, own.thread, own.serial, own.handle, handle});
     }
     {
         const Finally settled{[&] { SettleSent(number); }};
@@ -417,8 +517,18 @@ void DropPostedChanges(HWND window)
 {
     PostedChanges& posted = Posted();
     std::vector<std::unique_ptr<WindowAccess>> unmade;
+    std::vector<Owned<HANDLE>> closed;
     {
         const std::scoped_lock held{posted.mutex};
+        // An access sent to the window whose caller has died is never delivered once the window has gone, and so
+        // never comes to the look that would take it off: the callers of those still listed are looked at here.
+        std::vector<std::uint64_t> ended;
+        for (const PostedChanges::Sent& entry : posted.sent)
+            if (entry.window == window && entry.sender && !entry.running &&
+                std::ranges::find(ended, entry.sender) == ended.end() && posted.HasEnded(entry.sender))
+                ended.push_back(entry.sender);
+        for (const std::uint64_t sender : ended)
+            closed.push_back(posted.SenderEnded(sender));
         std::erase_if(posted.dropped, [](HWND handle) { return !IsWindow(handle); });
         posted.dropped.push_back(window);
         for (PostedChanges::Change& change : posted.changes)

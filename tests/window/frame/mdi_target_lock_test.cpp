@@ -4,6 +4,8 @@
 #include "window/frame/frame_support.h"
 
 #include "foundation/support/owned.h"
+#include "support/caught_diagnostics.h"
+#include "support/import_diversion.h"
 #include "support/settled_threads.h"
 #include "support/description/probe_control.h"
 #include "support/window/window_script.h"
@@ -23,6 +25,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -347,6 +352,93 @@ struct EndedSender {
     HWND window;
     std::atomic<bool> ran = false;
     HWND ending = nullptr; // the sender's own window that ends it, made before its read
+    // Run by the window's thread inside the access, for a sender that ends while its access runs.
+    void (*whileRunning)(EndedSender&) = nullptr;
+    HANDLE thread = nullptr;
+};
+
+// The handles of their own ends that threads watched make, as the library asks the system for them, and whether each
+// has been closed: a handle of the calling thread duplicated on a watched thread, which fails there while
+// `failOnWatched` is set. Its lock is the system's own, since the run-time's mutexes duplicate handles themselves.
+struct WatchedEnds {
+    struct Lock {
+        SRWLOCK system = SRWLOCK_INIT;
+        void lock() { AcquireSRWLockExclusive(&system); }
+        void unlock() { ReleaseSRWLockExclusive(&system); }
+    } lock;
+    std::set<DWORD> threads;
+    std::set<HANDLE> open;
+    std::atomic<bool> failOnWatched = false;
+
+    bool Watched()
+    {
+        const std::scoped_lock held{lock};
+        return threads.contains(GetCurrentThreadId());
+    }
+    // Watches the calling thread from now on, once the run-time has made its own handle of the thread.
+    void WatchThisThread()
+    {
+        static_cast<void>(std::this_thread::get_id());
+        const std::scoped_lock held{lock};
+        threads.insert(GetCurrentThreadId());
+    }
+    // Once the thread has ended, whose id the system may give again.
+    void Unwatch(DWORD thread)
+    {
+        const std::scoped_lock held{lock};
+        threads.erase(thread);
+    }
+    std::size_t StillOpen()
+    {
+        const std::scoped_lock held{lock};
+        return open.size();
+    }
+};
+WatchedEnds watchedEnds;
+
+// The system's own, as the program imported them before any diversion.
+const auto systemDuplicate = ImportedFunction<decltype(&DuplicateHandle)>(nullptr, "DuplicateHandle");
+const auto systemClose = ImportedFunction<decltype(&CloseHandle)>(nullptr, "CloseHandle");
+
+BOOL WINAPI DuplicateWatched(HANDLE fromProcess, HANDLE from, HANDLE toProcess, HANDLE* to, DWORD access, BOOL inherit,
+                             DWORD options)
+{
+    const bool ownEnd = from == GetCurrentThread() && watchedEnds.Watched();
+    if (ownEnd && watchedEnds.failOnWatched) {
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+        return FALSE;
+    }
+    const BOOL made = systemDuplicate(fromProcess, from, toProcess, to, access, inherit, options);
+    if (made && ownEnd) {
+        const std::scoped_lock held{watchedEnds.lock};
+        watchedEnds.open.insert(*to);
+    }
+    return made;
+}
+
+BOOL WINAPI CloseWatched(HANDLE handle)
+{
+    {
+        const std::scoped_lock held{watchedEnds.lock};
+        watchedEnds.open.erase(handle);
+    }
+    return systemClose(handle);
+}
+
+// The library's handles watched while it lives, from none.
+class EndsWatched {
+public:
+    EndsWatched() { Restart(); }
+    void Restart() const
+    {
+        const std::scoped_lock held{watchedEnds.lock};
+        watchedEnds.open.clear();
+    }
+    bool Diverted() const { return duplicate.Diverted() && close.Diverted(); }
+
+private:
+    LibraryImportDiversion duplicate{"kernel32.dll", "DuplicateHandle", reinterpret_cast<void*>(&DuplicateWatched)};
+    LibraryImportDiversion close{"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&CloseWatched)};
 };
 
 // The read lives on the sender's stack, and so does the function that it runs.
@@ -363,7 +455,27 @@ DWORD ReadFromSender(EndedSender& sender)
 DWORD WINAPI ReadUntilKilled(void* parameter)
 {
     AttachThreadToMorvane(1);
+    watchedEnds.WatchThisThread();
     return ReadFromSender(*static_cast<EndedSender*>(parameter));
+}
+
+// A read whose sender ends while the window's thread runs it: nothing of the sender's stack is used once it may have
+// gone.
+DWORD ReadEndingAsItRuns(EndedSender& sender)
+{
+    HandToWindowsThread(sender.window, TargetUse::Read, [&sender](reportscreen*, int) {
+        EndedSender& reader = sender;
+        reader.ran = true;
+        reader.whileRunning(reader);
+    });
+    return 0;
+}
+
+DWORD WINAPI ReadKilledAsItRuns(void* parameter)
+{
+    AttachThreadToMorvane(1);
+    watchedEnds.WatchThisThread();
+    return ReadEndingAsItRuns(*static_cast<EndedSender*>(parameter));
 }
 
 // A window procedure that ends its thread, as program code may, without unwinding it.
@@ -385,16 +497,19 @@ DWORD WINAPI ReadUntilEnded(void* parameter)
     RegisterClassA(&kind);
     sender.ending =
         CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
-    return ReadFromSender(sender);
+    watchedEnds.WatchThisThread();
+    return sender.whileRunning ? ReadEndingAsItRuns(sender) : ReadFromSender(sender);
 }
 
 // The system still hands the window's thread a message sent by a thread that has died since; the access that it
 // names lived on the dead thread's stack, and is not made. The sender is killed, or ends in its wait by answering a
 // message whose handler ends its thread: that thread ends as threads do, its THREAD variables deleted, with its read
-// still listed.
+// still listed, also when the system made it no handle that tells its end, which the diagnostic log then says.
 TEST(MdiTarget, AnAccessWhoseSenderEndedBeforeItsWindowTookItIsNotMade)
 {
     const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const EndsWatched watching;
+    ASSERT_TRUE(watching.Diverted());
     const auto kill = [](EndedSender&, HANDLE thread) {
         ASSERT_TRUE(TerminateThread(thread, 1));
         ThreadKilled();
@@ -405,10 +520,17 @@ TEST(MdiTarget, AnAccessWhoseSenderEndedBeforeItsWindowTookItIsNotMade)
         const char* what;
         LPTHREAD_START_ROUTINE body;
         void (*end)(EndedSender&, HANDLE);
+        bool noHandle;
     };
-    const Row rows[] = {{"killed", ReadUntilKilled, kill}, {"ended in its wait", ReadUntilEnded, end}};
+    const Row rows[] = {
+        {"killed", ReadUntilKilled, kill, false},
+        {"ended in its wait", ReadUntilEnded, end, false},
+        {"ended in its wait, with no handle of its end", ReadUntilEnded, end, true},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        watchedEnds.failOnWatched = row.noHandle;
+        CaughtDiagnostics log{"ended_sender.log"};
         EndedSender sender{window->hwnd};
         const Owned<HANDLE> thread{CreateThread(nullptr, 0, row.body, &sender, 0, nullptr)};
         ASSERT_TRUE(thread);
@@ -416,11 +538,90 @@ TEST(MdiTarget, AnAccessWhoseSenderEndedBeforeItsWindowTookItIsNotMade)
         ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
         row.end(sender, thread.get());
         ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
 
         // Answers what was sent.
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
         EXPECT_FALSE(sender.ran.load()) << "an access was made on the stack of a thread that had died";
+        EXPECT_EQ(log.Text().find("made no handle") != std::string::npos, row.noHandle) << "the log: " << log.Text();
+    }
+    watchedEnds.failOnWatched = false;
+}
+
+// Reads the window from a thread of its own, which the caller answers, and waits until that thread has ended.
+void ReadFromAnotherThread(HWND window)
+{
+    EndedSender reader{window};
+    std::atomic<bool> ended = false;
+    const LanguageThread reading{[&] {
+        ReadFromSender(reader);
+        ended = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+}
+
+// A sender that ends while its access runs, or that is killed and whose access is never taken, since the window that
+// it was sent to is destroyed first, leaves nothing listed: the handle that tells its end is closed once nothing
+// can read it, at the latest once another thread first sends an access. The sender is killed, or ends in its wait by
+// answering a message whose handler ends its thread, from inside the access.
+TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const EndsWatched watching;
+    ASSERT_TRUE(watching.Diverted());
+    // Inside the access, on the window's thread, which waits for the sender to have ended.
+    const auto killAsItRuns = [](EndedSender& sender) {
+        ASSERT_TRUE(TerminateThread(sender.thread, 1));
+        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
+        ThreadKilled();
+    };
+    const auto endAsItRuns = [](EndedSender& sender) {
+        ASSERT_TRUE(SendNotifyMessageA(sender.ending, WM_APP, 0, 0));
+        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
+    };
+    struct Row {
+        const char* what;
+        LPTHREAD_START_ROUTINE body;
+        void (*whileRunning)(EndedSender&);
+        bool ran; // whether the access began
+    };
+    const Row rows[] = {
+        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, true},
+        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, true},
+        {"killed before its window, destroyed first, took its access", ReadUntilKilled, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        watching.Restart();
+        // A window that is destroyed as the library's windows are, with no sent message answered first.
+        const HWND going =
+            row.whileRunning ? nullptr
+                             : CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        EndedSender sender{going ? going : window->hwnd};
+        sender.whileRunning = row.whileRunning;
+        const Owned<HANDLE> thread{CreateThread(nullptr, 0, row.body, &sender, CREATE_SUSPENDED, nullptr)};
+        ASSERT_TRUE(thread);
+        sender.thread = thread.get();
+        ResumeThread(thread.get());
+        // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
+        ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
+        if (going) {
+            ASSERT_TRUE(TerminateThread(thread.get(), 1));
+            ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+            ThreadKilled();
+            DropPostedChanges(going);
+            DestroyWindow(going);
+        }
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
+        EXPECT_EQ(sender.ran.load(), row.ran);
+
+        // A thread that sends for the first time looks at the senders that nothing else would look at again.
+        ReadFromAnotherThread(window->hwnd);
+        EXPECT_EQ(watchedEnds.StillOpen(), 0U) << "the handle of an ended sender's end is still open";
     }
 }
 
