@@ -366,11 +366,16 @@ void RTLExit(int exitCode)
 
 void RTLExitJump(int exitCode)
 {
-    // The program's code that runs as the thread that handed a close-down over waits for the process's end: the main
-    // thread carries that close-down out, exit procedures and the end of the process included, and the thread waits on
-    // for it, the first request's code standing, rather than stop the main thread in the middle of it once more.
-    if (const DWORD handing = takenOverFrom; handing && handing == GetCurrentThreadId())
-        AwaitTheHandedCloseDown();
+    // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
+    // first request's code stands. Once the main thread has taken the close-down over, it carries it out, exit
+    // procedures and the end of the process included, and the thread waits on for it, rather than stop the main thread
+    // in the middle of it once more. Before that, the thread is still making the main thread's stop, below this call,
+    // and returns into it: that stop goes on, or the thread closes down itself should it prove impossible.
+    if (const DWORD handing = handingThread; handing && handing == GetCurrentThreadId()) {
+        if (takenOverFrom == handing)
+            AwaitTheHandedCloseDown();
+        return;
+    }
     closing = true;
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)

@@ -178,6 +178,9 @@ constexpr char unwindStopped[] = "the unwinding was stopped there, and it waits 
 // The same wait, in which the program's code makes an exit jump with a code of its own, after the standard library's
 // exit that the thread handed over.
 constexpr char ownExitWaitExitJump[] = "own exit wait exit jump";
+// The same exit jump in the hand-over's first wait, for the thread table that another thread holds as the main
+// thread's stop begins, before the main thread has taken the exit over.
+constexpr char ownExitTableWaitExitJump[] = "own exit table wait exit jump";
 constexpr int nestedExitJumpCode = 9;
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
@@ -507,14 +510,19 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramStopsAnUnwindingOutOfItsWait)
 
 // The program's code that runs in that wait, after the standard library's exit, makes an exit jump: the main thread
 // already carries out the close-down that the thread handed over, and is not stopped again; the exit procedures run
-// to their end once, the thread still closes its window, and the process ends with the exit's code, the first.
+// to their end once, the thread still closes its window, and the process ends with the exit's code, the first. So too
+// for an exit jump made in the hand-over's wait for the thread table, before the main thread has taken the exit over:
+// the hand-over under way is the one, and the exit jump returns into it rather than begin a second.
 TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesTheCloseDownToTheMainThreadAtANestedExitJump)
 {
-    const Ended ended = ExpectTheResultOf(ownExitWaitExitJump);
-    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
-    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
-    EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
-    EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    for (const char* endCase : {ownExitWaitExitJump, ownExitTableWaitExitJump}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+        EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -880,6 +888,7 @@ enum class Raises {
     PassedInTheWait,
     JumpsOutOfTheWait,
     ExitJumpInTheWait,
+    ExitJumpInTheTableWait,
     ErrorInTheCloseToTheDialog
 };
 std::jmp_buf jumpedOutTo;
@@ -965,7 +974,7 @@ void RaiseInTheWait()
         RaiseException(passedCode, 0, 0, nullptr);
     else if (openersRaise == Raises::JumpsOutOfTheWait)
         std::longjmp(jumpedOutTo, 1);
-    else if (openersRaise == Raises::ExitJumpInTheWait)
+    else if (openersRaise == Raises::ExitJumpInTheWait || openersRaise == Raises::ExitJumpInTheTableWait)
         RTLExitJump(nestedExitJumpCode);
     else
         RaiseLong(programFault);
@@ -1112,7 +1121,7 @@ void StartTheOpenerAndWait()
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RaiseInTheClose));
                 if (raises == Raises::ErrorInTheCloseToTheDialog)
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&ErrInTheClose));
-                if (raises == Raises::InTheTableWait) {
+                if (raises == Raises::InTheTableWait || raises == Raises::ExitJumpInTheTableWait) {
                     CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
                     WaitForSingleObject(tableHold.held, hangBound);
                 }
@@ -1120,7 +1129,7 @@ void StartTheOpenerAndWait()
                     "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
                 const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
                                        raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait ||
-                                       raises == Raises::ExitJumpInTheWait;
+                                       raises == Raises::ExitJumpInTheWait || raises == Raises::ExitJumpInTheTableWait;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
                 const auto end = [] { openersEnd.load()(secondProgramResult); };
                 bool wentBack = false;
@@ -2451,9 +2460,12 @@ int RunSecondProgram()
         if (std::string_view{endCase} == jumping)
             return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::JumpsOutOfTheWait);
     }
-    if (std::string_view{endCase} == ownExitWaitExitJump) {
+    for (const auto& [jumping, raises] : {std::pair{ownExitWaitExitJump, Raises::ExitJumpInTheWait},
+                                          std::pair{ownExitTableWaitExitJump, Raises::ExitJumpInTheTableWait}}) {
+        if (std::string_view{endCase} != jumping)
+            continue;
         StdAtExit(TraceTheExitProceduresOver);
-        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, Raises::ExitJumpInTheWait);
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, raises);
     }
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
