@@ -9,6 +9,8 @@
 
 #include <morvane/close_down.h>
 
+#include <optional>
+
 namespace {
 
 constexpr unsigned buttonListRoom = 320;
@@ -90,6 +92,12 @@ DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotCo
             buttons.Add(DialogChoice::Continue);
     }
     const unsigned style = dialogStyle | (report ? MessageBoxStyle::FixedPitch : 0);
+    // The thread that handed the close-down over to the main thread shows its dialog while the main thread carries the
+    // close-down out: the process does not end under it until it is answered. Once that end has begun, there is nobody
+    // left to answer it, and the thread waits for the end instead.
+    std::optional<HandedCloseDownDialog> handed;
+    if (HasHandedTheCloseDownOver(GetCurrentThreadId()) && !handed.emplace())
+        AwaitTheHandedCloseDown();
     const int position = RuntimeMessageBoxExt(text, 1, title, buttons.Text(), style);
     return logErrors ? DialogChoice::LogInfo : buttons.ChoiceAt(position);
 }

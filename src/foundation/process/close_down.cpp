@@ -51,6 +51,42 @@ std::atomic<DWORD> awaitingThread = 0;
 // The same thread once the main thread has been made to stop and carries its close-down out.
 std::atomic<DWORD> takenOverFrom = 0;
 
+// The dialogs of the reports of the thread that handed the close-down over that are being shown, and whether the main
+// thread has begun to end the process. Each side makes its mark before it reads the other's, so either the main thread
+// sees the dialog and waits for its answer, or the dialog sees the end begun and is not shown.
+std::atomic<int> handedDialogsShown = 0;
+std::atomic<bool> handedCloseDownEnding = false;
+// Set as the last of those dialogs is answered; made by the first, before it is counted.
+std::atomic<HANDLE> handedDialogAnswered = nullptr;
+
+// On the main thread that carried out a close-down handed to it, just before it ends the process: a dialog of the
+// handing thread's reports that is shown is answered first, however long its user takes, unless that thread ends.
+void AwaitTheHandingThreadsDialogs()
+{
+    const DWORD handing = takenOverFrom;
+    if (!handing || handing == GetCurrentThreadId())
+        return;
+    handedCloseDownEnding = true;
+    if (!handedDialogsShown)
+        return;
+    const Owned<HANDLE> thread{OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, handing)};
+    const HANDLE answered = handedDialogAnswered;
+    if (!answered)
+        return;
+    constexpr char waitingFor[] = "the answer to a dialog of the thread that handed the close-down over";
+    FailedWaitFallback fallback{waitingFor};
+    // A user's answer may take any time: no hang to report.
+    const WaitOptions options{.waitingFor = waitingFor, .reportHang = false, .letThreadLockGo = true};
+    while (handedDialogsShown) {
+        const HANDLE handles[] = {answered, thread.get()};
+        const std::span<const HANDLE> watched{handles, thread ? 2u : 1u};
+        const WaitEnd end = WaitAnsweringSentMessages(watched, options);
+        if (thread && WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0)
+            return;
+        fallback.YieldedAfter(end);
+    }
+}
+
 // The system's word that the process is ending, found as the library starts: looking a module up takes the loader's
 // lock, which a thread that holds one of the library's locks, or asks whether it may pass one by, may not wait for.
 BOOLEAN(WINAPI* shutdownInProgress)() = nullptr;
@@ -278,6 +314,7 @@ void FinishExitJump(MainThread* recordToClose)
         CloseMainRecord(*recordToClose);
     exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
+    AwaitTheHandingThreadsDialogs();
     EndProcess(storedExitCode);
 }
 
@@ -404,6 +441,29 @@ void CloseDownFinal(CloseDownMode mode)
         exitProceduresThread = GetCurrentThreadId();
     RunExitProcedures();
     ReleaseProgram();
-    if (mode == CloseDownMode::Exit)
-        EndProcess(storedExitCode);
+    if (mode != CloseDownMode::Exit)
+        return;
+    AwaitTheHandingThreadsDialogs();
+    EndProcess(storedExitCode);
+}
+
+HandedCloseDownDialog::HandedCloseDownDialog()
+{
+    if (!handedDialogAnswered) {
+        Owned<HANDLE> made{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+        HANDLE none = nullptr;
+        // Kept until the process ends, once made.
+        if (made && handedDialogAnswered.compare_exchange_strong(none, made.get()))
+            static_cast<void>(made.release());
+    }
+    ++handedDialogsShown;
+    kept = !handedCloseDownEnding;
+    if (!kept)
+        --handedDialogsShown;
+}
+
+HandedCloseDownDialog::~HandedCloseDownDialog()
+{
+    if (kept && --handedDialogsShown == 0)
+        SetEvent(handedDialogAnswered);
 }

@@ -33,6 +33,21 @@ bool HasHandedTheCloseDownOver(DWORD threadId);
 // That thread's wait for the process's end, for a report of its that has no body to abandon: it never comes back.
 [[noreturn]] void AwaitTheHandedCloseDown();
 
+// Keeps the process from ending while that thread shows the dialog of one of its reports, for as long as it lives:
+// the main thread, having carried out the close-down that was handed to it, ends the process only once the dialog has
+// been answered. False, and nothing kept, once that end has begun: the dialog must not be shown then.
+class HandedCloseDownDialog {
+public:
+    HandedCloseDownDialog();
+    HandedCloseDownDialog(const HandedCloseDownDialog&) = delete;
+    ~HandedCloseDownDialog();
+
+    explicit operator bool() const { return kept; }
+
+private:
+    bool kept = false;
+};
+
 // True once the process ends, which has killed its other threads wherever they were, one of them perhaps holding a
 // lock of the library's: only from then on may a lock over the library's shared data be passed by. Never before, not
 // even once a close-down has begun (IsClosing): an exit jump's exit procedures and a halt's last steps run while the

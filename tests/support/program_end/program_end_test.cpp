@@ -30,6 +30,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csetjmp>
@@ -197,6 +198,12 @@ constexpr char wentOnBeforeTheQuestion[] = "the exit procedure went on before th
 // and Close Application chosen in it, as one would while the program closes.
 constexpr char ownExitErrorChoosesClose[] = "own exit error chooses close";
 constexpr char ownExitJumpErrorChoosesClose[] = "own exit jump err chooses close";
+// The same thread's wait for the main thread's end raises, and its report shows the exception's dialog, which is
+// answered only once the main thread has carried the close-down out and waits for that answer before it ends the
+// process.
+constexpr char ownExitEndWaitDialog[] = "own exit end wait dialog";
+constexpr char ownExitJumpEndWaitDialog[] = "own exit jump end wait dialog";
+constexpr char dialogAnsweredBeforeTheEnd[] = "the dialog was answered before the process ended\n";
 constexpr char exitProceduresOver[] = "the exit procedures ran to their end\n";
 constexpr char dialogAnswered[] = "the report's dialog was answered\n";
 constexpr char raiseReported[] = "the raise was reported\n";
@@ -446,6 +453,20 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramWaitsOnWhenItsReportClosesTheApplicati
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
+    }
+}
+
+// A raise in that thread's wait for the main thread's end whose report shows its dialog: the main thread, once it has
+// carried the close-down out, waits for the dialog's answer before it ends the process, rather than end it under the
+// dialog, which nobody could then answer.
+TEST(ProgramEnd, AThreadThatEndsTheProgramHasTheDialogOfARaiseInItsWaitAnsweredBeforeTheProcessEnds)
+{
+    for (const char* endCase : {ownExitEndWaitDialog, ownExitJumpEndWaitDialog}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, dialogAnsweredBeforeTheEnd)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
     }
 }
 
@@ -889,7 +910,8 @@ enum class Raises {
     JumpsOutOfTheWait,
     ExitJumpInTheWait,
     ExitJumpInTheTableWait,
-    ErrorInTheCloseToTheDialog
+    ErrorInTheCloseToTheDialog,
+    InTheEndWaitToTheDialog
 };
 std::jmp_buf jumpedOutTo;
 std::atomic<Raises> openersRaise = Raises::Nowhere;
@@ -978,6 +1000,43 @@ void RaiseInTheWait()
         RTLExitJump(nestedExitJumpCode);
     else
         RaiseLong(programFault);
+}
+
+// The dialog of the raise in the opener's wait for the main thread's end, shown, and the main thread, its exit
+// procedures over, waiting with the opener among the threads that it watches.
+struct EndDialog {
+    HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE mainWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} endDialog;
+
+std::string AnswerOnceTheMainThreadWaits(const ShownDialog&)
+{
+    SetEvent(endDialog.shown);
+    if (WaitForSingleObject(endDialog.mainWaits, hangBound) == WAIT_OBJECT_0)
+        Trace(dialogAnsweredBeforeTheEnd);
+    return "Close Application";
+}
+
+// Run in the close-down, on the main thread, the last of the exit procedures.
+void WatchTheMainThreadWaitForTheDialog()
+{
+    // The dialog's thread may send to this one as it shows it.
+    const DWORD waitStart = GetTickCount();
+    while (WaitForSingleObject(endDialog.shown, 0) != WAIT_OBJECT_0) {
+        if (GetTickCount() - waitStart > hangBound)
+            return;
+        MsgWaitForMultipleObjectsEx(1, &endDialog.shown, hangBound, QS_SENDMESSAGE, 0);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> waits{
+        "MsgWaitForMultipleObjectsEx", [] { SetEvent(endDialog.mainWaits); },
+        [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
+            return std::any_of(handles, handles + count,
+                               [](HANDLE handle) { return GetThreadId(handle) == served.thread; });
+        }};
+    waits.Arm(GetCurrentThreadId());
+    Trace(exitProceduresOver);
 }
 
 // A question that the close hook of the opener's window asks, and a second window of that thread whose CLOSE another
@@ -1115,6 +1174,8 @@ void StartTheOpenerAndWait()
                                          Trace(dialogAnswered);
                                          return std::string{"Close Application"};
                                      }};
+                else if (raises == Raises::InTheEndWaitToTheDialog)
+                    new DialogDriver{1, AnswerOnceTheMainThreadWaits};
                 else
                     systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
                 if (raises == Raises::InTheClose)
@@ -1125,11 +1186,19 @@ void StartTheOpenerAndWait()
                     CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
                     WaitForSingleObject(tableHold.held, hangBound);
                 }
+                // The wait for the end watches the main thread.
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
-                    "MsgWaitForMultipleObjectsEx", RaiseInTheWait};
+                    "MsgWaitForMultipleObjectsEx", RaiseInTheWait,
+                    [raises](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
+                        return raises != Raises::InTheEndWaitToTheDialog ||
+                               std::any_of(handles, handles + count,
+                                           [](HANDLE handle) { return GetThreadId(handle) == mainThread; });
+                    }};
                 const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
                                        raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait ||
-                                       raises == Raises::ExitJumpInTheWait || raises == Raises::ExitJumpInTheTableWait;
+                                       raises == Raises::ExitJumpInTheWait ||
+                                       raises == Raises::ExitJumpInTheTableWait ||
+                                       raises == Raises::InTheEndWaitToTheDialog;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
                 const auto end = [] { openersEnd.load()(secondProgramResult); };
                 bool wentBack = false;
@@ -2435,6 +2504,12 @@ int RunSecondProgram()
         // Run last, the exit procedures running the newest first.
         StdAtExit(TraceTheExitProceduresOver);
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, raises);
+    }
+    for (const auto& [dialog, end] :
+         {std::pair{ownExitEndWaitDialog, &RTLExit}, std::pair{ownExitJumpEndWaitDialog, &RTLExitJump}}) {
+        if (std::string_view{endCase} == dialog)
+            return EndOnTheThreadOfTheWindow(WatchTheMainThreadWaitForTheDialog, end, false,
+                                             Raises::InTheEndWaitToTheDialog);
     }
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheWait);
