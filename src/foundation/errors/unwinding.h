@@ -30,20 +30,29 @@ public:
 
     // The innermost of the frames that end the chain and whose handlers `isOwnedBySystem` answers true for, with no
     // other frame outside them: those that the system put there as it started the thread. The last frame of the chain
-    // when its handler is not one of those either.
-    template <typename HandlerTest>
-    static ExceptionFrame* InnermostOfOuterRun(const HandlerTest& isOwnedBySystem)
+    // when its handler is not one of those either. `isApart(inner, outer)` tells of two such frames next to each other
+    // that code of another's runs between them on the stack, so that the inner one is not of the thread's start.
+    template <typename HandlerTest, typename StretchTest>
+    static ExceptionFrame* InnermostOfOuterRun(const HandlerTest& isOwnedBySystem, const StretchTest& isApart)
     {
         ExceptionFrame* run = nullptr;
+        ExceptionFrame* previous = nullptr;
         ExceptionFrame* last = chainEnd;
         for (ExceptionFrame* frame = Innermost(); frame != chainEnd; frame = frame->outer) {
             last = frame;
             if (!isOwnedBySystem(reinterpret_cast<const void*>(frame->handler)))
                 run = nullptr;
-            else if (!run)
+            else if (!run || isApart(static_cast<const void*>(previous), static_cast<const void*>(frame)))
                 run = frame;
+            previous = frame;
         }
         return run ? run : last;
+    }
+
+    template <typename HandlerTest>
+    static ExceptionFrame* InnermostOfOuterRun(const HandlerTest& isOwnedBySystem)
+    {
+        return InnermostOfOuterRun(isOwnedBySystem, [](const void*, const void*) { return false; });
     }
 
     // Lets every frame inside the target clean up and unlinks it. The record may be null.

@@ -6,6 +6,7 @@
 #include <morvane/diagnostics.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -150,6 +151,63 @@ bool IsSafeToLeaveStoppedAt(DWORD address)
     // that no name leads to counts as the routine before it; code before the first export counts as no entry routine.
     const auto after = std::ranges::upper_bound(baseModule.entries, offset, {}, &Entry::start);
     return after != baseModule.entries.begin() && std::prev(after)->systemCall;
+}
+
+namespace {
+
+// The code of a module image that the address points into, as far as the region that holds it reaches back.
+struct CodeRegion {
+    DWORD base = 0;
+    DWORD end = 0;
+
+    bool Holds(DWORD address) const { return address >= base && address < end; }
+};
+
+CodeRegion CodeRegionOf(DWORD address)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    if (!VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) || region.State != MEM_COMMIT ||
+        region.Type != MEM_IMAGE)
+        return {};
+    constexpr DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (!(region.Protect & executable) || (region.Protect & PAGE_GUARD))
+        return {};
+    const auto base = reinterpret_cast<DWORD>(region.BaseAddress);
+    return {base, base + static_cast<DWORD>(region.RegionSize)};
+}
+
+// Whether the bytes before `address` end with one of the encodings of a call: direct, or through a register or memory.
+bool FollowsACall(const std::uint8_t* after)
+{
+    const auto at = [after](int back) { return after[-back]; };
+    const auto indirect = [&](int back, std::uint8_t modrm) { return at(back) == 0xFF && at(back - 1) == modrm; };
+    const auto indirectThrough = [&](int back, std::uint8_t first) {
+        return at(back) == 0xFF && (at(back - 1) & 0xF8) == first;
+    };
+    return at(5) == 0xE8 || indirectThrough(2, 0xD0) || (indirectThrough(2, 0x10) && at(1) != 0x14 && at(1) != 0x15) ||
+           (indirectThrough(3, 0x50) && at(2) != 0x54) || indirect(3, 0x14) || indirect(4, 0x54) || indirect(6, 0x15) ||
+           (indirectThrough(6, 0x90) && at(5) != 0x94) || indirect(7, 0x94);
+}
+
+// The longest encoding that FollowsACall reads.
+constexpr DWORD longestCall = 7;
+
+} // namespace
+
+bool HoldsACallFromOtherCode(const void* inner, const void* outer)
+{
+    CodeRegion known;
+    for (auto word = static_cast<const DWORD*>(inner); word < static_cast<const DWORD*>(outer); ++word) {
+        const DWORD address = *word;
+        if (address < longestCall || IsInThreadStartCode(reinterpret_cast<const void*>(address)))
+            continue;
+        if (!known.Holds(address))
+            known = CodeRegionOf(address);
+        if (known.Holds(address) && known.Holds(address - longestCall) &&
+            FollowsACall(reinterpret_cast<const std::uint8_t*>(address)))
+            return true;
+    }
+    return false;
 }
 
 bool IsInThreadStartCode(const void* address)

@@ -15,3 +15,9 @@ bool IsSafeToLeaveStoppedAt(DWORD address);
 // module, and the one that holds the thread's start routine), where the handlers of the exception frames that the
 // system puts at a thread's start lie. False for any address when they could not be read as the library started.
 bool IsInThreadStartCode(const void* address);
+
+// Whether the stack between two of the thread's own exception frames, from `inner` up to `outer`, holds the return
+// address of a call made from code outside those modules: a frame of the system's that lies below it was put there
+// for a call that such code made (a message sent to the thread and handed to a window procedure), not as the thread
+// started. A return address is a word that points just past a call instruction in a module's code.
+bool HoldsACallFromOtherCode(const void* inner, const void* outer);

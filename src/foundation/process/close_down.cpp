@@ -160,10 +160,16 @@ void ReleaseProgram()
 
 // Leaves out of the thread's chain of exception frames, for as long as it lives, every frame inside those that the
 // system put there as it started the thread: what the frames made meanwhile let pass goes to the thread start's own,
-// which hands it to the program's top-level filter and then to the system's last chance.
+// which hands it to the program's top-level filter and then to the system's last chance. A frame of the system's that
+// it put for a call of the thread's code (a sent message handed to a window procedure of a thread that the program
+// started itself) is left out too, though nothing of the library's lies outside it: it could take the exception and
+// return from that call into the program.
 class OuterFramesLeftOut {
 public:
-    OuterFramesLeftOut() { ExceptionFrame::SetInnermost(ExceptionFrame::InnermostOfOuterRun(IsInThreadStartCode)); }
+    OuterFramesLeftOut()
+    {
+        ExceptionFrame::SetInnermost(ExceptionFrame::InnermostOfOuterRun(IsInThreadStartCode, HoldsACallFromOtherCode));
+    }
     OuterFramesLeftOut(const OuterFramesLeftOut&) = delete;
     ~OuterFramesLeftOut() { ExceptionFrame::SetInnermost(chain); }
 

@@ -68,3 +68,22 @@ TEST(ThreadStartFrames, EndWithTheFirstFrameFromTheEndThatIsNotTheSystems)
 }
 
 } // namespace
+
+namespace {
+
+// A frame of the system's put below a call made by the thread's code (here, the body's own frame, which the thread's
+// code calls) is no frame of the thread's start, though its handler is the system's: the run ends outside it.
+TEST(ThreadStartFrames, AreNotFramesPutBelowACallOfTheThreadsCode)
+{
+    OnAFreshThread([] {
+        ExceptionFrame* const atTheStart = ExceptionFrame::Innermost();
+        const auto startOrPassOn = [](const void* handler) {
+            return handler == reinterpret_cast<const void*>(&PassOn) || IsInThreadStartCode(handler);
+        };
+        const ExceptionFrame callback{PassOn};
+        EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(startOrPassOn), &callback);
+        EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(startOrPassOn, HoldsACallFromOtherCode), atTheStart);
+    });
+}
+
+} // namespace

@@ -169,6 +169,10 @@ constexpr char ownExitJumpTableWaitRaises[] = "own exit jump table wait raises";
 constexpr char ownExitWaitPasses[] = "own exit wait passes";
 constexpr char ownExitJumpWaitPasses[] = "own exit jump wait passes";
 constexpr char lastChanceReached[] = "the system's last chance was reached\n";
+// The same wait, of a thread that the program started itself, outside every frame of the library's, which ends the
+// program in a window procedure of its own as it answers a message sent to it: the system's frame of that call lies
+// between the program's code and the frames of the thread's start.
+constexpr char programThreadSentWaitPasses[] = "program thread sent wait passes";
 // The same wait, where the program's own last chance ends the process with the code.
 constexpr char ownExitWaitPassesToTheEnd[] = "own exit wait passes to the end";
 // The same wait, in which the program's code jumps back, with the C library's long jump, to a point that the thread set
@@ -501,6 +505,18 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesWhatItsWaitsReportLetsPassToTheS
         EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
         EXPECT_EQ(ended.log.find(handedCloseWaitBound), std::string::npos) << ended.log;
     }
+}
+
+// The same for a thread that the program started itself, with no frame of the library's outside its code, that ends
+// the program in its own window's procedure as it answers a sent message: the system's frame of that call, whose
+// handler lies in the system's code too, is not one of the thread start's, and does not take the exception back to the
+// program's loop.
+TEST(ProgramEnd, AProgramsOwnThreadThatEndsTheProgramAsItAnswersASentMessageLeavesWhatItsWaitLetsPassToTheLastChance)
+{
+    const Ended ended = ExpectTheResultOf(programThreadSentWaitPasses);
+    EXPECT_TRUE(Wrote(ended, lastChanceReached)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
 }
 
 // The program's own last chance may end the process instead: the system's frame at the thread's start then unwinds the
@@ -918,6 +934,7 @@ std::atomic<Raises> openersRaise = Raises::Nowhere;
 std::atomic<DWORD> passedCode = 0;
 std::atomic<bool> lastChanceEnds = false;
 std::atomic<DWORD> mainThread = 0;
+const HANDLE lastChanceSeen = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
 constexpr int programFault = 0x0F3F;
 
@@ -948,6 +965,7 @@ LONG WINAPI TraceTheLastChance(EXCEPTION_POINTERS* pointers)
     if (pointers->ExceptionRecord->ExceptionCode != passedCode)
         return EXCEPTION_CONTINUE_SEARCH;
     Trace(lastChanceReached);
+    SetEvent(lastChanceSeen);
     return lastChanceEnds ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -1015,6 +1033,84 @@ std::string AnswerOnceTheMainThreadWaits(const ShownDialog&)
     if (WaitForSingleObject(endDialog.mainWaits, hangBound) == WAIT_OBJECT_0)
         Trace(dialogAnsweredBeforeTheEnd);
     return "Close Application";
+}
+
+// The thread of the program's own that ends the program in its window's procedure, and its window.
+struct SentEnd {
+    std::atomic<HWND> window = nullptr;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ended = false;
+    // Where the raise went: the one or the other comes.
+    HANDLE wentBack = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} sentEnd;
+
+// Run in the close-down, on the main thread: the process ends only once the raise has gone somewhere.
+void AwaitWhereTheRaiseWent()
+{
+    const HANDLE either[] = {lastChanceSeen, sentEnd.wentBack};
+    // Bounded against a hang only.
+    WaitForMultipleObjects(std::size(either), either, FALSE, hangBound);
+    Trace(exitProceduresOver);
+}
+
+LRESULT CALLBACK EndTheProgramAsSent(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id != WM_USER)
+        return DefWindowProcA(window, id, wParam, lParam);
+    sentEnd.ended = true;
+    // Taken only should the thread go back to its own loop.
+    PostMessageA(window, WM_APP, 0, 0);
+    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx",
+                                                                                        RaiseInTheWait};
+    wait.Arm(GetCurrentThreadId());
+    SetUnhandledExceptionFilter(TraceTheLastChance);
+    const ExpectedFaults expected;
+    RTLExit(secondProgramResult);
+    return 0;
+}
+
+DWORD WINAPI RunAWindowOfTheProgramsOwn(void*)
+{
+    AttachThreadToMorvane(1);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = EndTheProgramAsSent;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "EndsAsSent";
+    RegisterClassA(&windowClass);
+    sentEnd.window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                     windowClass.hInstance, nullptr);
+    SetEvent(sentEnd.ready);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (sentEnd.ended) {
+            Trace(wentBackToTheProgram);
+            SetEvent(sentEnd.wentBack);
+            PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
+            return 0;
+        }
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+DWORD WINAPI SendTheEnd(void*)
+{
+    SendMessageA(sentEnd.window, WM_USER, 0, 0);
+    return 0;
+}
+
+// The main procedure: starts that thread, has another send it the message, and takes messages until the close-down
+// takes this thread over.
+void EndOnAProgramThreadAsSent()
+{
+    mainThread = GetCurrentThreadId();
+    CloseHandle(CreateThread(nullptr, 0, RunAWindowOfTheProgramsOwn, nullptr, 0, nullptr));
+    if (WaitForSingleObject(sentEnd.ready, hangBound) != WAIT_OBJECT_0 || !sentEnd.window)
+        return;
+    CloseHandle(CreateThread(nullptr, 0, SendTheEnd, nullptr, 0, nullptr));
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
 }
 
 // Run in the close-down, on the main thread, the last of the exit procedures.
@@ -2524,6 +2620,13 @@ int RunSecondProgram()
             continue;
         passedCode = code;
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::PassedInTheWait);
+    }
+    if (std::string_view{endCase} == programThreadSentWaitPasses) {
+        passedCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+        openersRaise = Raises::PassedInTheWait;
+        StdAtExit(AwaitWhereTheRaiseWent);
+        __sysstart(EndOnAProgramThreadAsSent);
+        return 1;
     }
     if (std::string_view{endCase} == ownExitWaitPassesToTheEnd) {
         passedCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
