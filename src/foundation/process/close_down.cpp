@@ -30,6 +30,8 @@ public:
 
     bool EnterFinalStage() { return stage.exchange(Stage::Final) != Stage::Final; }
 
+    bool IsFinal() const { return stage == Stage::Final; }
+
 private:
     enum class Stage { Idle, Requested, Final };
 
@@ -419,6 +421,10 @@ void RTLExitJump(int exitCode)
             AwaitTheHandedCloseDown();
         return;
     }
+    // Another thread's hand-over is at work, and the main thread has not begun the close-down's last stage: one more
+    // would stop the main thread again in the middle of it. The caller finds that call at work, and returns.
+    if (handingThread && !closeDownGuard.IsFinal())
+        return;
     closing = true;
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)

@@ -186,6 +186,9 @@ constexpr char ownExitWaitExitJump[] = "own exit wait exit jump";
 // The same exit jump in the hand-over's first wait, for the thread table that another thread holds as the main
 // thread's stop begins, before the main thread has taken the exit over.
 constexpr char ownExitTableWaitExitJump[] = "own exit table wait exit jump";
+// The same exit jump made there by another thread of the program's, which the waiting thread waits for.
+constexpr char ownExitTableWaitOtherExitJump[] = "own exit table wait other exit jump";
+constexpr char otherExitJumpReturned[] = "the other thread's exit jump returned\n";
 constexpr int nestedExitJumpCode = 9;
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
@@ -562,6 +565,16 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramLeavesTheCloseDownToTheMainThreadAtANe
     }
 }
 
+// The same exit jump made by another thread while that thread's stop of the main thread waits for the thread table:
+// it finds the hand-over at work and returns, rather than begin a second hand-over with a code of its own.
+TEST(ProgramEnd, AnExitJumpOfAnotherThreadInTheMiddleOfAHandOverReturns)
+{
+    const Ended ended = ExpectTheResultOf(ownExitTableWaitOtherExitJump);
+    EXPECT_TRUE(Wrote(ended, otherExitJumpReturned)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+}
+
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
 // window state go, which closes the windows still in its list on that thread: the free is that thread's to carry out,
 // not the exit procedure's.
@@ -926,6 +939,7 @@ enum class Raises {
     JumpsOutOfTheWait,
     ExitJumpInTheWait,
     ExitJumpInTheTableWait,
+    OtherExitJumpInTheTableWait,
     ErrorInTheCloseToTheDialog,
     InTheEndWaitToTheDialog
 };
@@ -1007,6 +1021,13 @@ DWORD WINAPI HoldTheTableUntilWaitedFor(void*)
     return 0;
 }
 
+DWORD WINAPI MakeAnExitJump(void*)
+{
+    RTLExitJump(nestedExitJumpCode);
+    Trace(otherExitJumpReturned);
+    return 0;
+}
+
 void RaiseInTheWait()
 {
     SetEvent(tableHold.waitedFor);
@@ -1016,7 +1037,10 @@ void RaiseInTheWait()
         std::longjmp(jumpedOutTo, 1);
     else if (openersRaise == Raises::ExitJumpInTheWait || openersRaise == Raises::ExitJumpInTheTableWait)
         RTLExitJump(nestedExitJumpCode);
-    else
+    else if (openersRaise == Raises::OtherExitJumpInTheTableWait) {
+        const Owned<HANDLE> other{CreateThread(nullptr, 0, MakeAnExitJump, nullptr, 0, nullptr)};
+        WaitForSingleObject(other.get(), hangBound);
+    } else
         RaiseLong(programFault);
 }
 
@@ -1278,7 +1302,8 @@ void StartTheOpenerAndWait()
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&RaiseInTheClose));
                 if (raises == Raises::ErrorInTheCloseToTheDialog)
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&ErrInTheClose));
-                if (raises == Raises::InTheTableWait || raises == Raises::ExitJumpInTheTableWait) {
+                if (raises == Raises::InTheTableWait || raises == Raises::ExitJumpInTheTableWait ||
+                    raises == Raises::OtherExitJumpInTheTableWait) {
                     CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
                     WaitForSingleObject(tableHold.held, hangBound);
                 }
@@ -1290,11 +1315,11 @@ void StartTheOpenerAndWait()
                                std::any_of(handles, handles + count,
                                            [](HANDLE handle) { return GetThreadId(handle) == mainThread; });
                     }};
-                const bool inTheWait = raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
-                                       raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait ||
-                                       raises == Raises::ExitJumpInTheWait ||
-                                       raises == Raises::ExitJumpInTheTableWait ||
-                                       raises == Raises::InTheEndWaitToTheDialog;
+                const bool inTheWait =
+                    raises == Raises::InTheWait || raises == Raises::InTheTableWait ||
+                    raises == Raises::PassedInTheWait || raises == Raises::JumpsOutOfTheWait ||
+                    raises == Raises::ExitJumpInTheWait || raises == Raises::ExitJumpInTheTableWait ||
+                    raises == Raises::OtherExitJumpInTheTableWait || raises == Raises::InTheEndWaitToTheDialog;
                 wait.Arm(inTheWait ? GetCurrentThreadId() : 0);
                 const auto end = [] { openersEnd.load()(secondProgramResult); };
                 bool wentBack = false;
@@ -2638,8 +2663,10 @@ int RunSecondProgram()
         if (std::string_view{endCase} == jumping)
             return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, Raises::JumpsOutOfTheWait);
     }
-    for (const auto& [jumping, raises] : {std::pair{ownExitWaitExitJump, Raises::ExitJumpInTheWait},
-                                          std::pair{ownExitTableWaitExitJump, Raises::ExitJumpInTheTableWait}}) {
+    for (const auto& [jumping, raises] :
+         {std::pair{ownExitWaitExitJump, Raises::ExitJumpInTheWait},
+          std::pair{ownExitTableWaitExitJump, Raises::ExitJumpInTheTableWait},
+          std::pair{ownExitTableWaitOtherExitJump, Raises::OtherExitJumpInTheTableWait}}) {
         if (std::string_view{endCase} != jumping)
             continue;
         StdAtExit(TraceTheExitProceduresOver);
