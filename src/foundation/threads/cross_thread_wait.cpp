@@ -40,10 +40,13 @@ public:
         return spent < otherThreadHangBound ? otherThreadHangBound - spent : 0;
     }
 
-    // After a time-out of a wait with no limit: reports, once it has lasted the bound.
+    // After a time-out of a wait with no limit: reports, once it has lasted the bound. A wait with a limit reports
+    // only its end (ReportLimit), and its caller, which then goes on, says what it makes of that: a hang reported here
+    // too would be a second line for the one wait, saying that it waits on when it does not.
     void ReportHangOnce(const WaitOptions& options)
     {
-        if (!options.reportHang || hangReported_ || GetTickCount() - start_ < otherThreadHangBound)
+        if (limit_ != INFINITE || !options.reportHang || hangReported_ ||
+            GetTickCount() - start_ < otherThreadHangBound)
             return;
         hangReported_ = true;
         WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),

@@ -225,7 +225,8 @@ HaltWakeEvent* UseHaltWakeOfThisThread()
 void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
 {
     ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    const WaitOptions options{
+        .limit = otherThreadHangBound, .waitingFor = waitingFor, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
     while (WaitAnsweringSentMessages(handles, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))

@@ -1,6 +1,7 @@
 // Waiting for another thread while answering what it sends.
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_life.h"
 #include "support/caught_diagnostics.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
@@ -182,7 +183,9 @@ TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)
 }
 
 // A wait with no limit that lasts the bound against a hang says what it waits for, so that a hang names it, and goes
-// on waiting until the thing comes: a handle's wait and a condition's alike. (The test lasts that bound.)
+// on waiting until the thing comes: a handle's wait and a condition's alike. A wait whose limit is that bound writes
+// nothing as it ends when its caller reports the end itself, and the wait for a halted thread, which reports its own
+// hang, writes one line. (The test lasts that bound.)
 TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangBoundAndWaitsOn)
 {
     CaughtDiagnostics log{"hang.log"};
@@ -205,22 +208,45 @@ TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangB
                 WaitEnd::Done)
                 ++done;
         }};
+        const Owned<HANDLE> never = NewEvent();
+        std::atomic<WaitEnd> boundedEnd = WaitEnd::Done;
+        const TestThread boundedWaiter{[&] {
+            boundedEnd = WaitAnsweringSentMessages(
+                never.get(), {.limit = hangBound, .waitingFor = "the bounded wait", .reportLimit = false});
+        }};
+        const TestThread haltWaiter{[&] {
+            const HANDLE handles[] = {event.get()};
+            AwaitStoppedThread(handles, "the halted test thread");
+            ++done;
+        }};
         const auto reported = [&log](const char* what) {
             return log.SoFar().find(std::string{"has waited 30000 ms for "} + what + "; it waits on") !=
                    std::string::npos;
         };
-        for (const DWORD start = GetTickCount(); !(reported("the test's event") && reported("the test's condition")) &&
+        for (const DWORD start = GetTickCount(); !(reported("the test's event") && reported("the test's condition") &&
+                                                   reported("the halted test thread")) &&
                                                  GetTickCount() - start < 3 * hangBound;)
             Sleep(100);
         EXPECT_TRUE(reported("the test's event")) << log.SoFar();
         EXPECT_TRUE(reported("the test's condition")) << log.SoFar();
+        EXPECT_TRUE(reported("the halted test thread")) << log.SoFar();
+        EXPECT_TRUE(boundedWaiter.EndsWithin(hangBound));
+        EXPECT_EQ(boundedEnd.load(), WaitEnd::LimitReached);
+        EXPECT_EQ(log.SoFar().find("the bounded wait"), std::string::npos)
+            << "a bounded wait whose caller reports its end reported a hang: " << log.SoFar();
         EXPECT_FALSE(reported("the quiet wait")) << "a wait that follows a report of its own reported again";
         EXPECT_EQ(done.load(), 0) << "a wait with no limit ended at the bound";
         SetEvent(event.get());
         ready = true;
         signal.Notify();
     }
-    EXPECT_EQ(done.load(), 3);
+    EXPECT_EQ(done.load(), 4);
+    // One line for each of the three waits that report their hang.
+    const std::string text = log.Text();
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("has waited"); at != std::string::npos; at = text.find("has waited", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << text;
 }
 
 TEST(CrossThreadWait, AnswersHowTheHandleEnded)
