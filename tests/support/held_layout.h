@@ -10,6 +10,7 @@
 #include "support/test_thread.h"
 
 #include <atomic>
+#include <usp10.h>
 #include <memory>
 #include <optional>
 
@@ -90,10 +91,18 @@ private:
     const bool reset = ResetEvents();
     const std::unique_ptr<void, decltype(&RemoveVectoredExceptionHandler)> handler{
         AddVectoredExceptionHandler(1, held_layout::HoldTheFaultingLayout), &RemoveVectoredExceptionHandler};
+    // The fault comes from a script function reading a string at an address that cannot be read: it runs in the
+    // caller's own mode on every system. A function that hands its pointers to the system's kernel side (measuring
+    // text does on newer systems) gets its fault answered there as a failed call, and the lock is never held.
     TestThread faulting{[this] {
         record = OwnRecord();
         held_layout::holder = GetCurrentThreadId();
-        const OwnDc own;
-        fault = RaisedException([&] { Measure()(own.dc, L"abc", 3, reinterpret_cast<SIZE*>(8)); });
+        decltype(&ScriptItemize) itemize;
+        if (!FindLockedLayoutFunction(itemize, "ScriptItemize"))
+            return;
+        SCRIPT_ITEM items[4];
+        int count = 0;
+        fault =
+            RaisedException([&] { itemize(reinterpret_cast<const WCHAR*>(8), 3, 4, nullptr, nullptr, items, &count); });
     }};
 };

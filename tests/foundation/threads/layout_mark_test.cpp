@@ -76,6 +76,14 @@ TEST(LayoutMarks, KeepASuspendedThreadOutOfTheLocksQueue)
     suspendedRecord = nullptr;
     suspendedMeasured = 0;
     const int number = Mor$START(MeasureTwiceWhenAllowed, 0);
+    // However the test ends, the thread is let go and gone before the next test: left waiting, it would keep its
+    // record, and its number, from the tests that follow.
+    const Finally started{[number] {
+        SetEvent(mayMeasure.get());
+        SetEvent(mayMeasureAgain.get());
+        Mor$RESUME(number);
+        static_cast<void>(Eventually([=] { return THREAD::Thread(number - 1) == nullptr; }));
+    }};
     Mor$RESUME(number);
     ASSERT_TRUE(Eventually([] { return suspendedRecord != nullptr; }));
 
