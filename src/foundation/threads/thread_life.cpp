@@ -52,11 +52,16 @@ DWORD WINAPI ThreadRoutine(void* argument)
     while (GetMessageA(&message, nullptr, startThreadMessage, startThreadMessage) == 0)
         continue;
 
+    // The routine's own use of the record, beside the thread's (which EndThread lets go, and which the body may let go
+    // by ending the thread itself): what runs after the body, the report around it and the end, reads the record, and
+    // another thread may meanwhile let its last other use go. Whichever use goes last releases the record.
+    ThreadUse(&thread);
     thread.state = ThreadState::Running;
     __systhrinit(ProgramInstance(), ProgramModule());
     ActivateKeyboardLayout(thread.keyboardLayout, 0);
     RunThreadBody(thread);
     EndThread(thread);
+    ThreadUnuse(&thread);
     return 0;
 }
 

@@ -16,7 +16,8 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
 void RunThreadBody(THREAD& thread);
 
 // Commits, terminates the program's THREAD data, closes the windows and gives up the thread's own use of its record.
-// It runs once, on that thread; the main thread is closed down instead.
+// It runs once, on that thread; the main thread is closed down instead. Nothing of the record is read after it but
+// through another use: a started thread's routine holds one of its own across the body and this end.
 void EndThread(THREAD& thread);
 
 // Under the thread table: whether a SUSPEND has marked the thread and not had the system stop it (it has still to stop

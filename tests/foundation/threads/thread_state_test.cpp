@@ -2,11 +2,14 @@
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/process/library_init.h"
+#include "foundation/process/shared_block.h"
+#include "foundation/process/thread_data.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_table.h"
 #include "support/child_process.h"
+#include "support/held_layout.h"
 #include "support/import_diversion.h"
 #include "own_stop.h"
 #include "support/program_thread_lock.h"
@@ -391,6 +394,73 @@ TEST(ThreadState, AThreadThatEndsKeepsItsWindowsUntilASuspendIsDoneWithThem)
     EXPECT_EQ(seen, EndingWithWindows);
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
     EXPECT_TRUE(WindowsSeenGoing::gone);
+}
+
+// A thread's body may end the thread itself, and with it the thread's own use of its record, and another thread may
+// then let the record's last use go. What the thread runs after its body (the report around it, its end) reads its own
+// record all the same: the record stays until the thread has done with it, and its place is given to no later thread
+// meanwhile, whose record that end would otherwise end.
+namespace ended_in_body {
+
+HANDLE ended;
+HANDLE mayReturn;
+
+void EndTheThreadAndWait()
+{
+    THREAD* const own = ThreadSlot::Get();
+    EndThread(*own);
+    for (ModuleDescriptor* module : RegisteredModules())
+        TerminateForThread(*module, *own);
+    SetEvent(ended);
+    WaitForSingleObject(mayReturn, hangBound);
+}
+
+} // namespace ended_in_body
+
+TEST(ThreadState, AThreadWhoseBodyEndedItReadsOnlyItsOwnLiveRecordAfterItsBody)
+{
+    using namespace ended_in_body;
+    const Owned<HANDLE> endedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> mayReturnEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> othersMayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ended = endedEvent.get();
+    mayReturn = mayReturnEvent.get();
+    const Finally letItReturn{[&] { SetEvent(mayReturn); }};
+    // Each thread of the test's own is let go before it is waited for.
+    const auto letOthersGo = [&] { SetEvent(othersMayEnd.get()); };
+    // A record made before the thread's keeps their page, so that the place of the thread's record, once given back,
+    // is the first free one.
+    std::atomic<THREAD*> keeper = nullptr;
+    const TestThread keeping{[&] {
+        keeper = OwnRecord();
+        WaitForSingleObject(othersMayEnd.get(), hangBound);
+    }};
+    const Finally keeperGoes{letOthersGo};
+    ASSERT_TRUE(Eventually([&] { return keeper != nullptr; }));
+
+    const int number = Mor$START(EndTheThreadAndWait, 0);
+    THREAD* const held = UseThread(number - 1);
+    ASSERT_NE(held, nullptr);
+    const Owned<HANDLE> threadEnd = DuplicateOf(held->handle);
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(ended, hangBound), WAIT_OBJECT_0);
+    // The body has let go every use it held: this one is the last but what the thread itself still runs.
+    ThreadUnuse(held);
+
+    std::atomic<THREAD*> later = nullptr;
+    const TestThread coming{[&] {
+        later = OwnRecord();
+        WaitForSingleObject(othersMayEnd.get(), hangBound);
+    }};
+    const Finally laterGoes{letOthersGo};
+    ASSERT_TRUE(Eventually([&] { return later != nullptr; }));
+    EXPECT_NE(later.load(), held) << "a later thread was given the record of a thread that still runs";
+    SetEvent(mayReturn);
+    ASSERT_EQ(WaitForSingleObject(threadEnd.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(THREAD::Thread(later.load()->index), later.load());
+    EXPECT_FALSE(later.load()->hasEnded) << "the ended thread ended the record of a later thread";
+    EXPECT_NE(later.load()->state, ThreadState::Ending);
+    EXPECT_EQ(THREAD::Thread(number - 1), nullptr) << "the ended thread's record stayed";
 }
 
 // The stop reads the thread's registers to know that the system has it standing still. Unread, it may still be on its
