@@ -13,15 +13,17 @@ int Start(Procedure procedure, int stackSize, int parameterCount)
         return 0;
     }
 
-    THREAD* thread = RtlModalFlag() ? nullptr : CreateLanguageThread(*creator, procedure, stackSize);
-    if (StrStack* ours = parameterCount > 0 ? ThreadStringStack() : nullptr) {
-        if (thread)
-            ours->MoveTo(ServiceOf<StrStack>(*thread), parameterCount);
-        else
-            while (parameterCount-- > 0)
-                ours->Drop();
+    // The parameters go to the new thread before it may be started, which may happen on another thread.
+    StrStack* const ours = parameterCount > 0 ? ThreadStringStack() : nullptr;
+    const int number = RtlModalFlag() ? 0 : CreateLanguageThread(*creator, procedure, stackSize, [&](THREAD& thread) {
+        if (ours)
+            ours->MoveTo(ServiceOf<StrStack>(thread), parameterCount);
+    });
+    if (!number && ours) {
+        while (parameterCount-- > 0)
+            ours->Drop();
     }
-    return thread ? thread->Number() : 0;
+    return number;
 }
 
 } // namespace

@@ -84,12 +84,13 @@ Owned<HANDLE> DuplicateOf(HANDLE handle)
     return Owned<HANDLE>{duplicate};
 }
 
-THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize)
+int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
+                         const std::function<void(THREAD&)>& prepare)
 {
     MakeSelfStopper();
     THREAD* thread = ThreadAlloc();
     if (!thread)
-        return nullptr;
+        return 0;
     ThreadSetup(thread);
     thread->informationBlock = nullptr;
     thread->state = ThreadState::Waiting;
@@ -102,7 +103,7 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
     }
     if (!thread->handle) {
         ThreadRelease(*thread);
-        return nullptr;
+        return 0;
     }
 
     ThreadUse(thread); // the thread's own, until it ends
@@ -115,8 +116,12 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
     ResetEvent(thread->event);
     ResumeThread(thread->handle);
     WaitForSingleObject(thread->event, INFINITE);
+    prepare(*thread);
+    const int number = thread->Number();
+    // Under the table, where a close-down on another thread takes the list to start the children.
+    const auto locked = LockedThreadList();
     AddPendingChild(creator, *thread);
-    return thread;
+    return number;
 }
 
 void RunThreadBody(THREAD& thread)

@@ -7,10 +7,15 @@
 #include <morvane/close_down.h>
 
 #include <atomic>
+#include <functional>
 #include <span>
 
-// Makes a thread that waits for the start message, as a pending child of its creator. Null when that fails.
-THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize);
+// Makes a thread that waits for the start message, as a pending child of its creator, and answers its number; 0 when
+// that fails. `prepare` is given the new record before the thread is listed as pending, the last moment at which the
+// creator may read or change it: once listed, a close-down on another thread may start the thread, which may then end
+// and its record go.
+int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
+                         const std::function<void(THREAD&)>& prepare);
 
 // Runs the record's procedure on the calling thread, under an exception report.
 void RunThreadBody(THREAD& thread);
