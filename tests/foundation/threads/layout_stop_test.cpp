@@ -128,12 +128,14 @@ private:
 TEST(LayoutFault, LetsOtherThreadsLayOutTextWhileItIsReportedAndAfter)
 {
     const Canvas canvas{400, 20};
-    // As the system's controls measure text.
-    static const auto measure =
-        ImportedFunction<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
-    ASSERT_NE(measure, nullptr);
+    // As the system's controls draw text, given text that cannot be read: the system reads it to order it for
+    // display in the caller's own mode, where the fault is raised. (Given a size that it cannot write, measuring
+    // faults only where the system writes it in that mode; newer systems answer such a call as failed.)
+    static const auto draw = ImportedFunction<decltype(&ExtTextOutW)>("user32.dll", "ExtTextOutW");
+    ASSERT_NE(draw, nullptr);
     const ExpectedFaults expected;
-    const ReportingGuard guard{[&] { measure(canvas.dc(), L"abc", 3, reinterpret_cast<SIZE*>(8)); }};
+    const ReportingGuard guard{
+        [&] { draw(canvas.dc(), 0, 0, ETO_RTLREADING, nullptr, reinterpret_cast<const WCHAR*>(8), 3, nullptr); }};
     EXPECT_EQ(guard.code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(guard.othersLaidOutMeanwhile);
     EXPECT_TRUE(AnotherThreadLaysOutText());
