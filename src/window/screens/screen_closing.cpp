@@ -348,36 +348,59 @@ void screen::WaitForDependents()
 {
     std::size_t left = 0;
     // The ends of the threads that close the dependents of other threads tell the wait too: one killed in the middle
-    // of that close never takes its window out of the list, and tells nothing.
+    // of that close never takes its window out of the list, and tells nothing. Looked for at every look at the
+    // dependents, not only as the wait begins: the window of a killed thread may be let go meanwhile by another thread
+    // that closes it (see HandToOwnThread), and that thread be killed in turn. Each thread whose window it is is
+    // watched once, and each letting go of a dependent (its count tells one from the next, whose thread may be
+    // another).
+    struct Watched {
+        const screen* letGo;
+        unsigned lettings;
+        DWORD thread;
+        bool operator==(const Watched&) const = default;
+    };
+    std::vector<Watched> watched;
+    // The handles are kept for as long as their system waits.
     std::vector<Owned<HANDLE>> closers;
+    std::vector<HANDLE> endWatches;
+    const Finally unwatch{[&endWatches] { std::ranges::for_each(endWatches, &StopWatchingThreadEnd); }};
     {
         const std::scoped_lock held{WindowListMutex()};
         closeState = CloseState::ClosingDependents;
-        for (const screen* dependent : dependents) {
-            const WindowState* const state = dependent->state;
-            const HANDLE closer = state ? state->thread->handle : dependent->lettingGoThread;
-            if (closer && !(state && state->IsCallingThread()))
-                closers.push_back(DuplicateOf(closer));
-        }
     }
-    std::vector<HANDLE> endWatches;
-    const Finally unwatch{[&endWatches] { std::ranges::for_each(endWatches, &StopWatchingThreadEnd); }};
-    for (const Owned<HANDLE>& closer : closers) {
-        if (closer)
-            endWatches.push_back(WatchThreadEnd(closer.get()));
-    }
-    WaitForWindowsToGo(
-        [&] {
+    const auto dependentsLeft = [&] {
+        const std::size_t known = closers.size();
+        {
             const std::scoped_lock held{WindowListMutex()};
-            left = static_cast<std::size_t>(
-                std::ranges::count_if(dependents, [](const screen* dependent) { return AnswersQuit(*dependent); }));
-            return left == 0 || IsClosing();
-        },
-        [&] {
-            WslDebug$Diagnostic("Error: %u windows that depend on a closing window have not closed in %lu ms; it "
-                                "waits for them\r\n",
-                                static_cast<unsigned>(left), otherThreadHangBound);
-        });
+            left = 0;
+            for (const screen* dependent : dependents) {
+                if (!AnswersQuit(*dependent))
+                    continue;
+                ++left;
+                const WindowState* const state = dependent->state;
+                if (state && state->IsCallingThread())
+                    continue;
+                const Watched closer =
+                    state ? Watched{nullptr, 0, state->thread->id} : Watched{dependent, dependent->lettings, 0};
+                const HANDLE handle = state ? state->thread->handle : dependent->lettingGoThread;
+                if (handle && std::ranges::find(watched, closer) == watched.end()) {
+                    watched.push_back(closer);
+                    closers.push_back(DuplicateOf(handle));
+                }
+            }
+        }
+        // A thread that has ended by now has its watch tell at once, to this wait, which listens already.
+        for (std::size_t index = known; index < closers.size(); ++index) {
+            if (closers[index])
+                endWatches.push_back(WatchThreadEnd(closers[index].get()));
+        }
+        return left == 0 || IsClosing();
+    };
+    WaitForWindowsToGo(dependentsLeft, [&] {
+        WslDebug$Diagnostic("Error: %u windows that depend on a closing window have not closed in %lu ms; it "
+                            "waits for them\r\n",
+                            static_cast<unsigned>(left), otherThreadHangBound);
+    });
     const std::scoped_lock held{WindowListMutex()};
     if (!dependents.empty())
         static_cast<void>(dockSite.release());

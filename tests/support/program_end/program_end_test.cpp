@@ -23,6 +23,7 @@
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
+#include <morvane/screen.h>
 #include <morvane/standard_library.h>
 #include <morvane/threads.h>
 
@@ -109,8 +110,13 @@ constexpr char closeOfReopenedKilledBelowSecondClaimer[] = "close of reopened ki
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
+// What the diagnostic log says of an owner's wait for its dependents that has lasted its bound.
+constexpr char dependentsWaitBound[] = "windows that depend on a closing window have not closed";
 // The same, the dependent's thread killed in the middle of that dependent's close, which the owner's close asked for.
 constexpr char closeOfOwnerOfKilledMidClose[] = "close of owner of killed mid close";
+// The same, the dependent's thread killed with it open, and the dependent let go in the middle of the owner's wait by
+// another thread that CLOSEs it and is killed there in turn, while a second dependent keeps that wait going.
+constexpr char closeOfOwnerPastKilledClaimer[] = "close of owner past killed claimer";
 // Two threads of the language each claim the close of one killed thread's windows, and each one's close hook CLOSEs a
 // window of the other killed thread: the second to ask finds its wait would close a ring, and leaves its CLOSE to the
 // first.
@@ -757,14 +763,16 @@ TEST(ProgramEnd, AWindowOfAKilledThreadWhoseClaimerOutlastsTheCloseDownsWaitIsCl
 }
 
 // Nor does the close of a window wait for a dependent whose thread was killed with it open, which can never go.
-// So too where the dependent's thread is killed in the middle of the dependent's close: the owner's close goes on as
-// that thread ends.
+// So too where the dependent's thread is killed in the middle of the dependent's close, or where the thread that
+// closes the window of a killed thread, having let it go, is killed in that close: the owner's close goes on as that
+// thread ends, not once its wait has lasted its bound.
 TEST(ProgramEnd, AWindowClosesPastADependentWhoseThreadWasKilledOutsideACloseDown)
 {
-    for (const char* endCase : {closeOfOwnerOfKilled, closeOfOwnerOfKilledMidClose}) {
+    for (const char* endCase : {closeOfOwnerOfKilled, closeOfOwnerOfKilledMidClose, closeOfOwnerPastKilledClaimer}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, ownerClosed)) << ended.errors;
+        EXPECT_EQ(ended.log.find(dependentsWaitBound), std::string::npos) << ended.log;
     }
 }
 
@@ -2364,6 +2372,188 @@ int CloseTheOwnerOfADependentKilledInItsClose()
     return secondProgramResult;
 }
 
+// The owner's close past a claimer killed in its close: the owner's own wait for its dependents begins with the
+// dependent of the killed thread open, the claimer lets that dependent go once it has begun, and the claimer is killed
+// once the second dependent's thread is done with its close and the owner's thread is back in its wait with nothing
+// due to wake it: its last look at its dependents found the first let go by a thread alive then.
+struct PastKilledClaimer {
+    const Description* description = nullptr;
+    reportscreen* owner = nullptr;
+    std::atomic<reportscreen*> killedOnes = nullptr;
+    std::atomic<reportscreen*> lasting = nullptr;
+    std::atomic<HANDLE> killedThread = nullptr;
+    std::atomic<DWORD> ownerThread = 0;
+    HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE lastingOpened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE waitBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE claimerHeld = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE lastingDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ownerIdle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ownerClosed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} pastClaimer;
+
+bool IsSet(HANDLE event)
+{
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+// The library's waits on the owner's thread: its look at the killed thread's end tells that its wait for its
+// dependents has begun, and its wait for a wake, once the second dependent's thread is done, tells when it waits with
+// nothing due.
+struct OwnersWaits {
+    static DWORD WINAPI Looking(HANDLE handle, DWORD limit)
+    {
+        if (GetCurrentThreadId() == pastClaimer.ownerThread.load() && limit == 0 &&
+            sameObject(handle, pastClaimer.killedThread.load()))
+            SetEvent(pastClaimer.waitBegun);
+        return systemWait(handle, limit);
+    }
+    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
+    {
+        if (GetCurrentThreadId() != pastClaimer.ownerThread.load() || !IsSet(pastClaimer.waitBegun) ||
+            IsSet(pastClaimer.ownerIdle) || count >= MAXIMUM_WAIT_OBJECTS)
+            return systemMessageWait(count, handles, limit, wakeMask, flags);
+        // Waits for the second dependent's thread to be done too, answering as the library's wait would meanwhile.
+        std::array<HANDLE, MAXIMUM_WAIT_OBJECTS> waited{};
+        std::copy_n(handles, count, waited.begin());
+        waited[count] = pastClaimer.lastingDone;
+        while (!IsSet(pastClaimer.lastingDone)) {
+            const DWORD result = systemMessageWait(count + 1, waited.data(), limit, wakeMask, flags);
+            if (result == WAIT_OBJECT_0 + count + 1)
+                return WAIT_OBJECT_0 + count;
+            if (result != WAIT_OBJECT_0 + count)
+                return result;
+        }
+        if (const DWORD due = systemMessageWait(count, handles, 0, wakeMask, flags); due != WAIT_TIMEOUT)
+            return due;
+        SetEvent(pastClaimer.ownerIdle);
+        return systemMessageWait(count, handles, limit, wakeMask, flags);
+    }
+    static inline const auto sameObject = reinterpret_cast<BOOL(WINAPI*)(HANDLE, HANDLE)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CompareObjectHandles")));
+    static inline const auto systemWait = reinterpret_cast<decltype(&WaitForSingleObject)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "WaitForSingleObject")));
+    static inline const auto systemMessageWait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    LibraryImportDiversion looks{"kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&Looking)};
+    LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&Waiting)};
+};
+
+// Opens the dependent, closes it and opens it again, so that its next close closes the handle of the thread that let
+// it go the first time, and waits to be killed.
+DWORD WINAPI OpenOwnedTwiceAndWaitToBeKilled(void*)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const window = pastClaimer.description->Declare();
+    Mor$OPENowned(window, pastClaimer.owner);
+    Mor$CLOSEwindow(window);
+    Mor$OPENowned(window, pastClaimer.owner);
+    pastClaimer.killedOnes = window;
+    HANDLE self = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0))
+        pastClaimer.killedThread = self;
+    SetEvent(pastClaimer.opened);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    Sleep(hangBound);
+    return 0;
+}
+
+// The second dependent's thread answers its owner's request to go only once the claimer is held, and then waits for
+// the owner's close, ending no sooner: its end would wake the owner's wait.
+LRESULT CALLBACK HoldTheRequestToGo(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* const sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    const reportscreen* const lasting = pastClaimer.lasting.load();
+    if (code == HC_ACTION && sent->message == QUERY_QUIT && lasting && sent->hwnd == lasting->hwnd)
+        WaitForSingleObject(pastClaimer.claimerHeld, INFINITE);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DWORD WINAPI OpenTheLastingDependent(void*)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const window = pastClaimer.description->Declare();
+    Mor$OPENowned(window, pastClaimer.owner);
+    pastClaimer.lasting = window;
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &HoldTheRequestToGo, nullptr, GetCurrentThreadId());
+    if (!hook)
+        return 1;
+    SetEvent(pastClaimer.lastingOpened);
+    Accept([] { return static_cast<int>(Delivery::NotTaken); });
+    UnhookWindowsHookEx(hook);
+    SetEvent(pastClaimer.lastingDone);
+    WaitForSingleObject(pastClaimer.ownerClosed, INFINITE);
+    return 0;
+}
+
+// CLOSEs the killed thread's dependent, claiming that thread's windows, and is killed once the close has let it go,
+// where it closes the handle kept from the dependent's first close.
+DWORD WINAPI CloseTheKilledOnesDependent(void*)
+{
+    AttachThreadToMorvane(1);
+    reportscreen* const window = pastClaimer.killedOnes.load();
+    const CallHold<BOOL WINAPI(HANDLE)> hold{"CloseHandle",
+                                             [] {
+                                                 SetEvent(pastClaimer.claimerHeld);
+                                                 // Killed here; the bound only keeps a test that failed from hanging.
+                                                 Sleep(hangBound);
+                                             },
+                                             [window](HANDLE) { return window->state == nullptr; }, "kernel32.dll"};
+    Mor$CLOSEwindow(window);
+    return 0;
+}
+
+// Starts the claimer once the owner's wait has begun, and kills it once that wait waits with nothing due; then waits
+// for the owner's close, ending no sooner.
+DWORD WINAPI KillTheClaimerOnceTheOwnerWaits(void*)
+{
+    if (WaitForSingleObject(pastClaimer.waitBegun, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    const Owned<HANDLE> claimer{CreateThread(nullptr, 0, CloseTheKilledOnesDependent, nullptr, 0, nullptr)};
+    if (!claimer || WaitForSingleObject(pastClaimer.ownerIdle, INFINITE) != WAIT_OBJECT_0)
+        return 1;
+    TerminateThread(claimer.get(), 1);
+    ThreadKilled();
+    WaitForSingleObject(pastClaimer.ownerClosed, INFINITE);
+    return 0;
+}
+
+// Outside any close-down, the program opens a window on its main thread, with two dependents each on a thread of
+// its own, kills the first's thread, and CLOSEs its window; another thread claims the close of the killed thread's
+// dependent and is killed in that close.
+int CloseTheOwnerPastAKilledClaimer()
+{
+    const Description description{decl::Window("Owner", decl::At(0, 0, 100, 50))};
+    const Description dependent{decl::Window("Dependent", decl::At(20, 20, 100, 50))};
+    reportscreen* const owner = description.Declare();
+    Mor$OPENwindow(owner);
+    pastClaimer.owner = owner;
+    pastClaimer.description = &dependent;
+    if (!KillOnceItWaits(OpenOwnedTwiceAndWaitToBeKilled, nullptr, pastClaimer.opened) || !pastClaimer.killedThread)
+        return 1;
+    const Owned<HANDLE> lasting{CreateThread(nullptr, 0, OpenTheLastingDependent, nullptr, 0, nullptr)};
+    if (!lasting || WaitForSingleObject(pastClaimer.lastingOpened, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    const OwnersWaits waits;
+    if (!waits.looks.Diverted() || !waits.waits.Diverted() || !OwnersWaits::sameObject)
+        return 1;
+    pastClaimer.ownerThread = GetCurrentThreadId();
+    const Owned<HANDLE> killer{CreateThread(nullptr, 0, KillTheClaimerOnceTheOwnerWaits, nullptr, 0, nullptr)};
+    if (!killer)
+        return 1;
+    Mor$CLOSEwindow(owner);
+    pastClaimer.ownerThread = 0;
+    SetEvent(pastClaimer.ownerClosed);
+    DWORD killerResult = 1;
+    if (WaitForSingleObject(killer.get(), hangBound) != WAIT_OBJECT_0 ||
+        WaitForSingleObject(lasting.get(), hangBound) != WAIT_OBJECT_0 ||
+        !GetExitCodeThread(killer.get(), &killerResult) || killerResult != 0)
+        return 1;
+    if (!owner->state && !owner->hwnd)
+        Trace(ownerClosed);
+    return secondProgramResult;
+}
+
 // Outside any close-down, the program opens a window on its main thread, has a thread of its own open a dependent of
 // it and kills that thread, and CLOSEs its window.
 int CloseTheOwnerOfAKilledThreadsWindow()
@@ -2696,6 +2886,8 @@ int RunSecondProgram()
         return CloseTheOwnerOfAKilledThreadsWindow();
     if (std::string_view{endCase} == closeOfOwnerOfKilledMidClose)
         return CloseTheOwnerOfADependentKilledInItsClose();
+    if (std::string_view{endCase} == closeOfOwnerPastKilledClaimer)
+        return CloseTheOwnerPastAKilledClaimer();
     if (std::string_view{endCase} == closeOfKilled || std::string_view{endCase} == freeOfKilled)
         return CloseAWindowOfAKilledThread(std::string_view{endCase} == freeOfKilled);
     if (std::string_view{endCase} == closeOfKilledBelowClaimed)
