@@ -36,6 +36,16 @@ screen* OpenFrom(screen* window)
     return window;
 }
 
+// The window with the keyboard focus of the input that the state's thread shares with others (an MDI window's thread
+// shares the frame's thread's), whichever thread asks: the caller's own input may be another. The system keeps it for
+// the input and reads it as it reads the caller's own focus, under none of its window locks.
+HWND FocusOfInputOf(const WindowState* state)
+{
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    return GetGUIThreadInfo(state->thread->id, &input) ? input.hwndFocus : nullptr;
+}
+
 } // namespace
 
 WinActivationSync& WinActivationSync::Instance()
@@ -416,7 +426,7 @@ void WinActivationSync::PassActivationOn(WindowState* state)
     std::unique_lock held{WindowListMutex()};
     screen* latest = FindWindow(nullptr, true, false);
     const bool wasLatest = latest && latest->state == state;
-    const bool hasFocus = GetWindowThreadProcessId(GetFocus(), nullptr) == state->thread->id;
+    const bool hasFocus = GetWindowThreadProcessId(FocusOfInputOf(state), nullptr) == state->thread->id;
     if (!state->current || !(wasLatest || focusState == state || hasFocus || state->givenActivation))
         return;
     const HWND leaving = (wasLatest ? latest : state->current)->hwnd;
@@ -448,12 +458,12 @@ bool WinActivationSync::CanSuspend(WindowState* state)
         return false;
     StepLocked();
     return !(pending && pending->state == state) && !(waiting && waiting->state == state) &&
-           GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
+           GetWindowThreadProcessId(FocusOfInputOf(state), nullptr) != state->thread->id;
 }
 
 void WinActivationSync::BeforeStopTry(WindowState* state) const
 {
-    state->focusBeforeStop = GetFocus();
+    state->focusBeforeStop = FocusOfInputOf(state);
     state->focusBeforeStopIsOwn = GetWindowThreadProcessId(state->focusBeforeStop, nullptr) == state->thread->id;
 }
 
@@ -466,9 +476,10 @@ bool WinActivationSync::MayStayStopped(const WindowState* state) const
     // What CanSuspend had the thread give up, it may have been given again as it ran on: the activation, a focus event
     // it is to take or wait for, or the keyboard focus of the input that this thread shares with it. Whose window has
     // the focus was looked up before the stop: the thread may be stopped inside the system's window functions, holding
-    // the lock under which the system looks a window up. The focus itself is read from this thread's input, under none.
+    // the lock under which the system looks a window up. The focus itself is read again from the thread's input, under
+    // none.
     return active != state && !state->givenActivation && !(pending && pending->state == state) &&
-           !(waiting && waiting->state == state) && GetFocus() == state->focusBeforeStop &&
+           !(waiting && waiting->state == state) && FocusOfInputOf(state) == state->focusBeforeStop &&
            !state->focusBeforeStopIsOwn;
 }
 

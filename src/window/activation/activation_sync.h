@@ -44,7 +44,8 @@ public:
     // on, and tells whether the thread can stop without locking the program up.
     bool CanSuspend(WindowState* state);
     // With WindowListMutex held and the state's thread running, before each try to stop it: notes the window with the
-    // calling thread's focus, and whether it is one of the state's thread.
+    // focus of the input that the state's thread shares (not the caller's, which may be another), and whether it is one
+    // of the state's thread.
     void BeforeStopTry(WindowState* state) const;
     // With the state's thread stopped and WindowListMutex held, after BeforeStopTry: whether the thread holds nothing
     // of the activation or the focus again since CanSuspend had it give them up. Reads only, and looks up nothing in

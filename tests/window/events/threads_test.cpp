@@ -1023,4 +1023,109 @@ TEST(WindowThreads, ASuspendOfAThreadBusyWithItsWindowTakesNothingThatTheStopped
     mayEnd = true;
 }
 
+// The focus that a SUSPEND looks at is that of the input that the thread's windows share, which the calling thread
+// need not share: a thread whose input has the focus in its window is refused whatever input the caller has, whether
+// the window has the focus as the SUSPEND begins or takes it again between the stop's tries (the stop here finds the
+// thread inside the system's code until the window has taken it). A thread stopped so would leave its input's focus in
+// a window that answers nothing.
+namespace focus_of_its_input {
+
+decltype(&GetThreadContext) systemRead = nullptr;
+DWORD insideTheSystem = 0;
+std::atomic<DWORD> target = 0;
+std::atomic<bool> focusTaken = true;
+HANDLE stopBegan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+BOOL WINAPI ReadInsideUntilTheFocusIsTaken(HANDLE thread, CONTEXT* context)
+{
+    if (!systemRead(thread, context))
+        return FALSE;
+    if (GetThreadId(thread) == target && !focusTaken) {
+        SetEvent(stopBegan);
+        context->Eip = insideTheSystem;
+    }
+    return TRUE;
+}
+
+HWND FocusOfInputOf(DWORD thread)
+{
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    return GetGUIThreadInfo(thread, &input) ? input.hwndFocus : nullptr;
+}
+
+} // namespace focus_of_its_input
+
+TEST(WindowThreads, ASuspendRefusesAThreadWhoseInputHasTheFocusInItsWindowWhateverInputTheCallerHas)
+{
+    using namespace focus_of_its_input;
+    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
+    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
+    ASSERT_TRUE(systemRead && waitOnAddress);
+    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    struct Row {
+        const char* name;
+        bool sharesTheInput; // the caller's thread is attached to the thread's input
+        bool betweenTries;   // the window takes the focus again between tries, else it has it from the start
+    };
+    const Row rows[] = {
+        {"from a thread of its input", true, false},
+        {"from a thread of another input", false, false},
+        {"from a thread of another input, the focus taken between tries", false, true},
+    };
+    for (const Row& row : rows) {
+        const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<HWND> own = nullptr;
+        focusTaken = !row.betweenTries;
+        ResetEvent(stopBegan);
+        Started focused{[&] {
+            const Opened window{Window("Focused", At(150, 0, 100, 50))};
+            own = window->hwnd;
+            SetForegroundWindow(window->hwnd);
+            SetFocus(row.betweenTries ? nullptr : window->hwnd);
+            SetEvent(opened.get());
+            // Answering what is sent to its window, until told to end, and taking the focus once the stop has begun.
+            for (;;) {
+                const HANDLE events[] = {mayEnd.get(), stopBegan};
+                const DWORD woken =
+                    MsgWaitForMultipleObjects(focusTaken ? 1 : 2, events, FALSE, INFINITE, QS_SENDMESSAGE);
+                if (woken == WAIT_OBJECT_0)
+                    break;
+                if (woken == WAIT_OBJECT_0 + 1) {
+                    SetFocus(window->hwnd);
+                    focusTaken = true;
+                }
+                MSG sent;
+                PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+            }
+        }};
+        ASSERT_TRUE(SetAnswering(opened)) << row.name;
+        const DWORD thread = GetWindowThreadProcessId(own, nullptr);
+        target = thread;
+        int answer = -1;
+        HWND focusWhileStopped = nullptr;
+        {
+            const LibraryImportDiversion inside{"kernel32.dll", "GetThreadContext",
+                                                reinterpret_cast<void*>(&ReadInsideUntilTheFocusIsTaken)};
+            ASSERT_TRUE(inside.Diverted());
+            TestThread{[&] {
+                if (row.sharesTheInput)
+                    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+                answer = Mor$SUSPEND(focused.number, true);
+                if (answer == 1)
+                    focusWhileStopped = FocusOfInputOf(thread);
+                if (row.sharesTheInput)
+                    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+            }};
+        }
+        if (answer == 1)
+            Mor$RESUME(focused.number);
+        EXPECT_TRUE(focusTaken) << row.name << ": the window did not take the focus";
+        EXPECT_TRUE(answer == 0 || focusWhileStopped != own) << row.name << ": stopped with the focus in its window";
+        SetEvent(mayEnd.get());
+    }
+}
+
 } // namespace
