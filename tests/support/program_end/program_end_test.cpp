@@ -1236,26 +1236,36 @@ void CloseTheServedWindowAndSeeTheQuestionAnswered()
 
 // The second window of the opener for the nested CLOSE, and what the two threads tell each other: the opener is held
 // in the tail of the first CLOSE until the exit procedure has handed the second, and the exit procedure waits for the
-// second's end only once the opener is back in its wait for the process's end, both CLOSEs over.
+// second's end only once the opener has answered both CLOSEs.
 struct NestedClose {
     const Description* second = nullptr;
     std::atomic<reportscreen*> secondObject = nullptr;
     HANDLE secondHanded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE bothOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The handed CLOSEs that the opener has answered since it was held.
+    std::atomic<int> answered = 0;
 } nested;
 
 void LeaveItOpen(reportscreen*) {}
+
+// Marks each handed CLOSE that the opener has answered, as the message that carried it returns: the second, answered
+// nested inside the first's tail, and then the first. Both come back inside the opener's one wait for the process's
+// end, in the same call of the system's that began before the opener was held, so no new wait of the opener's tells
+// that it is back there.
+LRESULT CALLBACK MarkTheAnswers(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == QUERY_CLOSE && ++nested.answered == 2)
+        SetEvent(nested.bothOver);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // On the opener, in the first CLOSE's tail, where it paints what the window uncovered: its window was let go before.
 void HoldInTheFirstClosesTail()
 {
     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&LeaveItOpen));
-    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> backInItsWait{
-        "MsgWaitForMultipleObjectsEx", [] { SetEvent(nested.bothOver); },
-        [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
-            return count == 1 && GetThreadId(handles[0]) == mainThread;
-        }};
-    backInItsWait.Arm(GetCurrentThreadId());
+    // Left in place: the process ends with the close-down.
+    SetWindowsHookExA(WH_CALLWNDPROCRET, MarkTheAnswers, nullptr, GetCurrentThreadId());
     WaitForSingleObject(nested.secondHanded, hangBound);
 }
 
