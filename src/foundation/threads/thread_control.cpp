@@ -108,14 +108,41 @@ const char* ReasonNotToSuspend(const THREAD& thread)
     return nullptr;
 }
 
-void ShowRefusal(const char* reason, HWND owner)
+// The owner that a box coming up on this thread is given as it begins (WM_INITDIALOG), after the system has made it
+// with none, and so has disabled no window for it: the box is owned by the window, above it and with it on the screen,
+// and the system neither disables that window as the box comes up nor enables it as the box goes, which it does by
+// messages sent to the window's thread.
+thread_local HWND ownerGivenAsTheBoxBegins = nullptr;
+
+LRESULT CALLBACK GiveTheBoxItsOwner(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_INITDIALOG && ownerGivenAsTheBoxBegins)
+        SetWindowLongPtrA(message->hwnd, GWLP_HWNDPARENT,
+                          reinterpret_cast<LONG_PTR>(std::exchange(ownerGivenAsTheBoxBegins, nullptr)));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// With `disablesOwner` false, the box is owned by `owner` all the same, but disables nothing and sends nothing to the
+// owner's thread: it is not modal to the owner.
+void ShowRefusal(const char* reason, HWND owner, bool disablesOwner = true)
 {
     {
         // The box waits for messages, and its owner is the other thread's window: the system disables that window
         // (the top one above it, the frame's for an MDI window) by a message sent to its thread, which may be waiting
         // for the program's thread lock. Held here, neither would ever go on.
         const ThreadLockReleased letOthersIn;
-        MessageBoxA(IsWindow(owner) ? owner : nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+        const bool owned = IsWindow(owner);
+        if (owned && !disablesOwner) {
+            ownerGivenAsTheBoxBegins = owner;
+            const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, GiveTheBoxItsOwner, nullptr, GetCurrentThreadId());
+            MessageBoxA(nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+            if (hook)
+                UnhookWindowsHookEx(hook);
+            ownerGivenAsTheBoxBegins = nullptr;
+        } else {
+            MessageBoxA(owned ? owner : nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+        }
     }
     // Code that the box brings in may leave the floating-point unit in another state.
     _clearfp();
@@ -163,28 +190,6 @@ struct SuspendInFlight {
 };
 
 SuspendInFlight* suspendsInFlight = nullptr;
-
-// A refusal's box that is owned by a window of the refused thread whose top window is the thread's too. The system
-// disables that top window as the box comes up and enables it as the box goes, each by a message sent to its thread,
-// and may have it answer in between: the box waits on that thread for as long as it is shown. So no SUSPEND marks the
-// thread while such a box is shown (it refuses it, as any thread whose windows another thread needs), and such a box
-// for a thread marked already is owned by no window. A box above another thread's top window, as the frame is above an
-// MDI window, waits on that other thread alone. The list is kept under the table, where SUSPEND marks a thread.
-struct RefusalShown {
-    const THREAD* thread;
-    RefusalShown* next = nullptr;
-};
-
-RefusalShown* refusalsShown = nullptr;
-
-bool OwnsARefusal(const THREAD& thread)
-{
-    for (const RefusalShown* shown = refusalsShown; shown; shown = shown->next) {
-        if (shown->thread == &thread)
-            return true;
-    }
-    return false;
-}
 
 void Unlink(SuspendInFlight& flight)
 {
@@ -496,29 +501,16 @@ int Mor$SUSPEND(int threadNumber, int quiet)
             const WindowsInUse windows{*thread};
             return windows.get() ? windows.get()->FirstWindowHandle() : nullptr;
         }();
-        // The system disables the top window above the owner (the frame, above an MDI window): only a box whose top
-        // window is one of the refused thread's waits on that thread.
+        // The system disables the top window above the owner (the frame, above an MDI window) as the box comes up and
+        // enables it as the box goes, each by a message sent to that window's thread, and may have it answer in
+        // between. Where that top window is one of the refused thread's own, another SUSPEND may have the thread
+        // stopped by then, or stop it while the box is shown, and the box would wait on it: such a box is given its
+        // owner only as it begins, so that it disables nothing and waits on no thread, and a SUSPEND while it is shown
+        // is judged as any other. A box above another thread's top window, as the frame is above an MDI window, waits
+        // on that other thread alone, and stays modal to it.
         const HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
         const bool topOnThread = top && GetWindowThreadProcessId(top, nullptr) == thread->id;
-        RefusalShown shown{thread};
-        bool listed = false;
-        HWND owner = window;
-        if (topOnThread) {
-            const auto locked = LockedThreadList();
-            if (thread->state == ThreadState::Suspended) {
-                owner = nullptr;
-            } else {
-                shown.next = std::exchange(refusalsShown, &shown);
-                listed = true;
-            }
-        }
-        const Finally gone{[&shown, listed] {
-            if (!listed)
-                return;
-            const auto locked = LockedThreadList();
-            UnlinkEntry(refusalsShown, shown);
-        }};
-        ShowRefusal(reason, owner);
+        ShowRefusal(reason, window, !topOnThread);
         return 0;
     };
     if (const char* refusal = ReasonNotToSuspend(*thread))
@@ -531,14 +523,10 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         const auto locked = LockedThreadList();
         if (thread->state == ThreadState::Ending)
             return 0;
-        if (!OwnsARefusal(*thread)) {
-            thread->state = ThreadState::Suspended;
-            flight.next = std::exchange(suspendsInFlight, &flight);
-            flight.linked = true;
-        }
+        thread->state = ThreadState::Suspended;
+        flight.next = std::exchange(suspendsInFlight, &flight);
+        flight.linked = true;
     }
-    if (!flight.linked)
-        return refuse(lockupRefusal);
     const Finally landed{[&flight] {
         if (flight.linked)
             Unlink(flight);

@@ -769,10 +769,11 @@ TEST_F(SuspendAndResume, AskWindowsThatCameAfterTheMarkUnderTheirLock)
     EXPECT_EQ(RecordAndStops(), std::make_pair(true, DWORD{1}));
 }
 
-// A refusal's box is owned by the refused thread's window, which the system disables as the box comes up and enables
-// as it goes, each by a message sent to that thread. Another thread's SUSPEND may stop the thread just before the box
-// comes up, or while it is shown: the box is then owned by no window, and while the window owns a box no SUSPEND
-// stops its thread, which it refuses as one whose windows another thread needs.
+// A refusal's box is owned by the refused thread's window. The system would disable that window as the box comes up
+// and enable it as it goes, each by a message sent to that thread, and another thread's SUSPEND may stop the thread
+// just before the box comes up, or while it is shown: where the window is the thread's own top window, the box is
+// owned by it all the same but keeps it enabled, waits on no thread, and keeps no SUSPEND of the thread from being
+// judged as any other.
 namespace refusal_owner {
 
 struct OwnerWindows : ThreadWindows {
@@ -863,11 +864,11 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
         bool inAnotherThreadsWindow; // the refused thread's window is a child of a window of this thread
         bool beforeTheBox;           // else while the box is shown
         int otherAnswer;
-        enum { None, Window, Parent } owner;
+        enum { Window, Parent } owner;
     };
     const Row rows[] = {
-        {"stopped as the refusal is decided", false, true, 1, Row::None},
-        {"to be stopped while the box is shown", false, false, 0, Row::Window},
+        {"stopped as the refusal is decided", false, true, 1, Row::Window},
+        {"to be stopped while the box is shown", false, false, 1, Row::Window},
         {"in another thread's window, stopped as the refusal is decided", true, true, 1, Row::Parent},
         {"in another thread's window, to be stopped while the box is shown", true, false, 1, Row::Parent},
     };
@@ -905,8 +906,9 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
         ASSERT_TRUE(refusing.EndsWithin(hangBound));
         EXPECT_EQ(shown, "SUSPEND Fault: Thread can't be suspended to avoid lockup") << row.name;
         EXPECT_EQ(otherAnswer, row.otherAnswer) << row.name;
-        const HWND owners[] = {nullptr, OwnerWindows::window, top};
+        const HWND owners[] = {OwnerWindows::window, top};
         EXPECT_EQ(boxOwner, owners[row.owner]) << row.name;
+        EXPECT_TRUE(IsWindowEnabled(OwnerWindows::window)) << row.name << ": the box left its owner disabled";
         OwnerWindows::canSuspend = nullptr;
         SetEvent(mayEnd.get());
         EXPECT_TRUE(AnsweringUntil([] { return !THREAD::Thread(number - 1); })) << row.name;
