@@ -2,6 +2,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
+#include "support/focus_between_tries.h"
 #include "support/language_threads.h"
 #include "support/protected_call.h"
 #include "support/settled_threads.h"
@@ -1030,23 +1031,6 @@ TEST(WindowThreads, ASuspendOfAThreadBusyWithItsWindowTakesNothingThatTheStopped
 // a window that answers nothing.
 namespace focus_of_its_input {
 
-decltype(&GetThreadContext) systemRead = nullptr;
-DWORD insideTheSystem = 0;
-std::atomic<DWORD> target = 0;
-std::atomic<bool> focusTaken = true;
-HANDLE stopBegan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-
-BOOL WINAPI ReadInsideUntilTheFocusIsTaken(HANDLE thread, CONTEXT* context)
-{
-    if (!systemRead(thread, context))
-        return FALSE;
-    if (GetThreadId(thread) == target && !focusTaken) {
-        SetEvent(stopBegan);
-        context->Eip = insideTheSystem;
-    }
-    return TRUE;
-}
-
 HWND FocusOfInputOf(DWORD thread)
 {
     GUITHREADINFO input{};
@@ -1059,11 +1043,7 @@ HWND FocusOfInputOf(DWORD thread)
 TEST(WindowThreads, ASuspendRefusesAThreadWhoseInputHasTheFocusInItsWindowWhateverInputTheCallerHas)
 {
     using namespace focus_of_its_input;
-    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
-    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
-    ASSERT_TRUE(systemRead && waitOnAddress);
-    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
+    using namespace focus_between_tries;
     struct Row {
         const char* name;
         bool sharesTheInput; // the caller's thread is attached to the thread's input
@@ -1078,8 +1058,8 @@ TEST(WindowThreads, ASuspendRefusesAThreadWhoseInputHasTheFocusInItsWindowWhatev
         const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<HWND> own = nullptr;
+        ASSERT_TRUE(Prepare());
         focusTaken = !row.betweenTries;
-        ResetEvent(stopBegan);
         Started focused{[&] {
             const Opened window{Window("Focused", At(150, 0, 100, 50))};
             own = window->hwnd;

@@ -4,6 +4,7 @@
 #include "window/frame/held_elsewhere.h"
 
 #include "foundation/errors/unwinding.h"
+#include "support/focus_between_tries.h"
 #include "support/import_diversion.h"
 #include "support/test_thread.h"
 #include "support/window/frame_bar.h"
@@ -591,38 +592,6 @@ TEST(MdiCaption, ASuspendStopsAnIdleChildsThreadOnceTheFramesThreadHasTakenTheLo
 // the frame's thread holding the focus in a stopped thread's window. Each try asks again with the thread stopped, and
 // the SUSPEND refuses it. Here the stop finds the thread inside the system's code until the frame's thread has given
 // the child's window the focus again; the SUSPEND comes from a thread of the same input, which pumps nothing.
-namespace focus_between_tries {
-
-decltype(&GetThreadContext) systemRead = nullptr;
-DWORD insideTheSystem = 0;
-std::atomic<DWORD> target = 0;
-std::atomic<bool> focusTaken = false;
-HANDLE stopBegan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-
-BOOL WINAPI ReadInsideUntilTheFocusIsTaken(HANDLE thread, CONTEXT* context)
-{
-    if (!systemRead(thread, context))
-        return FALSE;
-    if (GetThreadId(thread) == target && !focusTaken) {
-        SetEvent(stopBegan);
-        context->Eip = insideTheSystem;
-    }
-    return TRUE;
-}
-
-bool Prepare()
-{
-    systemRead = reinterpret_cast<decltype(&GetThreadContext)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
-    const FARPROC waitOnAddress = GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlWaitOnAddress");
-    insideTheSystem = reinterpret_cast<DWORD>(waitOnAddress) + 8;
-    focusTaken = false;
-    ResetEvent(stopBegan);
-    return systemRead && waitOnAddress;
-}
-
-} // namespace focus_between_tries
-
 TEST(MdiCaption, ASuspendRefusesAChildsThreadWhoseWindowTookTheFocusAgainBetweenTries)
 {
     using namespace focus_between_tries;
