@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
@@ -1546,6 +1547,17 @@ TEST(ReportThreads, AnotherThreadReadsAndSetsAReportsControlByItsHandleOnTheRepo
     EXPECT_EQ(Get({ReportWithRows::listFeq, report.get()}, Prop::Selected), "1");
 }
 
+// Waits for the thread's end itself, answering what it sends meanwhile: a thread lets its own blocks go after its
+// procedure has said that it ended. False once the bound against a hang has passed.
+bool AwaitEnd(HANDLE thread)
+{
+    return Eventually([thread] {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+        return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    });
+}
+
 // A statement of another thread's report made in the program's code of a band that this thread records, by the rows of
 // its LIST on their first call: the thread holds the band recording, which the report's thread would wait for.
 struct RowsThatMakeAStatement {
@@ -1624,11 +1636,7 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
                 break;
         }
         const Owned<HANDLE> recorderEnd{recorderThread};
-        EXPECT_TRUE(Eventually([&] {
-            MSG sent;
-            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
-            return WaitForSingleObject(recorderEnd.get(), 0) == WAIT_OBJECT_0;
-        })) << "the recording thread did not end";
+        EXPECT_TRUE(AwaitEnd(recorderEnd.get())) << "the recording thread did not end";
         SetEvent(done.get());
         watchdog.join();
         EXPECT_TRUE(RowsThatMakeAStatement::made);
@@ -1659,6 +1667,58 @@ TEST(ReportThreads, AStatementOfAnotherThreadsReportInABandThatThisThreadRecords
             EXPECT_EQ(HeapBlocks(), blocks) << "the report's object was not freed";
         }
     }
+}
+
+// The library's frees made by one thread, each block wiped first, as another thread may take a freed block and
+// write it at once: whatever reads a block after freeing it reads zeros.
+struct WipedFrees {
+    static inline std::atomic<DWORD> thread = 0;
+
+    static void MOR_CDECL Free(void* block)
+    {
+        static const auto size = reinterpret_cast<std::size_t(MOR_CDECL*)(void*)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_msize")));
+        static const auto free = reinterpret_cast<void(MOR_CDECL*)(void*)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free")));
+        if (block && GetCurrentThreadId() == thread.load())
+            std::memset(block, 0, size(block));
+        free(block);
+    }
+};
+
+// A thread's record of the statements that it runs on its reports goes with the thread, whatever the heap does with
+// the blocks that the thread frees as it ends. A first thread that prints a report settles what the first such
+// thread leaves behind.
+TEST(ReportThreads, AThreadsRecordOfItsReportStatementsGoesWithTheThread)
+{
+    const auto printOnAThread = [](bool wiped) {
+        HANDLE ending = nullptr;
+        {
+            const Started printer{[&] {
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &ending, SYNCHRONIZE,
+                                FALSE, 0);
+                {
+                    ReportWithRows own{&RowsNotingTheThread};
+                    Mor$PRINTreport(own.get(), detailFeq);
+                    Mor$CLOSEwindow(own.get());
+                }
+                // From here on the thread only ends.
+                if (wiped)
+                    WipedFrees::thread = GetCurrentThreadId();
+            }};
+        }
+        const Owned<HANDLE> end{ending};
+        EXPECT_TRUE(AwaitEnd(end.get())) << "the printing thread did not end";
+        WipedFrees::thread = 0;
+    };
+    printOnAThread(false);
+    const int blocks = HeapBlocks();
+    {
+        const LibraryImportDiversion diversion{"msvcrt.dll", "free", reinterpret_cast<void*>(&WipedFrees::Free)};
+        ASSERT_TRUE(diversion.Diverted());
+        printOnAThread(true);
+    }
+    EXPECT_EQ(HeapBlocks(), blocks) << "the thread left its record of its statements behind";
 }
 
 // A report's thread that prints a band and then takes no message again, until it is killed.

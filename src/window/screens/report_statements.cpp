@@ -6,6 +6,7 @@
 #include "foundation/support/scopes.h"
 #include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
@@ -30,25 +31,32 @@ enum class Kind { Statement, Handed };
 enum class PutOff { None, Close, Free };
 
 // What the thread runs of its reports, outermost first: its own PRINT, ENDPAGE and CLOSE of each, and the accesses
-// handed to each. Only the thread reads or writes its own.
+// handed to each. Only the thread reads or writes its own. Deleted with the thread's other objects of the library as
+// it ends: a thread_local of the language would be destroyed by the threads run-time's cleanup, which frees the
+// variable's storage before it runs the destructor, so that the destructor reads freed memory and lets go of
+// whatever another thread has written there since, keeping the list's own block for good.
 struct Entry {
     const reportscreen* report;
     Kind kind;
     PutOff putOff = PutOff::None;
 };
-thread_local std::vector<Entry> entries;
+const ThreadLocal<std::vector<Entry>> entries;
 
 // The index of the thread's outermost statement of the report, when an access handed to the report came inside it;
 // none otherwise.
 std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report)
 {
+    const std::vector<Entry>* own = entries.Find();
+    if (!own)
+        return std::nullopt;
     std::optional<std::size_t> outermost;
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].report != report)
+    for (std::size_t index = 0; index < own->size(); ++index) {
+        const Entry& entry = (*own)[index];
+        if (entry.report != report)
             continue;
-        if (entries[index].kind == Kind::Statement && !outermost)
+        if (entry.kind == Kind::Statement && !outermost)
             outermost = index;
-        else if (entries[index].kind == Kind::Handed && outermost)
+        else if (entry.kind == Kind::Handed && outermost)
             return outermost;
     }
     return std::nullopt;
@@ -281,14 +289,14 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
 
 void RunOwnReportStatement(reportscreen* report, const std::function<void()>& statement)
 {
-    const std::size_t at = entries.size();
-    entries.push_back({report, Kind::Statement});
+    const std::size_t at = entries->size();
+    entries->push_back({report, Kind::Statement});
     // Only the outermost statement of the report holds a CLOSE or free put off (see PutOffUntilStatementEnds). It is
     // made as the statement ends, also when the program's code unwinds it: the caller that asked went on at once, and
     // nobody would ask again, so a free left unmade would keep the report for good.
     const Finally ended{[at, report] {
-        const PutOff putOff = entries[at].putOff;
-        entries.resize(at);
+        const PutOff putOff = (*entries)[at].putOff;
+        entries->resize(at);
         if (putOff == PutOff::Free)
             Mor$freewindow(report);
         else if (putOff == PutOff::Close)
@@ -297,14 +305,14 @@ void RunOwnReportStatement(reportscreen* report, const std::function<void()>& st
     statement();
 }
 
-HandedReportAccess::HandedReportAccess(const reportscreen* report) : unmarked{Unmark{entries.size()}}
+HandedReportAccess::HandedReportAccess(const reportscreen* report) : unmarked{Unmark{entries->size()}}
 {
-    entries.push_back({report, Kind::Handed});
+    entries->push_back({report, Kind::Handed});
 }
 
 void HandedReportAccess::Unmark::operator()() const
 {
-    entries.resize(depth);
+    entries->resize(depth);
 }
 
 bool RefusedInsideOwnStatement(const reportscreen* window, const char* what)
@@ -327,7 +335,7 @@ bool PutOffUntilStatementEnds(reportscreen* window, bool free)
     const std::optional<std::size_t> outermost = StatementUnderHandedAccess(window);
     if (!outermost)
         return false;
-    PutOff& putOff = entries[*outermost].putOff;
+    PutOff& putOff = (*entries)[*outermost].putOff;
     if (free || putOff == PutOff::None)
         putOff = free ? PutOff::Free : PutOff::Close;
     return true;
