@@ -1421,6 +1421,62 @@ TEST(ReportThreads, AnAccessHandedInsideAPrintAndUnwoundThereLeavesTheBandsOwnSt
     Mor$CLOSEwindow(report.get());
 }
 
+// The rows of a band's LIST that, on their first call, CLONE a button of another thread's window into the band.
+struct RowsThatCloneAnotherThreadsField {
+    static inline reportscreen* report = nullptr;
+    static inline reportscreen* source = nullptr;
+    static inline int made = -1;
+
+    static constexpr int buttonFeq = 1;
+    static constexpr int copyFeq = 30;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        if (AnswersListQuestion(row))
+            return;
+        if (made < 0) {
+            Mor$SETTARGET(report, 0);
+            made = Mor$CLONE(copyFeq, buttonFeq, detailFeq, 0, source);
+            Mor$SETTARGET(nullptr, 0);
+        }
+        Mor$PushCString("row");
+    }
+};
+
+// The band's own code may CLONE a field of another thread's window into its report, as it may CREATE one: the field's
+// thread lends it and hands the making back to the report's thread, inside the PRINT, where it is the band's own
+// statement and no access of another thread's.
+TEST(ReportThreads, ABandsOwnCloneOfAnotherThreadsFieldIsMadeAsItsOwnCreateIs)
+{
+    using Rows = RowsThatCloneAnotherThreadsField;
+    const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Rows::made = -1;
+    std::string copied;
+    std::string logged;
+    {
+        const Started holding{[&] {
+            const Opened own{
+                Window("Holding", At(0, 0, 150, 90), Button("Original", Feq(Rows::buttonFeq), At(10, 10, 60, 20)))};
+            Rows::source = own.get();
+            SetEvent(opened.get());
+            AwaitAnswering(printed.get());
+        }};
+        if (WaitForSingleObject(opened.get(), hangBound) == WAIT_OBJECT_0) {
+            ReportWithRows report{&Rows::Rows};
+            Rows::report = report.get();
+            CaughtDiagnostics log{"band_clone.log"};
+            Mor$PRINTreport(report.get(), detailFeq);
+            logged = log.Text();
+            copied = Get({Rows::copyFeq, report.get()}, Prop::Text);
+            Mor$CLOSEwindow(report.get());
+        }
+        SetEvent(printed.get());
+    }
+    EXPECT_EQ(Rows::made, Rows::copyFeq) << "the log reads:\n" << logged;
+    EXPECT_EQ(copied, "Original");
+}
+
 // A free of another thread's report that closes on its thread meanwhile, staged where the library calls the system
 // for the report's hidden window: the thread that comes there says so and waits until the other has made its
 // statement, answering what is sent to it.

@@ -45,8 +45,14 @@ LRESULT CALLBACK ReportWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     case WM_CTLCOLORDLG: return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     case QUERY_PROPERTY:
-        // Another thread's property access or drawing statement, made here on the report's own thread.
+        // Another thread's property access or drawing statement, made here on the report's own thread. A making
+        // handed back is this thread's own: the copy of a CLONE made here from a field that another thread lends,
+        // which is not another thread's access (one that another thread handed here is marked as it came).
         if (reportscreen* report = ReportOfWindow(hwnd)) {
+            if (wParam == HandedBack) {
+                RunHandedAccess(report, wParam, lParam);
+                return 0;
+            }
             const HandedReportAccess handed{report};
             RunHandedAccess(report, wParam, lParam);
         }
