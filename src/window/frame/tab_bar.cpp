@@ -312,6 +312,8 @@ bool TabBar::MakeTabs()
         return false;
     const HWND remembered =
         active >= 0 && active < static_cast<int>(tabs.size()) ? tabs[static_cast<std::size_t>(active)].hwnd : nullptr;
+    // Tabs that showed none selected, while a child that the program made itself is the active one, go on showing none.
+    const bool noneSelected = !remembered && !tabs.empty();
     tabs = std::move(found);
     active = -1;
     MeasuringContext context{hwnd};
@@ -325,7 +327,7 @@ bool TabBar::MakeTabs()
         stripWidth = 0;
         hot = -1;
     } else {
-        if (active < 0)
+        if (active < 0 && !noneSelected)
             active = static_cast<int>(tabs.size()) - 1;
         stripWidth = tabs.back().rect.right;
         POINT cursor;

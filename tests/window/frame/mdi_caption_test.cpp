@@ -497,6 +497,11 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
         EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == nullptr; }))
             << "the tab of " << (SelectedTab(*bar) == windows.first.Hwnd() ? "First" : "another window")
             << " is selected";
+        // Made again for another place, the tabs keep none selected while the child stays the active one.
+        for (const int position : {1, 0}) {
+            Set(windows.frame.get(), Prop::TabBarPosition, position);
+            EXPECT_EQ(SelectedTab(*bar), nullptr) << "a tab is selected with the bar put at " << position;
+        }
         if (!onItsThread) {
             // Once the frame has painted what changed.
             PumpUntil([] { return (GetQueueStatus(QS_PAINT) & QS_PAINT) == 0; });
