@@ -101,11 +101,12 @@ bool NeitherMinimizedNorMaximized(HWND child)
 
 // An MDI child that the program made itself, with a window class of its own: it does not answer the frame's messages
 // of the maximize protocol, so the frame does for it what a window of the library does in its answer, keeping its
-// normal rectangle in the placement table. A window of the library that no object leads to any more, left hidden by a
-// close to be destroyed by its thread, is none: shown or restored, it would be in sight with nothing behind it.
+// normal rectangle in the placement table. A window of the library, of this copy's or another's, that no object leads
+// to any more, left hidden by a close to be destroyed by its thread, is none: shown or restored, it would be in sight
+// with nothing behind it.
 bool IsPlainChild(HWND child)
 {
-    return !OwnClassObject(child) && !IsLibraryMdiWindow(child);
+    return !OwnClassObject(child) && !IsMdiWindowOfAnyCopy(child);
 }
 
 // The eligible plain children in the client. They are listed from the system's list, and so only while no other thread

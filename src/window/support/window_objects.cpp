@@ -192,10 +192,7 @@ HBRUSH CtlColorRelay(const WINMSG& message, BrushDescriptor* colour, BrushDescri
     return *chosen;
 }
 
-namespace {
-
-// An MDI window of a screen class of any copy of the library in this process.
-bool IsAnyCopysMdiWindow(HWND window)
+bool IsMdiWindowOfAnyCopy(HWND window)
 {
     char start[std::size(screenClassPrefix)] = {};
     GetClassNameA(window, start, sizeof start);
@@ -203,15 +200,13 @@ bool IsAnyCopysMdiWindow(HWND window)
            (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
 }
 
-} // namespace
-
 bool IsLibraryMdiWindow(HWND window)
 {
-    return IsAnyCopysMdiWindow(window) &&
+    return IsMdiWindowOfAnyCopy(window) &&
            reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance();
 }
 
 bool IsMdiWindowLeftByAClose(HWND window)
 {
-    return IsAnyCopysMdiWindow(window) && !ObjectAt(window, ownObjectOffset);
+    return IsMdiWindowOfAnyCopy(window) && !ObjectAt(window, ownObjectOffset);
 }

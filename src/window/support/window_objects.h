@@ -21,6 +21,9 @@ inline constexpr char screenClassPrefix[] = "MorWin";
 // alone, so another thread's window that is closing, whose thread is suspended or ending, or that has left its thread's
 // list of windows, counts as long as it is there.
 bool IsLibraryMdiWindow(HWND window);
+// Whether the window is an MDI window of a screen class of any copy of the library in this process, this one's or
+// another's, live or left by a close; read from the handle alone, as IsLibraryMdiWindow is.
+bool IsMdiWindowOfAnyCopy(HWND window);
 // Whether the window is an MDI window of any copy of the library's that a close left hidden, with no object behind it,
 // for its thread to destroy. Every copy keeps a screen's object at the same place of its window's extra bytes, and a
 // close clears it there as it leaves the window; read from the handle alone, as IsLibraryMdiWindow is.

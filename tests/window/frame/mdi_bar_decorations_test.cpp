@@ -5,6 +5,7 @@
 
 #include "foundation/support/owned.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
 #include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
 
@@ -222,41 +223,89 @@ TEST(MdiBarDecorations, APassKeepsTheIconAndButtonsOfAMaximizedChildThatTheProgr
 
 // A window of another copy of the library in the process, as a close leaves it for its thread to destroy: of a
 // screen class that the other copy registered (the name that every copy's screens have, under the other copy's
-// module), with no object left in its extra bytes, maximized and hidden. Out of sight, it counts as maximized no more
-// than this copy's own window left so: a pass takes the icon and buttons that the system put in the bar for it out.
+// module), with no object left in its extra bytes, and hidden.
+class AnotherCopysLeftWindow {
+public:
+    // Maximized, as the system made it, then hidden; or made hidden and never maximized.
+    enum Kind { Maximized, Restored };
+    AnotherCopysLeftWindow(HWND client, HICON icon, Kind kind = Maximized)
+        // The library's file mapped once more, without starting it: a module of the library's that is not this copy.
+        : client{client}, otherCopy{LoadLibraryExA("MorRUN.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES)}
+    {
+        if (!otherCopy || otherCopy == classbase::Instance())
+            return;
+        WNDCLASSA otherCopys{};
+        otherCopys.lpfnWndProc = DefMDIChildProcA;
+        otherCopys.cbWndExtra = 2 * sizeof(void*);
+        otherCopys.hInstance = otherCopy;
+        otherCopys.hIcon = icon;
+        otherCopys.lpszClassName = className;
+        registered = RegisterClassA(&otherCopys) != 0;
+        if (registered) {
+            const DWORD style = kind == Maximized ? WS_VISIBLE | WS_MAXIMIZE : 0;
+            window =
+                CreateMDIWindowA(className, "Left", WS_OVERLAPPEDWINDOW | style, 0, 0, 150, 80, client, otherCopy, 0);
+        }
+        if (!window || kind != Maximized || !PumpUntil([&] { return IsZoomed(window); }))
+            return;
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ~AnotherCopysLeftWindow()
+    {
+        if (window)
+            SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+        if (registered)
+            UnregisterClassA(className, otherCopy);
+        if (otherCopy)
+            FreeLibrary(otherCopy);
+    }
+    AnotherCopysLeftWindow(const AnotherCopysLeftWindow&) = delete;
+
+    [[nodiscard]] bool Left() const { return window && IsZoomed(window) && !IsWindowVisible(window); }
+    HWND Hwnd() const { return window; }
+
+private:
+    static constexpr char className[] = "MorWinOfAnotherCopy";
+    const HWND client;
+    const HMODULE otherCopy;
+    bool registered = false;
+    HWND window = nullptr;
+};
+
+// Out of sight, another copy's window that a close left counts as maximized no more than this copy's own window left
+// so: a pass takes the icon and buttons that the system put in the bar for it out.
 TEST(MdiBarDecorations, APassCountsNoMaximizedWindowOfAnotherCopyOfTheLibraryThatACloseLeft)
 {
     FrameWithMenus shown;
-    // The library's file mapped once more, without starting it: a module of the library's that is not this copy.
-    const HMODULE otherCopy = LoadLibraryExA("MorRUN.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_TRUE(otherCopy);
-    const struct Unloaded {
-        HMODULE module;
-        ~Unloaded() { FreeLibrary(module); }
-    } unloaded{otherCopy};
-    ASSERT_NE(otherCopy, classbase::Instance());
-    WNDCLASSA otherCopys{};
-    otherCopys.lpfnWndProc = DefMDIChildProcA;
-    otherCopys.cbWndExtra = 2 * sizeof(void*);
-    otherCopys.hInstance = otherCopy;
-    otherCopys.hIcon = shown.icon.get();
-    otherCopys.lpszClassName = "MorWinOfAnotherCopy";
-    ASSERT_TRUE(RegisterClassA(&otherCopys));
-    const HWND left = CreateMDIWindowA(otherCopys.lpszClassName, "Left", WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
-                                       0, 0, 150, 80, shown.client, otherCopy, 0);
-    ASSERT_TRUE(left);
-    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(left) && shown.Maximized(); }));
-    SetWindowPos(left, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(IsZoomed(left) && !IsWindowVisible(left));
+    const AnotherCopysLeftWindow left{shown.client, shown.icon.get()};
+    ASSERT_TRUE(left.Left());
     ASSERT_TRUE(shown.Maximized()) << "hidden, the window's icon and buttons left the bar";
     shown.PassOverTheBar();
     EXPECT_TRUE(PumpUntil([&] {
         ApplicationFrame::Current()->IdleRefresh();
         return FrameBarEntries(shown.frame->hwnd, shown.own) == std::vector<std::string>{"File", "Help"};
     })) << "the bar keeps the icon and buttons of the window left hidden";
-    EXPECT_TRUE(IsZoomed(left));
-    SendMessageA(shown.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(left), 0);
-    UnregisterClassA(otherCopys.lpszClassName, otherCopy);
+    EXPECT_TRUE(IsZoomed(left.Hwnd()));
+}
+
+// Nor is such a window a child that the program made itself, which the frame brings to where the library's windows
+// are, filling the client while they are maximized, and keeps a rectangle of: left hidden and never shown again, it
+// stays as it is, with nothing kept for it.
+TEST(MdiBarDecorations, TheFramesCatchUpOfItsPlainChildrenLeavesAWindowOfAnotherCopyThatACloseLeftAsItIs)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    const AnotherCopysLeftWindow left{windows.client, windows.icon.get(), AnotherCopysLeftWindow::Restored};
+    ASSERT_TRUE(left.Hwnd() && !IsWindowVisible(left.Hwnd()) && !IsZoomed(left.Hwnd()));
+    RECT before;
+    GetWindowRect(left.Hwnd(), &before);
+    SendMessageA(windows.client, QUERY_PLAINCHILDREN, 0, 0);
+    RECT after;
+    GetWindowRect(left.Hwnd(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "the left window was made to fill the client";
+    EXPECT_FALSE(HasKeptPlacement(left.Hwnd())) << "a rectangle is kept for the left window";
+    EXPECT_FALSE(IsWindowVisible(left.Hwnd()));
 }
 
 // The other program of the test below: this test program again, told by its environment the client to put a window
