@@ -182,13 +182,15 @@ struct PostedChanges {
         return found != senders.end() && (found->ended || WaitForSingleObject(found->end.get(), 0) == WAIT_OBJECT_0);
     }
 
-    // Under the mutex: takes off the senders with nothing listed whose threads have ended (killed), which nothing
-    // else would look at again, and answers their handles.
+    // Under the mutex: takes off the senders whose threads have ended (killed), with their accesses not begun, and
+    // answers their handles. Nothing else may look at them again: a sender killed with nothing listed, and one killed
+    // with an access listed whose window has already dropped what was sent to it, and whose message the system then
+    // throws away with the window.
     std::vector<Owned<HANDLE>> ForgetEndedSenders()
     {
         std::vector<std::uint64_t> ended;
         for (const Sender& sender : senders)
-            if (!ListsAccessOf(sender.serial) && HasEnded(sender.serial))
+            if (HasEnded(sender.serial))
                 ended.push_back(sender.serial);
         std::vector<Owned<HANDLE>> closed;
         for (const std::uint64_t serial : ended)
@@ -208,8 +210,8 @@ PostedChanges& Posted()
 // there (program code that ends its thread), and the window's thread would otherwise come to them with no sign of the
 // end on a thread whose end no handle tells. One that the window's thread is running keeps the sender listed, with its
 // handle, until it ends. A thread killed never lets its variables go: the handle tells its end, to the window's thread
-// that comes to one of its accesses, and to the next thread that first sends, or the window destroyed, that looks at
-// the senders that nothing else would look at again. A thread for which the system makes no handle is not listed, says
+// that comes to one of its accesses, to the window destroyed that one was sent to, and to the next thread that first
+// sends, which looks at every sender. A thread for which the system makes no handle is not listed, says
 // so in the diagnostic log, and asks again at its next send; its accesses meanwhile are made as any others, and a kill
 // in its wait goes unseen.
 struct CallerEnd {

@@ -584,12 +584,14 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         const char* what;
         LPTHREAD_START_ROUTINE body;
         void (*whileRunning)(EndedSender&);
-        bool ran; // whether the access began
+        bool ran;         // whether the access began
+        bool droppedLive; // whether the window dropped what was sent to it before the sender was killed
     };
     const Row rows[] = {
-        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, true},
-        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, true},
-        {"killed before its window, destroyed first, took its access", ReadUntilKilled, nullptr, false},
+        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, true, false},
+        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, true, false},
+        {"killed before its window, destroyed first, took its access", ReadUntilKilled, nullptr, false, false},
+        {"killed after its window, destroyed first, dropped its access", ReadUntilKilled, nullptr, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -607,10 +609,15 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
         ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
         if (going) {
+            // Dropped while the sender lives, the access is still listed as the sender dies, and the system throws
+            // its message away with the window.
+            if (row.droppedLive)
+                DropPostedChanges(going);
             ASSERT_TRUE(TerminateThread(thread.get(), 1));
             ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
             ThreadKilled();
-            DropPostedChanges(going);
+            if (!row.droppedLive)
+                DropPostedChanges(going);
             DestroyWindow(going);
         }
         MSG message;
