@@ -586,12 +586,13 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         void (*whileRunning)(EndedSender&);
         bool ran;         // whether the access began
         bool droppedLive; // whether the window dropped what was sent to it before the sender was killed
+        bool closedFirst; // whether the handle is closed before another thread first sends
     };
     const Row rows[] = {
-        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, true, false},
-        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, true, false},
-        {"killed before its window, destroyed first, took its access", ReadUntilKilled, nullptr, false, false},
-        {"killed after its window, destroyed first, dropped its access", ReadUntilKilled, nullptr, false, true},
+        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, true, false, false},
+        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, true, false, true},
+        {"killed before its window, destroyed first, took its access", ReadUntilKilled, nullptr, false, false, true},
+        {"killed after its window, destroyed first, dropped its access", ReadUntilKilled, nullptr, false, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -625,6 +626,10 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
         watchedEnds.Unwatch(GetThreadId(thread.get()));
         EXPECT_EQ(sender.ran.load(), row.ran);
+        // The window's thread as it ends the access, or the window's destroy, closes what it finds ended.
+        if (row.closedFirst) {
+            EXPECT_EQ(watchedEnds.StillOpen(), 0U) << "the handle is left for another thread's first send";
+        }
 
         // A thread that sends for the first time looks at the senders that nothing else would look at again.
         ReadFromAnotherThread(window->hwnd);
