@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -635,6 +636,39 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         ReadFromAnotherThread(window->hwnd);
         EXPECT_EQ(watchedEnds.StillOpen(), 0U) << "the handle of an ended sender's end is still open";
     }
+}
+
+// A thread for which the system makes no handle that tells its end says so once, however often it sends, and asks
+// again at each send: once the system makes one, the thread holds it as any other sender does.
+TEST(MdiTarget, ASenderWithNoHandleOfItsEndSaysSoOnceAndAsksAgainAtItsNextSend)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const EndsWatched watching;
+    ASSERT_TRUE(watching.Diverted());
+    CaughtDiagnostics log{"ended_sender.log"};
+    std::size_t openWithout = 0, openWith = 0;
+    EndedSender reader{window->hwnd};
+    std::atomic<bool> ended = false;
+    const LanguageThread reading{[&] {
+        watchedEnds.WatchThisThread();
+        watchedEnds.failOnWatched = true;
+        ReadFromSender(reader);
+        ReadFromSender(reader);
+        openWithout = watchedEnds.StillOpen();
+        watchedEnds.failOnWatched = false;
+        ReadFromSender(reader);
+        openWith = watchedEnds.StillOpen();
+        watchedEnds.Unwatch(GetCurrentThreadId());
+        ended = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+    EXPECT_TRUE(reader.ran.load());
+    EXPECT_EQ(openWithout, 0U);
+    EXPECT_EQ(openWith, 1U) << "the thread did not ask for a handle again";
+    const std::string text = log.Text();
+    const std::size_t first = text.find("made no handle");
+    ASSERT_NE(first, std::string::npos) << "the log: " << text;
+    EXPECT_EQ(text.find("made no handle", first + 1), std::string::npos) << "the log: " << text;
 }
 
 } // namespace
