@@ -155,7 +155,7 @@ bool IsSafeToLeaveStoppedAt(DWORD address)
 
 namespace {
 
-// The code of a module image that the address points into, as far as the region that holds it reaches back.
+// The code of a module image that the address points into, from the page that holds it to the end of the pages alike.
 struct CodeRegion {
     DWORD base = 0;
     DWORD end = 0;
@@ -197,13 +197,17 @@ constexpr DWORD longestCall = 7;
 bool HoldsACallFromOtherCode(const void* inner, const void* outer)
 {
     CodeRegion known;
+    const auto isCode = [&known](DWORD address) {
+        if (!known.Holds(address))
+            known = CodeRegionOf(address);
+        return known.Holds(address);
+    };
     for (auto word = static_cast<const DWORD*>(inner); word < static_cast<const DWORD*>(outer); ++word) {
         const DWORD address = *word;
         if (address < longestCall || IsInThreadStartCode(reinterpret_cast<const void*>(address)))
             continue;
-        if (!known.Holds(address))
-            known = CodeRegionOf(address);
-        if (known.Holds(address) && known.Holds(address - longestCall) &&
+        // The bytes read lie on one page or two: the call may begin on the page before the one it returns to.
+        if (isCode(address - longestCall) && isCode(address - 1) &&
             FollowsACall(reinterpret_cast<const std::uint8_t*>(address)))
             return true;
     }

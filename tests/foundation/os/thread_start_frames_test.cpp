@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -84,6 +86,45 @@ TEST(ThreadStartFrames, AreNotFramesPutBelowACallOfTheThreadsCode)
         EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(startOrPassOn), &callback);
         EXPECT_EQ(ExceptionFrame::InnermostOfOuterRun(startOrPassOn, HoldsACallFromOtherCode), atTheStart);
     });
+}
+
+} // namespace
+
+namespace {
+
+constexpr DWORD page = 0x1000;
+constexpr DWORD callLength = 5;
+
+// An address of the program's own code that follows a direct call and lies from `fromPast` up to `toPast` bytes past
+// the start of a page of its code, other than the first: a return address. Null when the code holds none.
+DWORD ReturnAddressPastAPageStart(DWORD fromPast, DWORD toPast)
+{
+    const auto base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleA(nullptr));
+    const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto& headers = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos.e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(&headers);
+    for (WORD index = 0; index < headers.FileHeader.NumberOfSections; ++index, ++section) {
+        if (!(section->Characteristics & IMAGE_SCN_MEM_EXECUTE))
+            continue;
+        const DWORD start = reinterpret_cast<DWORD>(base) + section->VirtualAddress;
+        const DWORD end = start + section->Misc.VirtualSize;
+        for (DWORD pageStart = start + page; pageStart + toPast < end; pageStart += page) {
+            for (DWORD past = fromPast; past < toPast; ++past) {
+                if (*reinterpret_cast<const std::uint8_t*>(pageStart + past - callLength) == 0xE8)
+                    return pageStart + past;
+            }
+        }
+    }
+    return 0;
+}
+
+// A return address is one whether or not the call before it begins on the same page.
+TEST(ThreadStartFrames, CallsFromOtherCodeAreFoundWhenTheCallBeginsOnThePageBefore)
+{
+    const DWORD returnAddress = ReturnAddressPastAPageStart(1, callLength);
+    ASSERT_NE(returnAddress, 0u) << "no call in the program's code crosses into a new page";
+    const DWORD stack[] = {0, returnAddress, 0};
+    EXPECT_TRUE(HoldsACallFromOtherCode(std::begin(stack), std::end(stack)));
 }
 
 } // namespace
