@@ -155,7 +155,8 @@ bool IsSafeToLeaveStoppedAt(DWORD address)
 
 namespace {
 
-// The code of a module image that the address points into, from the page that holds it to the end of the pages alike.
+// The code of a module image that the address points into and that may be read, from the page that holds it to the end
+// of the pages alike.
 struct CodeRegion {
     DWORD base = 0;
     DWORD end = 0;
@@ -169,8 +170,9 @@ CodeRegion CodeRegionOf(DWORD address)
     if (!VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) || region.State != MEM_COMMIT ||
         region.Type != MEM_IMAGE)
         return {};
-    constexpr DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if (!(region.Protect & executable) || (region.Protect & PAGE_GUARD))
+    // Code that may only be run faults on a read.
+    constexpr DWORD readableCode = PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (!(region.Protect & readableCode) || (region.Protect & PAGE_GUARD))
         return {};
     const auto base = reinterpret_cast<DWORD>(region.BaseAddress);
     return {base, base + static_cast<DWORD>(region.RegionSize)};

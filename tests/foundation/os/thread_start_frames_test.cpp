@@ -127,4 +127,20 @@ TEST(ThreadStartFrames, CallsFromOtherCodeAreFoundWhenTheCallBeginsOnThePageBefo
     EXPECT_TRUE(HoldsACallFromOtherCode(std::begin(stack), std::end(stack)));
 }
 
+// Code that may be run but not read (which the system faults on a read of) is not looked into.
+TEST(ThreadStartFrames, CallsFromOtherCodeAreNotLookedForInCodeThatCannotBeRead)
+{
+    // Far enough past the page's start that every byte read before the address lies on that page.
+    const DWORD returnAddress = ReturnAddressPastAPageStart(2 * callLength, page);
+    ASSERT_NE(returnAddress, 0u);
+    const DWORD stack[] = {0, returnAddress, 0};
+    ASSERT_TRUE(HoldsACallFromOtherCode(std::begin(stack), std::end(stack)));
+    void* const codePage = reinterpret_cast<void*>(returnAddress & ~(page - 1));
+    DWORD protection = 0;
+    ASSERT_TRUE(VirtualProtect(codePage, page, PAGE_EXECUTE, &protection));
+    const bool found = HoldsACallFromOtherCode(std::begin(stack), std::end(stack));
+    VirtualProtect(codePage, page, protection, &protection);
+    EXPECT_FALSE(found);
+}
+
 } // namespace
