@@ -575,7 +575,13 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
         WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
         copier.cloneFrom = lender.window.load();
         copier.Start();
-        const HWND button = GetControlByEquate(lender.window.load(), 1)->hwnd;
+        // The lender's fields are its own thread's to read.
+        std::atomic<HWND> button = nullptr;
+        ASSERT_TRUE(lender.work.load()->Run([&, window = lender.window.load()] {
+            if (const control* original = GetControlByEquate(window, 1))
+                button = original->hwnd;
+        }));
+        ASSERT_TRUE(button.load());
 
         const WaitsOnThread waits{GetCurrentThreadId()};
         ASSERT_TRUE(waits.Diverted());
@@ -605,6 +611,8 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
 
         stage.copier = 0;
         copier.Kill();
+        // Its window, left open on a thread that has ended, goes before its description does.
+        Mor$freewindow(copier.window.load());
     }
 }
 
