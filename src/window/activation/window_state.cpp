@@ -659,7 +659,15 @@ LendingFields::LendingFields(const reportscreen& window) : number{BeginLending(&
 
 bool LendingFields::BeginCopy(std::uint64_t number)
 {
+    // Without a handle of its own thread the record would go as soon as the lender is seen to have ended, whatever
+    // the copy still reads: no copy is made then.
     Owned<HANDLE> copier = DuplicateOf(GetCurrentThread());
+    if (!copier) {
+        WslDebug$Diagnostic("Error: thread %lu cannot keep the lending of another thread's field (error %lu); no copy "
+                            "of it is made\r\n",
+                            GetCurrentThreadId(), GetLastError());
+        return false;
+    }
     LentFields& lent = Lent();
     const std::scoped_lock held{lent.lock};
     const auto found = std::ranges::find(lent.running, number, &LentFields::Lent::number);

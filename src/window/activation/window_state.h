@@ -246,9 +246,10 @@ public:
     LendingFields& operator=(const LendingFields&) = delete;
 
     std::uint64_t Number() const { return number; }
-    // On the copying thread, before it reads the field: false when the lender has ended (killed) and the copy must not
-    // be made, since nothing then keeps the field; true when the copy may go on, which keeps the lending until End,
-    // whatever becomes of the lender meanwhile.
+    // On the copying thread, before it reads the field: false when the lender has ended (killed), or the lending cannot
+    // be kept for the copy (no handle of the copying thread could be made), and the copy must not be made, since
+    // nothing then keeps the field; true when the copy may go on, which keeps the lending until End, whatever becomes
+    // of the lender meanwhile.
     static bool BeginCopy(std::uint64_t number);
     // On any thread; once the copy has ended. Ending it again does nothing.
     static void End(std::uint64_t number);

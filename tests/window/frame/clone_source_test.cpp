@@ -521,6 +521,7 @@ struct WindowUntilKilled {
     std::atomic<HANDLE> thread = nullptr;
     std::atomic<const SentWork*> work = nullptr;
     std::atomic<bool> mayClone = false;
+    std::atomic<int> made = -1; // once the CLONE has returned
     const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
     void Start()
@@ -551,7 +552,7 @@ private:
         SetEvent(self.open.get());
         if (self.cloneFrom) {
             WaitServingSentMessages([&self] { return self.mayClone.load(); });
-            Mor$CLONE(0, 1, 0, 0, self.cloneFrom);
+            self.made = Mor$CLONE(0, 1, 0, 0, self.cloneFrom);
         }
         // Killed here; the bound only keeps a test that failed from hanging.
         WaitServingSentMessages([] { return false; });
@@ -614,6 +615,68 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
         // Its window, left open on a thread that has ended, goes before its description does.
         Mor$freewindow(copier.window.load());
     }
+}
+
+// The copying thread cannot make a handle of its own thread for the lending once its lender has lent the field; the
+// copy is then not made, as nothing would keep the field while the copy read it should the lender be killed.
+std::atomic<DWORD> duplicatesRefusedTo = 0;
+std::atomic<DWORD> duplicatesMadeBy = 0;
+std::atomic<bool> lenderDuplicated = false;
+
+BOOL WINAPI DuplicateRefusedToCopier(HANDLE process, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
+                                     BOOL inherit, DWORD options)
+{
+    static const auto duplicate = reinterpret_cast<decltype(&DuplicateHandle)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "DuplicateHandle")));
+    const DWORD self = GetCurrentThreadId();
+    if (self == duplicatesMadeBy.load())
+        lenderDuplicated = true;
+    if (self == duplicatesRefusedTo.load() && source == GetCurrentThread() && lenderDuplicated.load()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return duplicate(process, source, targetProcess, target, access, inherit, options);
+}
+
+TEST(CloneSource, NoCopyIsMadeOfALentFieldWhoseLendingTheCopierCannotKeep)
+{
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    const LibraryImportDiversion refused{"kernel32.dll", "DuplicateHandle",
+                                         reinterpret_cast<void*>(&DuplicateRefusedToCopier)};
+    ASSERT_TRUE(refused.Diverted());
+    WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+    lender.Start();
+    WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
+    copier.cloneFrom = lender.window.load();
+    copier.Start();
+    std::atomic<HWND> button = nullptr;
+    ASSERT_TRUE(lender.work.load()->Run([&, window = lender.window.load()] {
+        if (const control* original = GetControlByEquate(window, 1))
+            button = original->hwnd;
+    }));
+    ASSERT_TRUE(button.load());
+
+    const HangWatch watch{"a CLONE whose lending cannot be kept"};
+    Arm(GetThreadId(copier.thread.load()), button);
+    lenderDuplicated = false;
+    duplicatesMadeBy = GetThreadId(lender.thread.load());
+    duplicatesRefusedTo = GetThreadId(copier.thread.load());
+    copier.mayClone = true;
+    ASSERT_TRUE(PumpUntil([&] { return copier.made.load() >= 0 || stage.reading.load(); }));
+    EXPECT_FALSE(stage.reading.load()) << "the copy read the field with no lending kept for it";
+    // A copy that read on is let end, its lender alive.
+    stage.changeBegun = true;
+    ASSERT_TRUE(PumpUntil([&] { return copier.made.load() >= 0; }));
+    EXPECT_EQ(copier.made.load(), 0);
+    duplicatesRefusedTo = 0;
+    duplicatesMadeBy = 0;
+
+    stage.copier = 0;
+    lender.Kill();
+    copier.Kill();
+    Mor$freewindow(lender.window.load());
+    Mor$freewindow(copier.window.load());
 }
 
 } // namespace
