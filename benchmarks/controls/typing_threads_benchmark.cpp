@@ -6,9 +6,12 @@
 
 #include <morvane/threads.h>
 
+#include <pthread.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -17,6 +20,9 @@ namespace {
 
 constexpr int Threads = 8;
 constexpr char Original[] = "A text of some length to start from";
+// How long the program waits for a typing thread to end, in ms: a thread that takes so long is stuck, and the bound
+// only ends the wait with an error that names it, where a join would wait for ever.
+constexpr DWORD TypistBound = 60000;
 
 // Types a character and takes it back again, painting after each key, and answers whether the edit ends with the text
 // it began with. The windows never take the activation, so that no thread waits for another one's answer.
@@ -41,6 +47,21 @@ bool TypeInOwnWindow()
     return right;
 }
 
+// Joins the typist, or ends the program with an error when it has not ended within the bound. The process is ended
+// as it stands: a stuck thread may hold the loader's lock or a heap's, which a normal exit would wait for too.
+void JoinTypist(std::thread& typist, int number, int count)
+{
+    const HANDLE handle = pthread_gethandle(typist.native_handle());
+    if (WaitForSingleObject(handle, TypistBound) != WAIT_TIMEOUT) {
+        typist.join();
+        return;
+    }
+    std::printf("typing into system edits: typing thread %d of %d (thread %lu) has not ended within %lu s\n", number,
+                count, GetThreadId(handle), TypistBound / 1000);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), EXIT_FAILURE);
+}
+
 // Answers how many of the threads typed right.
 int TypeOnThreads(int count)
 {
@@ -51,8 +72,8 @@ int TypeOnThreads(int count)
             AttachThreadToMorvane(0);
             right += TypeInOwnWindow();
         });
-    for (std::thread& typist : typists)
-        typist.join();
+    for (int i = 0; i < count; ++i)
+        JoinTypist(typists[i], i + 1, count);
     return right;
 }
 
