@@ -389,7 +389,8 @@ void screen::WaitForDependents()
                 }
             }
         }
-        // A thread that has ended by now has its watch tell at once, to this wait, which listens already.
+        // A thread that has ended by now has its watch tell at once. The first look comes before the wait listens,
+        // and a tell then is lost; the wait looks again once it listens, and that look sees the end (AnswersQuit).
         for (std::size_t index = known; index < closers.size(); ++index) {
             if (closers[index])
                 endWatches.push_back(WatchThreadEnd(closers[index].get()));
