@@ -170,6 +170,13 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         fallback.YieldedAfter(end);
         return end;
     };
+    // After the bound, a frame's window that is still there has a thread that has not come to the call, whether it was
+    // sent or posted: that is reported once, and the call waits on.
+    const auto reportNotComeTo = [&] {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: the frame's thread has not come to a call in %lu ms; the call waits on\r\n",
+                                GetTickCount() - start);
+    };
     for (;;) {
         const unsigned walksSeen = walksEnded.load();
         const CallState state = StateOf(number);
@@ -198,8 +205,12 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
                 // this thread lets the turn go only once the call has run: the frame's wait is woken to run it.
                 if (HoldsDestroyTurn())
                     SetEvent(TurnHolderCallRefused());
-                if (waitForFrame(state, walksSeen, otherThreadHangBound) == WaitEnd::LimitReached && !IsWindow(frame))
+                if (waitForFrame(state, walksSeen, otherThreadHangBound) != WaitEnd::LimitReached)
+                    continue;
+                if (!IsWindow(frame))
                     SettleHanded(number);
+                else
+                    reportNotComeTo();
                 continue;
             }
             SettleHanded(number);
@@ -219,9 +230,8 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         // A frame's thread that ended took its window with it, without the window hearing of it.
         if (!IsWindow(frame))
             SettleHanded(number);
-        else if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: the frame's thread has not come to a call in %lu ms; the call waits on\r\n",
-                                GetTickCount() - start);
+        else
+            reportNotComeTo();
     }
     const std::scoped_lock held{handedLock};
     const HandedCall& handed = *FindHanded(number);

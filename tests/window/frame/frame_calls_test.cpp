@@ -2892,6 +2892,40 @@ TEST(MdiThreads, ACallThatTheSystemRefusedToDeliverRunsBeforeTheCallsHandedAfter
     EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
 }
 
+// The system refuses every delivery of a call that a thread hands the frame, and the frame's thread answers only sent
+// messages, so that the posted call waits in its queue past the bound: the handing thread says that the frame has not
+// come to its call, once, and runs it as soon as the frame takes its queue. (The test lasts that bound.)
+TEST(MdiThreads, ACallThatTheSystemKeepsRefusingToDeliverReportsOnceThatTheFrameHasNotComeToIt)
+{
+    CaughtDiagnostics log{"frame_call_refused_hang.log"};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    std::atomic<DWORD> refusedThread = 0;
+    const SendsRefused refused{
+        [&](UINT id) { return id == QUERY_FRAMECALL && GetCurrentThreadId() == refusedThread.load(); }};
+    ASSERT_TRUE(refused.Diverted());
+    std::atomic<int> runs = 0;
+    std::atomic<bool> back = false;
+    TestThread handing{[&] {
+        refusedThread = GetCurrentThreadId();
+        HandToFrameThreadUntilRun(frameWindow, [&] {
+            ++runs;
+            return LRESULT{0};
+        });
+        back = true;
+    }};
+    constexpr char notComeTo[] = "the frame's thread has not come to a call";
+    EXPECT_TRUE(
+        WaitServingSentMessages([&] { return log.SoFar().find(notComeTo) != std::string::npos; }, 3 * hangBound))
+        << log.SoFar();
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return back.load(); }));
+    EXPECT_EQ(runs.load(), 1);
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find(notComeTo), text.rfind(notComeTo)) << text;
+}
+
 // Stands in for the system's sending of messages: the armed thread's send of its handed call is held until it is let
 // go, and then refused, as by a system whose queue was full as it looked; the thread comes to note the refusal only
 // after another thread has handed a call of its own, and the frame's thread has come to that one.
