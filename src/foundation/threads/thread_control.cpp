@@ -507,10 +507,11 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         // stopped by then, or stop it while the box is shown, and the box would wait on it: such a box is given its
         // owner only as it begins, so that it disables nothing and waits on no thread, and a SUSPEND while it is shown
         // is judged as any other. A box above another thread's top window, as the frame is above an MDI window, waits
-        // on that other thread alone, and stays modal to it.
+        // on that other thread alone, and stays modal to it. So does a box that the refused thread shows for its own
+        // SUSPEND: the system disables and enables its window on the thread that shows the box.
         const HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
         const bool topOnThread = top && GetWindowThreadProcessId(top, nullptr) == thread->id;
-        ShowRefusal(reason, window, !topOnThread);
+        ShowRefusal(reason, window, !topOnThread || thread->id == GetCurrentThreadId());
         return 0;
     };
     if (const char* refusal = ReasonNotToSuspend(*thread))

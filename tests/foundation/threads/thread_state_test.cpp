@@ -917,6 +917,61 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
     }
 }
 
+namespace own_refusal {
+
+std::atomic<HWND> boxOwner = nullptr;
+std::atomic<bool> enabledWhileShown = true;
+std::atomic<bool> enabledAfter = false;
+std::atomic<int> answer = -1;
+std::string shown;
+
+LRESULT CALLBACK AsTheBoxComesUp(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_INITDIALOG) {
+        boxOwner = GetWindow(message->hwnd, GW_OWNER);
+        enabledWhileShown = IsWindowEnabled(refusal_owner::OwnerWindows::window) != FALSE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace own_refusal
+
+// A thread refused its own SUSPEND shows the box itself, above its own window: the box is modal to that window, which
+// it disables as it comes up and enables as it goes on the thread that shows it, asking no other thread anything.
+TEST(ThreadState, ARefusalsBoxOnTheRefusedThreadItselfIsModalToItsWindow)
+{
+    using namespace own_refusal;
+    using refusal_owner::AnsweringUntil;
+    using refusal_owner::OwnerWindows;
+    OwnerWindows::window = nullptr;
+    const int started = Mor$START(
+        [] {
+            CurrentService<OwnerWindows>();
+            const HWND own =
+                CreateWindowA("STATIC", "owner", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+            OwnerWindows::window = own;
+            OwnerWindows::canSuspend = [] { return false; };
+            shown = SystemMessageBoxes([] {
+                const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AsTheBoxComesUp, nullptr, GetCurrentThreadId());
+                answer = Mor$SUSPEND(Mor$THREAD(), false);
+                UnhookWindowsHookEx(hook);
+            });
+            enabledAfter = IsWindowEnabled(own) != FALSE;
+            OwnerWindows::canSuspend = nullptr;
+            DestroyWindow(own);
+        },
+        0);
+    ASSERT_NE(started, 0);
+    Mor$RESUME(started);
+    ASSERT_TRUE(AnsweringUntil([started] { return !THREAD::Thread(started - 1); }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(shown, "SUSPEND Fault: Thread can't be suspended to avoid lockup");
+    EXPECT_NE(boxOwner, nullptr);
+    EXPECT_FALSE(enabledWhileShown) << "the box was not modal to the thread's own window";
+    EXPECT_TRUE(enabledAfter) << "the box left the thread's window disabled";
+}
+
 // The stopper of a thread that suspends itself tries the same way.
 TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedWithTheLocksLetGoBetweenTries)
 {
