@@ -14,6 +14,7 @@
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
+#include "support/window/refused_windows.h"
 
 #include <morvane/accept.h>
 #include <morvane/dynstr.h>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -1800,11 +1802,25 @@ DWORD WINAPI PrintUntilKilled(void* parameter)
     return 0;
 }
 
+// The report's close, made by the library's own code inside the close hook, told once it is over.
+struct HookedClose {
+    static inline HANDLE over = nullptr;
+    static inline std::atomic<DWORD> closedOn = 0;
+
+    static void MOR_CDECL Close(reportscreen* window)
+    {
+        systemSettings.SetHook(Hook::CloseReport, nullptr);
+        Mor$CLOSEwindow(window);
+        closedOn = GetCurrentThreadId();
+        SetEvent(over);
+    }
+};
+
 // A CLOSE or free of another thread's report posted by the program's code of a band that this thread records is made
 // once the report's thread has ended, when that thread is killed before it takes the message: the caller went on and
 // asks no more, so the report would stay open on a dead thread. The report's CLOSE outputs the page that its thread
-// printed, which the page name procedure tells (here on the thread that carries it out); the wait for it is bounded
-// against a hang.
+// printed, which the page name procedure tells (here on the thread that carries it out), inside the close hook, which
+// tells that the close is over; the wait for it is bounded against a hang.
 TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesItIsMadeOnceTheThreadHasEnded)
 {
     for (const bool free : {false, true}) {
@@ -1831,12 +1847,21 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         ASSERT_TRUE(RowsThatMakeAStatement::made);
         ASSERT_TRUE(recorderWentOn);
         EXPECT_EQ(namedOn.load(), 0u) << "the report's thread took the message before it was killed";
-        ASSERT_TRUE(TerminateThread(thread.get(), 1));
-        ThreadKilled();
-        EXPECT_TRUE(Eventually([] { return namedOn.load() != 0; })) << "the report was not closed";
-        // The close goes on after its page, on the thread that makes it, which this cannot watch: the report's
-        // description and preview QUEUE are left to it, and its object to the free.
-        owner.report->Forget();
+        const Owned<HANDLE> over{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        HookedClose::over = over.get();
+        HookedClose::closedOn = 0;
+        std::unique_ptr<PreviewReport> made{owner.report};
+        {
+            const Hooked onClose{Hook::CloseReport, &HookedClose::Close};
+            ASSERT_TRUE(TerminateThread(thread.get(), 1));
+            ThreadKilled();
+            ASSERT_EQ(WaitForSingleObject(over.get(), hangBound), WAIT_OBJECT_0) << "the report was not closed";
+        }
+        EXPECT_NE(namedOn.load(), 0u) << "the report's CLOSE output no page";
+        EXPECT_EQ(namedOn.load(), HookedClose::closedOn.load()) << "the page was not output by the close";
+        // A free made by that thread frees the object as its last pin goes; a CLOSE leaves it to this free.
+        if (free)
+            made->Forget();
     }
 }
 
