@@ -69,9 +69,11 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
 // report is still open there as the post found it: one that its thread closed meanwhile, or that went, is left alone.
 //
 // One watch for each thread so posted to, made at the first post and kept until the thread ends, so that a post costs
-// no wait of the system's of its own. Whoever takes a watch off the list owns it, lets its wait go and deletes it: its
-// callback, once it is done, and the library as it is let go, for every watch still listed, waiting for a callback
-// still under way, so that none runs in the library's code once it has gone.
+// no wait of the system's of its own. A watch stays listed, its wait registered, also once its callback has run: the
+// library as it is let go (EndPostedCloseWatches) cancels every listed wait, waiting for a callback still in the
+// library's code to return, and so must find each that may be. A callback that begins takes the watches whose
+// callbacks ran before it off the list and cancels their waits in the same way before it returns; whoever takes a
+// watch off the list deletes it.
 struct PostedClose {
     reportscreen* report;
     HWND hidden; // the report's hidden window as the post was made
@@ -83,6 +85,7 @@ struct ThreadWatch {
     HANDLE thread;
     HANDLE wait = nullptr; // stored under the window list, where the watch is made
     std::vector<PostedClose> posted;
+    bool ran = false; // its callback has carried out every post, under the posts' lock
 };
 
 // The lock is held over the list and each watch's posts alone; taken under WindowListMutex, never the other way round.
@@ -98,6 +101,8 @@ PostedCloses& Posted()
     return posted;
 }
 
+// Set under the posts' lock as the library is let go: a callback then makes no statement again, and leaves its watch to
+// the library's end.
 std::atomic<bool> postedClosesEnded = false;
 
 void LetWatchGo(ThreadWatch* watch, HANDLE waitsFor)
@@ -109,14 +114,14 @@ void LetWatchGo(ThreadWatch* watch, HANDLE waitsFor)
 
 // The next report posted a statement that is still open as the post found it, pinned under the window list, where it
 // is not freed, so that the object stays until the statement is done with it, whoever else closes or frees it
-// meanwhile; false once none is left.
+// meanwhile; false once none is left, or once the library is being let go.
 bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<WindowPin>& pin)
 {
     const std::scoped_lock list{WindowListMutex()};
     for (;;) {
         {
             const std::scoped_lock held{Posted().lock};
-            if (watch.posted.empty())
+            if (postedClosesEnded.load() || watch.posted.empty())
                 return false;
             next = watch.posted.back();
             watch.posted.pop_back();
@@ -132,11 +137,23 @@ bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<Win
 void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
 {
     auto* const watch = static_cast<ThreadWatch*>(context);
+    std::vector<ThreadWatch*> ran;
     {
         const std::scoped_lock held{Posted().lock};
+        // Taken off already by the library's end, which deletes it once this callback has returned.
         if (postedClosesEnded.load() || std::ranges::find(Posted().list, watch) == Posted().list.end())
             return;
+        std::erase_if(Posted().list, [&ran](ThreadWatch* other) {
+            if (!other->ran)
+                return false;
+            ran.push_back(other);
+            return true;
+        });
     }
+    // Their waits were stored under WindowListMutex before their callbacks could take it; this holds no lock that
+    // their callbacks wait for.
+    for (ThreadWatch* other : ran)
+        LetWatchGo(other, INVALID_HANDLE_VALUE);
     for (;;) {
         std::optional<WindowPin> pin;
         PostedClose next{};
@@ -150,16 +167,14 @@ void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
                 Mor$CLOSEwindow(next.report);
             continue;
         }
-        // A post made meanwhile, as the thread ended, is carried out too.
+        // A post made meanwhile, as the thread ended, is carried out too; the watch stays listed for the next
+        // callback or the library's end to let go.
         const std::scoped_lock held{Posted().lock};
-        if (!watch->posted.empty())
-            continue;
-        if (std::erase(Posted().list, watch) == 0)
+        if (postedClosesEnded.load() || watch->posted.empty()) {
+            watch->ran = true;
             return;
-        break;
+        }
     }
-    // Its own wait, let go without waiting for this callback, which returns next.
-    LetWatchGo(watch, nullptr);
 }
 
 // Under WindowListMutex, for a report found open on its thread with this hidden window.
@@ -171,7 +186,7 @@ void CloseOnceThreadEnds(reportscreen* report, HWND hidden, HandedReport what)
         // Not one whose thread has ended, which may be carrying out its posts already (and whose number another
         // thread may have now): this post then has a watch of its own, whose wait ends at once.
         const auto found = std::ranges::find_if(Posted().list, [&owner](const ThreadWatch* watch) {
-            return watch->threadId == owner.id && WaitForSingleObject(watch->thread, 0) != WAIT_OBJECT_0;
+            return !watch->ran && watch->threadId == owner.id && WaitForSingleObject(watch->thread, 0) != WAIT_OBJECT_0;
         });
         if (found != Posted().list.end()) {
             (*found)->posted.push_back({report, hidden, what});

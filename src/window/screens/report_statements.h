@@ -29,7 +29,8 @@ enum class HandedReport { Statement, Close, Free };
 bool HandReportToItsThread(reportscreen* report, HandedReport what,
                            const std::function<void(reportscreen*)>& statement);
 
-// As the object goes: a CLOSE or free posted to its thread, watched for that thread's end, has nothing left to close.
+// As the report closes, and as the object goes: a CLOSE or free posted to its thread, watched for that thread's end,
+// has nothing left to close.
 void ForgetPostedCloses(const reportscreen* report);
 
 // Runs a PRINT, ENDPAGE or CLOSE of the report on its own thread, which from here until it returns makes no handed

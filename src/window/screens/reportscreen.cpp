@@ -164,6 +164,9 @@ void reportscreen::LetWindowGo()
             letGo.compare_exchange_strong(none, LetGo::LettingGo);
         }
     }
+    // The CLOSEs and frees posted to it before are done with: each found it open as this window, which has gone.
+    if (IsReport())
+        ForgetPostedCloses(this);
     if (replaced)
         Discard(replaced);
     WindowsMayHaveGone().Notify();
