@@ -296,6 +296,23 @@ struct EndedThreadCloser {
 
 namespace {
 
+// The windows of ended threads that this thread has claimed the close of and waits, through the one wait, to close
+// (HandToOwnThread, below): innermost first, each on the stack of its own CLOSE or free.
+struct WaitingToClose {
+    const reportscreen* window;
+    const WaitingToClose* outer;
+};
+thread_local const WaitingToClose* waitingToClose = nullptr;
+
+bool WaitsToClose(const reportscreen* window)
+{
+    for (const WaitingToClose* each = waitingToClose; each; each = each->outer) {
+        if (each->window == window)
+            return true;
+    }
+    return false;
+}
+
 const EndedThreadCloser* OwnCloser()
 {
     thread_local const EndedThreadCloser* const own = new EndedThreadCloser;
@@ -550,7 +567,19 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
         }
         // The wait answers sent messages; nothing of the ended thread's changes meanwhile, and the claim keeps every
         // other thread's CLOSE and free of its windows away.
+        // A CLOSE or free of the same window that the program's code makes in a message answered there finds the claim
+        // its own: the window is then one that its caller is closing already, and the object is that caller's until
+        // its close has ended. A second CLOSE of it does nothing, as that of any closing window, and a free is carried
+        // out where the outer close ends.
         if (ownClaim) {
+            if (WaitsToClose(window)) {
+                if (request == CloseRequest::Free)
+                    window->freeOnClose = true;
+                return true;
+            }
+            const WaitingToClose waiting{window, waitingToClose};
+            waitingToClose = &waiting;
+            const Finally waited{[&waiting] { waitingToClose = waiting.outer; }};
             WaitForLentFields(window);
             return false;
         }

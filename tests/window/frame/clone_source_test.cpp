@@ -6,6 +6,7 @@
 #include "support/import_diversion.h"
 #include "support/settled_threads.h"
 #include "support/window/properties.h"
+#include "support/window/refused_windows.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/frame/mdi_lock.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,12 @@ struct Stage {
     // How the copy's read went on: 1 once the change was held, 2 once it had begun on the control, 0 neither in time.
     std::atomic<int> wentOn = -1;
     HWND sourceWindow = nullptr; // whose thread is handed the change, for the hook to see it come
+    // Once the change is held: work that the copying thread then sends to the changing thread's window, without
+    // waiting, before its read goes on, once the work has run (it sets `answered`) or that thread has begun another
+    // wait.
+    std::atomic<const SentWork*> sentWork = nullptr;
+    std::function<void()> work;
+    std::atomic<bool> answered = false;
 };
 Stage stage;
 
@@ -61,6 +69,11 @@ LONG WINAPI ReadOfSourceStops(HWND window, int index)
             return stage.changeBegun.load() || stage.held.load() || (mark >= 0 && WaitsOnThread::Begun() > mark);
         });
         stage.wentOn = !ended ? 0 : stage.changeBegun.load() ? 2 : 1;
+        if (const SentWork* sent = stage.sentWork.load()) {
+            const int mark = WaitsOnThread::Begun();
+            sent->Send(stage.work);
+            WaitServingSentMessages([mark] { return stage.answered.load() || WaitsOnThread::Begun() > mark; });
+        }
     }
     return read(window, index);
 }
@@ -677,6 +690,58 @@ TEST(CloneSource, NoCopyIsMadeOfALentFieldWhoseLendingTheCopierCannotKeep)
     copier.Kill();
     Mor$freewindow(lender.window.load());
     Mor$freewindow(copier.window.load());
+}
+
+// The close of a killed lender's window waits for the copy of its field, answering sent messages, and the program's
+// code frees the same window in one of them: that free leaves the close to the CLOSE under way, which closes the
+// window once (the program's close hook, which leaves it open, is called once) and frees it as it closes.
+TEST(CloneSource, AFreeInsideTheWaitOfAKilledLendersCloseLeavesTheCloseToIt)
+{
+    const Diversions diversions;
+    ASSERT_TRUE(diversions.Diverted());
+    WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+    lender.Start();
+    WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
+    copier.cloneFrom = lender.window.load();
+    copier.Start();
+    const HWND button = GetControlByEquate(lender.window.load(), 1)->hwnd;
+    // The program's code in a message that this thread answers.
+    const SentWork programCode;
+    static reportscreen* counted = nullptr;
+    static std::atomic<int> closes = 0;
+    counted = lender.window.load();
+    closes = 0;
+
+    {
+        const Hooked onClose{Hook::CloseWindow, +[](reportscreen* window) {
+                                 if (window == counted)
+                                     ++closes;
+                             }};
+        const WaitsOnThread waits{GetCurrentThreadId()};
+        ASSERT_TRUE(waits.Diverted());
+        Arm(GetThreadId(copier.thread.load()), button);
+        stage.work = [window = lender.window.load()] {
+            Mor$freewindow(window);
+            stage.answered = true;
+        };
+        stage.answered = false;
+        stage.sentWork = &programCode;
+        const HangWatch watch{"the close of a killed lender's window and a free of it made inside its wait"};
+        copier.mayClone = true;
+        ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+        lender.Kill();
+        stage.heldMark = WaitsOnThread::Begun();
+        Mor$CLOSEwindow(lender.window.load());
+        stage.sentWork = nullptr;
+        EXPECT_TRUE(stage.answered.load());
+        ASSERT_EQ(closes.load(), 1) << "the window was closed again after the free made inside the close's wait";
+    }
+    // Left open by the hook, the window closes now and goes with the free asked of it.
+    ASSERT_NE(lender.window.load()->state, nullptr) << "the free inside the close's wait closed the window under it";
+    Mor$CLOSEwindow(lender.window.load());
+
+    stage.copier = 0;
+    copier.Kill();
 }
 
 } // namespace
