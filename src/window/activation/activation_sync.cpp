@@ -390,6 +390,19 @@ void WinActivationSync::WindowGone(screen* window)
     WakeWaiting();
 }
 
+// The window open again may be above the one that its thread's activation made due EVENT:GainFocus while it closed:
+// that event is its own now, and the window passed over is due none.
+void WinActivationSync::CloseUnwoundLocked(const screen* window)
+{
+    if (!waiting || !window->state || waiting->state != window->state)
+        return;
+    screen* const due = OpenFrom(window->state->current);
+    if (due == waiting)
+        return;
+    Nudge(std::exchange(waiting, due));
+    Nudge(waiting);
+}
+
 void WinActivationSync::Forget(WindowState* state)
 {
     const std::scoped_lock held{WindowListMutex()};

@@ -37,6 +37,8 @@ public:
     // The window to activate in place of one that closes.
     Successor ChooseNext(screen* window);
     void WindowGone(screen* window);
+    // Under the window list's lock, as a window whose close was unwound is no longer closing.
+    void CloseUnwoundLocked(const screen* window);
     void Forget(WindowState* state);
     void ForgetThread(WindowState* state);
 

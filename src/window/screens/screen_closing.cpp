@@ -472,6 +472,7 @@ void screen::DestroyHwnd()
         const std::scoped_lock held{WindowListMutex()};
         closing = false;
         closeState = before;
+        WinActivationSync::Instance().CloseUnwoundLocked(this);
     }};
     RefuseDockRequests(this);
     InputState::Instance().ForgetWindow(this, nullptr);
@@ -512,6 +513,7 @@ bool screen::ReopenIfCloseUnwound(bool closingBefore)
         return false;
     const std::scoped_lock held{WindowListMutex()};
     closing = false;
+    WinActivationSync::Instance().CloseUnwoundLocked(this);
     return true;
 }
 
