@@ -102,10 +102,15 @@ const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processI
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
 // that the language did not start is the program's, which may run as long as it likes: its handle only tells its end.
-Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
+// The caller's children and the main thread's that wait for their start are started first, under the table, where a
+// START lists its child and gives the record its handle: a child that is found is started, and one not listed yet is
+// not found (its creator lists it later, and the next look starts it).
+Owned<HANDLE> ThreadToWaitFor(THREAD* caller)
 {
     const bool callerIsStarted = caller && !caller->IsMain() && !caller->IsAttached();
     const auto locked = LockedThreadList();
+    ReleasePendingThreads(caller);
+    ReleasePendingThreads(MainThreadRecord());
     ThreadListIterator iterator;
     ThreadListFirst(&iterator);
     while (const THREAD* thread = ThreadListNext(&iterator)) {
@@ -133,8 +138,8 @@ void WaitForStartedThreads()
     FailedWaitFallback fallback{waitingFor};
     for (;;) {
         // Each pass, since the program code that the wait answers (a window procedure, a hook) may START a thread,
-        // which waits for its start as this one's child: left unstarted, it would never end.
-        ReleasePendingThreads(caller);
+        // which waits for its start as this one's child, and so may the main thread when another closes it down: left
+        // unstarted, it would never end.
         const Owned<HANDLE> thread = ThreadToWaitFor(caller);
         if (!thread)
             break;

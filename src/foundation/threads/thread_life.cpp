@@ -97,11 +97,15 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     thread->procedure = procedure;
     thread->keyboardLayout = GetKeyboardLayout(0);
     thread->ownerMark = TheSharedBlock()->identification;
+    // The record gets the handle only as the thread is listed to be started: a close-down waits only for threads that
+    // have a handle, and one not listed yet would never be started by it. A START cut short before the listing closes
+    // the handle and leaves the thread waiting for its start, which no close-down waits for.
+    Owned<HANDLE> handle{nullptr};
     if (thread->event) {
-        thread->handle = CreateThread(nullptr, std::max(stackSize, minimumStackSize), ThreadRoutine, thread,
-                                      CREATE_SUSPENDED, &thread->id);
+        handle = Owned<HANDLE>{CreateThread(nullptr, std::max(stackSize, minimumStackSize), ThreadRoutine, thread,
+                                            CREATE_SUSPENDED, &thread->id)};
     }
-    if (!thread->handle) {
+    if (!handle) {
         ThreadRelease(*thread);
         return 0;
     }
@@ -114,12 +118,14 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     // as soon as the thread has begun, which needs only the loader's lock, whatever other threads' requests would make
     // this one wait for.
     ResetEvent(thread->event);
-    ResumeThread(thread->handle);
+    ResumeThread(handle.get());
     WaitForSingleObject(thread->event, INFINITE);
     prepare(*thread);
     const int number = thread->Number();
-    // Under the table, where a close-down on another thread takes the list to start the children.
+    // Under the table, where a close-down on another thread takes the list to start the children and looks for the
+    // threads to wait for.
     const auto locked = LockedThreadList();
+    thread->handle = handle.release();
     AddPendingChild(creator, *thread);
     return number;
 }
@@ -159,9 +165,9 @@ void EndThread(THREAD& thread)
 
 void ReleasePendingThreads(THREAD* thread)
 {
-    if (!thread || !thread->firstPendingChild)
+    if (!thread)
         return;
-    // A close-down releases the main thread's children from another thread.
+    // A close-down releases the main thread's children from another thread, as the main thread lists one.
     const auto locked = LockedThreadList();
     THREAD* child = std::exchange(thread->firstPendingChild, nullptr);
     thread->lastPendingChild = nullptr;

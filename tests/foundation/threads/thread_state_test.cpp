@@ -1409,4 +1409,37 @@ TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
     EXPECT_EQ(happened, "ending0 counter0 terminated deleted ");
 }
 
+// A started thread closes the main thread down while the main thread is inside START, its new thread begun and given
+// its parameters but not yet listed to be started, and the main thread stays there. The close-down waited, without end,
+// for that thread, which only the main thread's idle loop would have started, and the program ended itself past twice
+// the bound against a hang ("hung", 99). The new thread is never started: the program ends first.
+HANDLE mainInStart = nullptr;
+
+void CloseDownWhileTheMainThreadStartsAThread()
+{
+    EndIfHung();
+    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(mainInStart, INFINITE);
+            THREAD$CloseDown(MainThreadRecord());
+            Trace("closed down");
+            ExitProcess(4);
+        },
+        0));
+    CreateLanguageThread(
+        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
+        [](THREAD&) {
+            SetEvent(mainInStart);
+            for (MSG message; GetMessageA(&message, nullptr, 0, 0);) {
+            }
+        });
+    Trace("returned");
+}
+
+TEST(ThreadState, AnotherThreadClosesDownWhileTheMainThreadIsInsideStart)
+{
+    EXPECT_CHILD(CloseDownWhileTheMainThreadStartsAThread(), 4, "closed down");
+}
+
 } // namespace
