@@ -228,10 +228,16 @@ void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
     const WaitOptions options{
         .limit = otherThreadHangBound, .waitingFor = waitingFor, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
-    while (WaitAnsweringSentMessages(handles, options) == WaitEnd::LimitReached) {
-        if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
-                                otherThreadHangBound, waitingFor);
+    FailedWaitFallback fallback{waitingFor};
+    for (;;) {
+        const WaitEnd end = WaitAnsweringSentMessages(handles, options);
+        if (end == WaitEnd::LimitReached) {
+            if (!std::exchange(reported, true))
+                WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                                    otherThreadHangBound, waitingFor);
+        } else if (!fallback.YieldedAfter(end)) {
+            return;
+        }
     }
 }
 
