@@ -62,8 +62,15 @@ void BreakIntoDebugger()
 
 void CloseApplication()
 {
-    for (;;)
+    // The exit jump comes back while a close-down is at work on another thread, which ends the process: the thread
+    // waits for that end rather than go back to what raised, or ask again and again. The thread that hands the
+    // close-down over is still making the main thread's stop below this call: its own exit jump waits for the
+    // process's end once the main thread has taken the close-down over.
+    for (;;) {
         RTLExitJump(StoredExitCode());
+        if (!AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
+            AwaitTheCloseDownAtWork();
+    }
 }
 
 DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotContinue, ExceptionReport* report,

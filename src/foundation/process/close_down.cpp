@@ -28,12 +28,27 @@ public:
         return stage.compare_exchange_strong(idle, Stage::Requested);
     }
 
-    bool EnterFinalStage() { return stage.exchange(Stage::Final) != Stage::Final; }
+    // The final stage of a close-down that ends the process once its exit procedures are over is marked so.
+    bool EnterFinalStage(bool endsTheProcess = false)
+    {
+        Stage seen = stage;
+        do {
+            if (seen == Stage::Final || seen == Stage::Ending)
+                return false;
+        } while (!stage.compare_exchange_weak(seen, endsTheProcess ? Stage::Ending : Stage::Final));
+        return true;
+    }
 
-    bool IsFinal() const { return stage == Stage::Final; }
+    bool IsFinal() const
+    {
+        const Stage seen = stage;
+        return seen == Stage::Final || seen == Stage::Ending;
+    }
+
+    bool EndsTheProcess() const { return stage == Stage::Ending; }
 
 private:
-    enum class Stage { Idle, Requested, Final };
+    enum class Stage { Idle, Requested, Final, Ending };
 
     std::atomic<Stage> stage = Stage::Idle;
 };
@@ -365,6 +380,19 @@ void AwaitTheHandedCloseDown()
     EndProcess(storedExitCode);
 }
 
+void AwaitTheCloseDownAtWork()
+{
+    // The process's own handle is signalled only as it ends, which this thread never sees: the wait is for messages
+    // that other threads send meanwhile, the CLOSE of a window of this thread's that an exit procedure hands it among
+    // them, and for a halt or a stop of this thread, which end it.
+    constexpr char waitingFor[] = "the end of the process that another thread closes down";
+    FailedWaitFallback fallback{waitingFor};
+    // The exit procedures may take any time, a user's answer among them: no hang to report.
+    const WaitOptions options{.waitingFor = waitingFor, .reportHang = false, .letThreadLockGo = true};
+    for (;;)
+        fallback.YieldedAfter(WaitAnsweringSentMessages(GetCurrentProcess(), options));
+}
+
 bool OtherThreadsKilled()
 {
     return ProcessIsEnding() || (shutdownInProgress && shutdownInProgress());
@@ -434,8 +462,12 @@ void RTLExitJump(int exitCode)
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)
         return;
-    if (!closeDownGuard.EnterFinalStage())
+    if (!closeDownGuard.EnterFinalStage()) {
+        // An exit that another thread carries out ends the process once its exit procedures are over, not under them.
+        if (closeDownGuard.EndsTheProcess() && !RunsEndingExitProcedures())
+            AwaitTheCloseDownAtWork();
         EndProcess(exitCode);
+    }
     storedExitCode = exitCode;
     if (!HandOverToMainThread(CloseDownMode::ExitJump))
         FinishExitJump(nullptr);
@@ -451,7 +483,8 @@ void CloseDownFinal(CloseDownMode mode)
 {
     if (mode == CloseDownMode::ExitJump)
         return FinishExitJump(MainThreadRecord());
-    if ((mode != CloseDownMode::CloseDown && mode != CloseDownMode::Exit) || !closeDownGuard.EnterFinalStage())
+    if ((mode != CloseDownMode::CloseDown && mode != CloseDownMode::Exit) ||
+        !closeDownGuard.EnterFinalStage(mode == CloseDownMode::Exit))
         return;
     Wsl$CloseDown();
     if (mode == CloseDownMode::Exit)

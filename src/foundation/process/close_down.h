@@ -54,6 +54,11 @@ private:
 // other threads still make, use and drop what those locks guard.
 bool OtherThreadsKilled();
 
+// For a thread that asked for the end of the process while a close-down that ends it is at work on another thread (an
+// exit jump's, an exit's, or its hand-over to the main thread): it waits for that end, answering only what other
+// threads send it, and never comes back. No close-down waits for it.
+[[noreturn]] void AwaitTheCloseDownAtWork();
+
 int StoredExitCode();
 
 // Closes the help that the program left open; the help module installs it, and Wsl$CloseDown calls it.

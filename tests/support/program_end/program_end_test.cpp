@@ -196,6 +196,11 @@ constexpr char ownExitTableWaitExitJump[] = "own exit table wait exit jump";
 constexpr char ownExitTableWaitOtherExitJump[] = "own exit table wait other exit jump";
 constexpr char otherExitJumpReturned[] = "the other thread's exit jump returned\n";
 constexpr int nestedExitJumpCode = 9;
+// A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
+// has Close Application chosen in its dialog once the exit procedures have begun.
+constexpr char exitOtherClosesApplication[] = "exit other closes application";
+constexpr char exitJumpOtherClosesApplication[] = "exit jump other closes application";
+constexpr char closerWaited[] = "the other thread waited for the end\n";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -579,6 +584,21 @@ TEST(ProgramEnd, AnExitJumpOfAnotherThreadInTheMiddleOfAHandOverReturns)
     EXPECT_TRUE(Wrote(ended, otherExitJumpReturned)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+}
+
+// Close Application chosen in the dialog of another thread's raise while the exit procedures of a close-down handed to
+// the main thread run: that thread waits for the process's end, answering what is sent to it, rather than end the
+// process under the exit procedures or ask for the end again and again at full speed, and never goes back to the
+// program.
+TEST(ProgramEnd, CloseApplicationOfAnotherThreadDuringAHandedCloseDownWaitsForItsEnd)
+{
+    for (const char* endCase : {exitOtherClosesApplication, exitJumpOtherClosesApplication}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, closerWaited)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    }
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -1050,6 +1070,55 @@ void RaiseInTheWait()
         WaitForSingleObject(other.get(), hangBound);
     } else
         RaiseLong(programFault);
+}
+
+// The exit procedures begun, and the thread whose dialog closes the application waiting for the process's end.
+struct OtherCloser {
+    HANDLE exitBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> thread = 0;
+} otherCloser;
+
+void AwaitTheOtherClosersWait()
+{
+    SetEvent(otherCloser.exitBegun);
+    if (WaitForSingleObject(otherCloser.waits, hangBound) == WAIT_OBJECT_0)
+        Trace(closerWaited);
+    Trace(exitProceduresOver);
+}
+
+void RaiseAndCloseTheApplication()
+{
+    otherCloser.thread = GetCurrentThreadId();
+    // Armed as the dialog is answered: the thread's wait for the process's end after it.
+    static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
+        "MsgWaitForMultipleObjectsEx", [] { SetEvent(otherCloser.waits); },
+        [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
+            return std::find(handles, handles + count, GetCurrentProcess()) != handles + count;
+        }};
+    wait.Arm(0);
+    new DialogDriver{1, [](const ShownDialog&) {
+                         WaitForSingleObject(otherCloser.exitBegun, hangBound);
+                         wait.Arm(otherCloser.thread);
+                         return std::string{"Close Application"};
+                     }};
+    RaiseLong(programFault);
+    Trace(wentBackToTheProgram);
+}
+
+int EndWhileAnotherThreadClosesTheApplication(void (*end)(int))
+{
+    openersEnd = end;
+    StdAtExit(AwaitTheOtherClosersWait);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        Mor$RESUME(Mor$START(RaiseAndCloseTheApplication, 0));
+        Mor$RESUME(Mor$START([] { openersEnd.load()(secondProgramResult); }, 0));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    });
+    return 1;
 }
 
 // The dialog of the raise in the opener's wait for the main thread's end, shown, and the main thread, its exit
@@ -2872,6 +2941,10 @@ int RunSecondProgram()
         StdAtExit(TraceTheExitProceduresOver);
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false, raises);
     }
+    if (std::string_view{endCase} == exitOtherClosesApplication)
+        return EndWhileAnotherThreadClosesTheApplication(RTLExit);
+    if (std::string_view{endCase} == exitJumpOtherClosesApplication)
+        return EndWhileAnotherThreadClosesTheApplication(RTLExitJump);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
