@@ -120,11 +120,7 @@ bool IsMorClassWindow(HWND window)
 
 screen* OwnClassObject(HWND window)
 {
-    // Another copy of the library in the process registers classes of the same names, and keeps its own objects there.
-    return IsOwnProcessWindow(window) && IsMorClassWindow(window) &&
-                   reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance()
-               ? ObjectAt(window, ownObjectOffset)
-               : nullptr;
+    return IsOwnProcessWindow(window) && IsMorClassWindow(window) ? ObjectAt(window, ownObjectOffset) : nullptr;
 }
 
 void SetOwnClassObject(HWND window, screen* object)
@@ -145,14 +141,13 @@ void KeepCaptionIcon(HWND window, HICON icon)
 
 HICON KeptCaptionIcon(HWND window)
 {
-    // Only a screen's outer window keeps the copy there, in every copy of the library; a control of the library's, or a
-    // screen's client, keeps something else at that offset.
+    // Only a screen's outer window keeps the copy there; a control of the library's, or a screen's client, keeps
+    // something else at that offset.
     char start[std::size(screenClassPrefix)] = {};
     GetClassNameA(window, start, sizeof start);
     const bool screenWindow = std::string_view{start} == screenClassPrefix;
-    return screenWindow && IsOwnProcessWindow(window) && ObjectAt(window, ownObjectOffset)
-               ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
-               : nullptr;
+    return screenWindow && OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
+                                                  : nullptr;
 }
 
 void SetReportOfWindow(HWND window, reportscreen* report)

@@ -22,13 +22,11 @@
 
 #include <morvane/events.h>
 #include <morvane/window_class.h>
-#include <morvane/window_utilities.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -228,9 +226,8 @@ TEST(MdiBarDecorations, APassKeepsTheIconAndButtonsOfAMaximizedChildThatTheProgr
 // module), with no object left in its extra bytes, and hidden.
 class AnotherCopysLeftWindow {
 public:
-    // Maximized, as the system made it, then hidden; made hidden and never maximized; or live, shown with an object of
-    // the other copy's in its extra bytes, where every copy keeps a screen's object.
-    enum Kind { Maximized, Restored, Live };
+    // Maximized, as the system made it, then hidden; or made hidden and never maximized.
+    enum Kind { Maximized, Restored };
     AnotherCopysLeftWindow(HWND client, HICON icon, Kind kind = Maximized)
         // The library's file mapped once more, without starting it: a module of the library's that is not this copy.
         : client{client}, otherCopy{LoadLibraryExA("MorRUN.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES)}
@@ -245,12 +242,10 @@ public:
         otherCopys.lpszClassName = className;
         registered = RegisterClassA(&otherCopys) != 0;
         if (registered) {
-            const DWORD style = kind == Maximized ? WS_VISIBLE | WS_MAXIMIZE : kind == Live ? WS_VISIBLE : 0;
+            const DWORD style = kind == Maximized ? WS_VISIBLE | WS_MAXIMIZE : 0;
             window =
                 CreateMDIWindowA(className, "Left", WS_OVERLAPPEDWINDOW | style, 0, 0, 150, 80, client, otherCopy, 0);
         }
-        if (window && kind == Live)
-            SetWindowLongA(window, 0, reinterpret_cast<LONG>(&othersObject));
         if (!window || kind != Maximized || !PumpUntil([&] { return IsZoomed(window); }))
             return;
         SetWindowPos(window, nullptr, 0, 0, 0, 0,
@@ -258,8 +253,6 @@ public:
     }
     ~AnotherCopysLeftWindow()
     {
-        if (window)
-            SetWindowLongA(window, 0, 0);
         if (window)
             SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
         if (registered)
@@ -278,20 +271,7 @@ private:
     const HMODULE otherCopy;
     bool registered = false;
     HWND window = nullptr;
-    // Stands for the other copy's object: nothing of this copy's may read it as one of its own.
-    std::array<char, 64> othersObject{};
 };
-
-// A live window of another copy leads to no object of this copy's: what the other copy keeps in its extra bytes is
-// that copy's, and means nothing here.
-TEST(MdiBarDecorations, ALiveWindowOfAnotherCopyOfTheLibraryLeadsToNoObjectOfThisCopys)
-{
-    FrameWithMenus shown;
-    const AnotherCopysLeftWindow other{shown.client, shown.icon.get(), AnotherCopysLeftWindow::Live};
-    ASSERT_TRUE(other.Hwnd() && IsWindowVisible(other.Hwnd()));
-    ASSERT_NE(GetWindowLongA(other.Hwnd(), 0), 0);
-    EXPECT_EQ(OwnClassObject(other.Hwnd()), nullptr) << "another copy's object was read as this copy's";
-}
 
 // Out of sight, another copy's window that a close left counts as maximized no more than this copy's own window left
 // so: a pass takes the icon and buttons that the system put in the bar for it out.
