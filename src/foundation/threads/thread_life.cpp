@@ -9,6 +9,8 @@
 
 #include <morvane/close_down.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr int minimumStackSize = 20000;
@@ -20,7 +22,10 @@ void SendStartMessage(const THREAD& child)
 
 void AddPendingChild(THREAD& creator, THREAD& child)
 {
-    (creator.firstPendingChild ? creator.lastPendingChild->nextPendingSibling : creator.firstPendingChild) = &child;
+    if (creator.firstPendingChild)
+        creator.lastPendingChild->nextPendingSibling = &child;
+    else
+        std::atomic_ref{creator.firstPendingChild}.store(&child);
     creator.lastPendingChild = &child;
 }
 
@@ -30,7 +35,10 @@ THREAD* TakePendingChild(THREAD& creator, int number)
     for (THREAD* child = creator.firstPendingChild; child; previous = std::exchange(child, child->nextPendingSibling)) {
         if (child->Number() != number)
             continue;
-        (previous ? previous->nextPendingSibling : creator.firstPendingChild) = child->nextPendingSibling;
+        if (previous)
+            previous->nextPendingSibling = child->nextPendingSibling;
+        else
+            std::atomic_ref{creator.firstPendingChild}.store(child->nextPendingSibling);
         if (creator.lastPendingChild == child)
             creator.lastPendingChild = previous;
         child->nextPendingSibling = nullptr;
@@ -165,11 +173,15 @@ void EndThread(THREAD& thread)
 
 void ReleasePendingThreads(THREAD* thread)
 {
-    if (!thread)
+    // An empty list is looked at without the table, as the accept loop does at every message: only the thread itself
+    // lists a child, under the table, and another thread only empties the list (a close-down releasing the main
+    // thread's children), so a list read as empty has nothing to start that the thread could have listed before.
+    // Every change of the first child is made under the table, and atomically, for this look.
+    if (!thread || !std::atomic_ref{thread->firstPendingChild}.load())
         return;
     // A close-down releases the main thread's children from another thread, as the main thread lists one.
     const auto locked = LockedThreadList();
-    THREAD* child = std::exchange(thread->firstPendingChild, nullptr);
+    THREAD* child = std::atomic_ref{thread->firstPendingChild}.exchange(nullptr);
     thread->lastPendingChild = nullptr;
     while (child) {
         THREAD* next = std::exchange(child->nextPendingSibling, nullptr);
