@@ -412,6 +412,9 @@ TEST(CloneSource, TwoThreadsCopyEachOthersFieldsAtOnceBehindChangesPostedToTheir
         }));
         ASSERT_TRUE(hooks[which]);
     }
+    ResetEvent(cross.readSent);
+    for (int which = 0; which < 2; ++which)
+        cross.handed[which] = cross.changed[which] = 0;
     cross.readOf = second.Hwnd();
     cross.reader = GetWindowThreadProcessId(first.Hwnd(), nullptr);
 
@@ -536,6 +539,8 @@ struct WindowUntilKilled {
     std::atomic<bool> mayClone = false;
     std::atomic<int> made = -1; // once the CLONE has returned
     const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> parked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
     void Start()
     {
@@ -544,9 +549,17 @@ struct WindowUntilKilled {
         ASSERT_EQ(WaitForSingleObject(open.get(), hangBound), WAIT_OBJECT_0);
     }
 
+    // Only once the thread waits in work sent to it, where it holds nothing of the system's: in its own wait for
+    // messages it may be drawing its windows, or another thread's, holding the process's lock of the display, which
+    // every thread that then draws or frees a cursor would wait for.
     void Kill() const
     {
         const Owned<HANDLE> ended{thread.load()};
+        work.load()->Send([this] {
+            SetEvent(parked.get());
+            WaitForSingleObject(never.get(), hangBound);
+        });
+        ASSERT_EQ(WaitForSingleObject(parked.get(), hangBound), WAIT_OBJECT_0);
         ASSERT_TRUE(TerminateThread(ended.get(), 1));
         ThreadKilled();
         ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
@@ -567,11 +580,32 @@ private:
             WaitServingSentMessages([&self] { return self.mayClone.load(); });
             self.made = Mor$CLONE(0, 1, 0, 0, self.cloneFrom);
         }
-        // Killed here; the bound only keeps a test that failed from hanging.
+        // Until it is killed, in the work that it is sent then; the bound only keeps a test that failed from hanging.
         WaitServingSentMessages([] { return false; });
     }
 
     static inline std::atomic<WindowUntilKilled*> starting = nullptr;
+};
+
+// A lender, whose window holds a button, and a copier that CLONEs that button into its own window once told, each on
+// a thread of its own; the button's handle is read on the lender's thread, whose field it is.
+struct LenderAndCopier {
+    LenderAndCopier()
+    {
+        lender.Start();
+        copier.cloneFrom = lender.window.load();
+        copier.Start();
+        std::atomic<HWND> found = nullptr;
+        EXPECT_TRUE(lender.work.load()->Run([&, window = lender.window.load()] {
+            if (const control* original = GetControlByEquate(window, 1))
+                found = original->hwnd;
+        }));
+        button = found;
+    }
+
+    WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
+    WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
+    HWND button = nullptr;
 };
 
 // The thread that lends a button to another thread's CLONE is killed while the copy reads it, and its window, open on
@@ -584,18 +618,9 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
     ASSERT_TRUE(diversions.Diverted());
     for (const bool frees : {false, true}) {
         SCOPED_TRACE(frees ? "free" : "CLOSE");
-        WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
-        lender.Start();
-        WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
-        copier.cloneFrom = lender.window.load();
-        copier.Start();
-        // The lender's fields are its own thread's to read.
-        std::atomic<HWND> button = nullptr;
-        ASSERT_TRUE(lender.work.load()->Run([&, window = lender.window.load()] {
-            if (const control* original = GetControlByEquate(window, 1))
-                button = original->hwnd;
-        }));
-        ASSERT_TRUE(button.load());
+        LenderAndCopier staged;
+        auto& [lender, copier, button] = staged;
+        ASSERT_TRUE(button);
 
         const WaitsOnThread waits{GetCurrentThreadId()};
         ASSERT_TRUE(waits.Diverted());
@@ -658,17 +683,9 @@ TEST(CloneSource, NoCopyIsMadeOfALentFieldWhoseLendingTheCopierCannotKeep)
     const LibraryImportDiversion refused{"kernel32.dll", "DuplicateHandle",
                                          reinterpret_cast<void*>(&DuplicateRefusedToCopier)};
     ASSERT_TRUE(refused.Diverted());
-    WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
-    lender.Start();
-    WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
-    copier.cloneFrom = lender.window.load();
-    copier.Start();
-    std::atomic<HWND> button = nullptr;
-    ASSERT_TRUE(lender.work.load()->Run([&, window = lender.window.load()] {
-        if (const control* original = GetControlByEquate(window, 1))
-            button = original->hwnd;
-    }));
-    ASSERT_TRUE(button.load());
+    LenderAndCopier staged;
+    auto& [lender, copier, button] = staged;
+    ASSERT_TRUE(button);
 
     const HangWatch watch{"a CLONE whose lending cannot be kept"};
     Arm(GetThreadId(copier.thread.load()), button);
@@ -699,12 +716,9 @@ TEST(CloneSource, AFreeInsideTheWaitOfAKilledLendersCloseLeavesTheCloseToIt)
 {
     const Diversions diversions;
     ASSERT_TRUE(diversions.Diverted());
-    WindowUntilKilled lender{Window("Lending", At(0, 0, 150, 90), Button("Original", Feq(1), At(10, 10, 60, 20)))};
-    lender.Start();
-    WindowUntilKilled copier{Window("Copier", At(40, 40, 200, 150))};
-    copier.cloneFrom = lender.window.load();
-    copier.Start();
-    const HWND button = GetControlByEquate(lender.window.load(), 1)->hwnd;
+    LenderAndCopier staged;
+    auto& [lender, copier, button] = staged;
+    ASSERT_TRUE(button);
     // The program's code in a message that this thread answers.
     const SentWork programCode;
     static reportscreen* counted = nullptr;
