@@ -364,7 +364,8 @@ void Cloning::Lent(HWND sourceWindow, reportscreen* window)
             return;
         }
         const LendingFields lent{*from};
-        HandBackToWindowsThread(maker, [&, number = lent.Number()](reportscreen*, int) {
+        // The field by value: this thread may be killed while the copy is made.
+        HandBackToWindowsThread(maker, [&, original, number = lent.Number()](reportscreen*, int) {
             if (!LendingFields::BeginCopy(number))
                 return;
             const Finally ended{[number] { LendingFields::End(number); }};

@@ -653,8 +653,11 @@ void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, in
 
 void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
 {
-    HandedBuiltIn handed{TargetUse::AwaitedChange, 0, builtIn, true};
-    RunOnWindowsThread(window, handed);
+    // Kept off this thread's stack: the window's thread may be running it as this thread is killed in its wait (a
+    // lender killed in the copy that it handed back), and goes on reading it and writing its error state back, where
+    // the system may by then have given the stack to another thread. A killed thread never frees it.
+    const auto handed = std::make_unique<HandedBuiltIn>(TargetUse::AwaitedChange, 0, builtIn, true);
+    RunOnWindowsThread(window, *handed);
 }
 
 void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
