@@ -76,7 +76,7 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
 // watch off the list deletes it.
 struct PostedClose {
     reportscreen* report;
-    HWND hidden; // the report's hidden window as the post was made
+    unsigned letting; // the report's count of lettings go as the post was made (reportscreen::lettings)
     HandedReport what;
 };
 
@@ -126,8 +126,10 @@ bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<Win
             next = watch.posted.back();
             watch.posted.pop_back();
         }
+        // Still the window that the post found: let go since, its count has moved on, whatever thread opened it
+        // again. The dead thread's window handles are no mark of it: the system may give their numbers to others.
         const reportscreen* report = next.report;
-        if (report && report->state && report->hwnd == next.hidden && HasEnded(*report->state->thread)) {
+        if (report && report->state && report->lettings == next.letting && HasEnded(*report->state->thread)) {
             pin.emplace(next.report);
             return true;
         }
@@ -177,8 +179,8 @@ void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
     }
 }
 
-// Under WindowListMutex, for a report found open on its thread with this hidden window.
-void CloseOnceThreadEnds(reportscreen* report, HWND hidden, HandedReport what)
+// Under WindowListMutex, for a report found open on its thread.
+void CloseOnceThreadEnds(reportscreen* report, HandedReport what)
 {
     const THREAD& owner = *report->state->thread;
     {
@@ -189,7 +191,7 @@ void CloseOnceThreadEnds(reportscreen* report, HWND hidden, HandedReport what)
             return !watch->ran && watch->threadId == owner.id && WaitForSingleObject(watch->thread, 0) != WAIT_OBJECT_0;
         });
         if (found != Posted().list.end()) {
-            (*found)->posted.push_back({report, hidden, what});
+            (*found)->posted.push_back({report, report->lettings, what});
             return;
         }
     }
@@ -199,7 +201,7 @@ void CloseOnceThreadEnds(reportscreen* report, HWND hidden, HandedReport what)
         WslDebug$Diagnostic("Error: the end of a thread whose report was posted a CLOSE could not be watched\r\n");
         return;
     }
-    auto* const watch = new ThreadWatch{owner.id, thread, nullptr, {{report, hidden, what}}};
+    auto* const watch = new ThreadWatch{owner.id, thread, nullptr, {{report, report->lettings, what}}};
     {
         const std::scoped_lock held{Posted().lock};
         Posted().list.push_back(watch);
@@ -280,7 +282,7 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
                 if (report->state && report->hwnd == handle) {
                     if (what == HandedReport::Free)
                         report->letGo = reportscreen::LetGo::FreeAsked;
-                    CloseOnceThreadEnds(report, handle, what);
+                    CloseOnceThreadEnds(report, what);
                 }
             }
             PostToWindowsThread(handle, [statement](reportscreen* found, int) { statement(found); });
@@ -338,11 +340,13 @@ bool RefusedInsideOwnStatement(const reportscreen* window, const char* what)
     return true;
 }
 
-void ForgetPostedCloses(const reportscreen* report)
+void ForgetPostedCloses(const reportscreen* report, std::optional<unsigned> letting)
 {
     const std::scoped_lock held{Posted().lock};
     for (ThreadWatch* watch : Posted().list)
-        std::erase_if(watch->posted, [report](const PostedClose& posted) { return posted.report == report; });
+        std::erase_if(watch->posted, [report, letting](const PostedClose& posted) {
+            return posted.report == report && (!letting || posted.letting == *letting);
+        });
 }
 
 bool PutOffUntilStatementEnds(reportscreen* window, bool free)

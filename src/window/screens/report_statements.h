@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class RankedLock;
 class reportscreen;
@@ -29,9 +30,10 @@ enum class HandedReport { Statement, Close, Free };
 bool HandReportToItsThread(reportscreen* report, HandedReport what,
                            const std::function<void(reportscreen*)>& statement);
 
-// As the report closes, and as the object goes: a CLOSE or free posted to its thread, watched for that thread's end,
-// has nothing left to close.
-void ForgetPostedCloses(const reportscreen* report);
+// As the report's thread lets its window go, the posts made to that window (`letting`, the report's count of lettings
+// go before this one), and as the object goes, every post to it: a CLOSE or free posted to its thread, watched for that
+// thread's end, has nothing left to close. A post made to the report opened again since is kept.
+void ForgetPostedCloses(const reportscreen* report, std::optional<unsigned> letting = std::nullopt);
 
 // Runs a PRINT, ENDPAGE or CLOSE of the report on its own thread, which from here until it returns makes no handed
 // access that changes what it prints (RefusedInsideOwnStatement) and puts off a handed CLOSE or free until the

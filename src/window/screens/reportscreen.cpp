@@ -145,6 +145,7 @@ void reportscreen::LetWindowGo()
     // there (see WindowPin). Should the thread end before that, the pins are let go by whoever closes or frees the
     // object next, which tells by the handle kept here that the thread has ended.
     HANDLE replaced = nullptr;
+    unsigned letting = 0;
     {
         const std::scoped_lock held{WindowListMutex()};
         // Forgotten again with the state, which SETTARGET looks at under the same lock: one set since the first is
@@ -156,7 +157,7 @@ void reportscreen::LetWindowGo()
             self = nullptr;
         replaced = std::exchange(lettingGoThread, self);
         state = nullptr;
-        ++lettings;
+        letting = lettings++;
         if (pins == 0) {
             freed = letGo.exchange(LetGo::None) == LetGo::FreeAsked || freed;
         } else {
@@ -164,9 +165,10 @@ void reportscreen::LetWindowGo()
             letGo.compare_exchange_strong(none, LetGo::LettingGo);
         }
     }
-    // The CLOSEs and frees posted to it before are done with: each found it open as this window, which has gone.
+    // The CLOSEs and frees posted to this window are done with: each found it open, and it has gone. Those posted to
+    // the report opened again since, on any thread, are not.
     if (IsReport())
-        ForgetPostedCloses(this);
+        ForgetPostedCloses(this, letting);
     if (replaced)
         Discard(replaced);
     WindowsMayHaveGone().Notify();
