@@ -1802,25 +1802,32 @@ DWORD WINAPI PrintUntilKilled(void* parameter)
     return 0;
 }
 
-// The report's close, made by the library's own code inside the close hook, told once it is over.
+// The report's close, made by the library's own code inside the close hook, which tells the thread that makes it and
+// leaves a window of its own there, as the program's code of a close hook may.
 struct HookedClose {
-    static inline HANDLE over = nullptr;
+    static inline HANDLE entered = nullptr;
+    static inline HANDLE closer = nullptr;
+    static inline HWND left = nullptr;
     static inline std::atomic<DWORD> closedOn = 0;
 
     static void MOR_CDECL Close(reportscreen* window)
     {
         systemSettings.SetHook(Hook::CloseReport, nullptr);
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &closer, SYNCHRONIZE, FALSE, 0);
+        left = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(entered);
         Mor$CLOSEwindow(window);
         closedOn = GetCurrentThreadId();
-        SetEvent(over);
     }
 };
 
 // A CLOSE or free of another thread's report posted by the program's code of a band that this thread records is made
 // once the report's thread has ended, when that thread is killed before it takes the message: the caller went on and
 // asks no more, so the report would stay open on a dead thread. The report's CLOSE outputs the page that its thread
-// printed, which the page name procedure tells (here on the thread that carries it out), inside the close hook, which
-// tells that the close is over; the wait for it is bounded against a hang.
+// printed, which the page name procedure tells (here on the thread that carries it out). The thread that makes it ends
+// once it is done, so that the test's report is deleted only once nothing of the close runs on, and what the program's
+// code left on that thread (its record, a window that nothing would answer) goes with it. The waits are bounded against
+// a hang.
 TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesItIsMadeOnceTheThreadHasEnded)
 {
     for (const bool free : {false, true}) {
@@ -1847,16 +1854,23 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         ASSERT_TRUE(RowsThatMakeAStatement::made);
         ASSERT_TRUE(recorderWentOn);
         EXPECT_EQ(namedOn.load(), 0u) << "the report's thread took the message before it was killed";
-        const Owned<HANDLE> over{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        HookedClose::over = over.get();
+        const Owned<HANDLE> entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        HookedClose::entered = entered.get();
+        HookedClose::closer = nullptr;
+        HookedClose::left = nullptr;
         HookedClose::closedOn = 0;
         std::unique_ptr<PreviewReport> made{owner.report};
         {
             const Hooked onClose{Hook::CloseReport, &HookedClose::Close};
             ASSERT_TRUE(TerminateThread(thread.get(), 1));
             ThreadKilled();
-            ASSERT_EQ(WaitForSingleObject(over.get(), hangBound), WAIT_OBJECT_0) << "the report was not closed";
+            ASSERT_EQ(WaitForSingleObject(entered.get(), hangBound), WAIT_OBJECT_0) << "the report was not closed";
         }
+        const Owned<HANDLE> closer{HookedClose::closer};
+        ASSERT_TRUE(closer);
+        ASSERT_EQ(WaitForSingleObject(closer.get(), hangBound), WAIT_OBJECT_0)
+            << "the thread that made the close lives on once it is done";
+        EXPECT_FALSE(IsWindow(HookedClose::left)) << "a window made by the close outlives the thread that made it";
         EXPECT_NE(namedOn.load(), 0u) << "the report's CLOSE output no page";
         EXPECT_EQ(namedOn.load(), HookedClose::closedOn.load()) << "the page was not output by the close";
         // A free made by that thread frees the object as its last pin goes; a CLOSE leaves it to this free.

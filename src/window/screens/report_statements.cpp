@@ -65,15 +65,16 @@ std::optional<std::size_t> StatementUnderHandedAccess(const reportscreen* report
 // The CLOSEs and frees posted to a report's thread by the holder of the band recording lock, watched for that thread's
 // end: a thread killed before it takes the message never makes it, and the caller, which went on, asks no more, so the
 // report would stay open on a dead thread (and a free would keep its object for good). Once the thread has ended, the
-// system's wait makes each statement on its own thread, as any thread may for a report whose thread has ended, if the
-// report is still open there as the post found it: one that its thread closed meanwhile, or that went, is left alone.
+// system's wait has each statement made on a thread of the library's own (MakePostedCloses), as any thread may for a
+// report whose thread has ended, if the report is still open there as the post found it: one that its thread closed
+// meanwhile, or that went, is left alone.
 //
 // One watch for each thread so posted to, made at the first post and kept until the thread ends, so that a post costs
-// no wait of the system's of its own. A watch stays listed, its wait registered, also once its callback has run: the
+// no wait of the system's of its own. A watch stays listed, its wait registered, also once its posts are made: the
 // library as it is let go (EndPostedCloseWatches) cancels every listed wait, waiting for a callback still in the
-// library's code to return, and so must find each that may be. A callback that begins takes the watches whose
-// callbacks ran before it off the list and cancels their waits in the same way before it returns; whoever takes a
-// watch off the list deletes it.
+// library's code to return, and so must find each that may be. A callback that begins takes the watches whose posts
+// were made before it off the list and cancels their waits in the same way before it returns; whoever takes a watch
+// off the list deletes it.
 struct PostedClose {
     reportscreen* report;
     unsigned letting; // the report's count of lettings go as the post was made (reportscreen::lettings)
@@ -85,7 +86,8 @@ struct ThreadWatch {
     HANDLE thread;
     HANDLE wait = nullptr; // stored under the window list, where the watch is made
     std::vector<PostedClose> posted;
-    bool ran = false; // its callback has carried out every post, under the posts' lock
+    HMODULE library = nullptr; // held by the thread that makes the posts, given by the callback
+    bool ran = false;          // every post has been carried out (or given up), under the posts' lock
 };
 
 // The lock is held over the list and each watch's posts alone; taken under WindowListMutex, never the other way round.
@@ -136,6 +138,39 @@ bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<Win
     }
 }
 
+// Makes the watch's posts, on a thread of the library's own made for them once the watched thread has ended. The
+// statement runs the program's code (the close hook, the page name procedure), which needs a thread of the language,
+// and may make windows: this thread is made one before its first statement, as a thread that the program made itself
+// is, and its waits answer what is sent to it while it works. It ends once the posts are made, so that its record, and
+// what the program's code left there, go as any thread's do as it ends, and the windows made there go with it: none
+// outlives the work with no loop to answer it. It holds the library for as long as it runs, so that a FreeLibrary
+// meanwhile only lowers the count, and the library goes once it is done.
+DWORD WINAPI MakePostedCloses(void* context)
+{
+    auto* const watch = static_cast<ThreadWatch*>(context);
+    const HMODULE library = watch->library;
+    for (;;) {
+        std::optional<WindowPin> pin;
+        PostedClose next{};
+        if (NextReportLeftOpen(*watch, next, pin)) {
+            AttachThreadToMorvane(1);
+            if (next.what == HandedReport::Free)
+                Mor$freewindow(next.report);
+            else
+                Mor$CLOSEwindow(next.report);
+            continue;
+        }
+        // A post made meanwhile, as the thread ended, is carried out too; the watch stays listed for the next
+        // callback or the library's end to let go, and is not read here again.
+        const std::scoped_lock held{Posted().lock};
+        if (postedClosesEnded.load() || watch->posted.empty()) {
+            watch->ran = true;
+            break;
+        }
+    }
+    FreeLibraryAndExitThread(library, 0);
+}
+
 void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
 {
     auto* const watch = static_cast<ThreadWatch*>(context);
@@ -156,27 +191,21 @@ void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
     // their callbacks wait for.
     for (ThreadWatch* other : ran)
         LetWatchGo(other, INVALID_HANDLE_VALUE);
-    for (;;) {
-        std::optional<WindowPin> pin;
-        PostedClose next{};
-        if (NextReportLeftOpen(*watch, next, pin)) {
-            // The statement runs the program's code (the close hook, the page name procedure), which needs a thread
-            // of the language: the system's thread is made one, as a thread that the program made itself is.
-            AttachThreadToMorvane(1);
-            if (next.what == HandedReport::Free)
-                Mor$freewindow(next.report);
-            else
-                Mor$CLOSEwindow(next.report);
-            continue;
-        }
-        // A post made meanwhile, as the thread ended, is carried out too; the watch stays listed for the next
-        // callback or the library's end to let go.
-        const std::scoped_lock held{Posted().lock};
-        if (postedClosesEnded.load() || watch->posted.empty()) {
-            watch->ran = true;
+    HMODULE library = nullptr;
+    const bool kept = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                         reinterpret_cast<const char*>(&MakePostedCloses), &library);
+    watch->library = library;
+    if (kept) {
+        if (const HANDLE closer = CreateThread(nullptr, 0, &MakePostedCloses, watch, 0, nullptr)) {
+            Discard(closer);
             return;
         }
+        FreeLibrary(library);
     }
+    // Nothing makes the posts then: the reports stay open, as when the thread's end could not be watched.
+    WslDebug$Diagnostic("Error: the CLOSEs posted to a report thread that has ended could not be made\r\n");
+    const std::scoped_lock held{Posted().lock};
+    watch->ran = true;
 }
 
 // Under WindowListMutex, for a report found open on its thread.
