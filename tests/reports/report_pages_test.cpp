@@ -1809,6 +1809,10 @@ struct HookedClose {
     static inline HANDLE closer = nullptr;
     static inline HWND left = nullptr;
     static inline std::atomic<DWORD> closedOn = 0;
+    // Once the close is made, the hook fails with a run-time error of the program's code, which the guard of that
+    // thread reports, here to the last chance hook, which abandons the body.
+    static inline bool fails = false;
+    static inline std::atomic<DWORD> reportedOn = 0;
 
     static void MOR_CDECL Close(reportscreen* window)
     {
@@ -1818,7 +1822,19 @@ struct HookedClose {
         SetEvent(entered);
         Mor$CLOSEwindow(window);
         closedOn = GetCurrentThreadId();
+        if (fails)
+            RaiseLong(failedInTheHook);
     }
+
+    static int MOR_CDECL Reported(ExceptionInfo* info)
+    {
+        const EXCEPTION_RECORD* record = info->ExceptionRecord();
+        if (record && record->NumberParameters >= 1 && record->ExceptionInformation[0] == failedInTheHook)
+            reportedOn = GetCurrentThreadId();
+        return 1;
+    }
+
+    static constexpr int failedInTheHook = 4711;
 };
 
 // A CLOSE or free of another thread's report posted by the program's code of a band that this thread records is made
@@ -1826,12 +1842,17 @@ struct HookedClose {
 // asks no more, so the report would stay open on a dead thread. The report's CLOSE outputs the page that its thread
 // printed, which the page name procedure tells (here on the thread that carries it out). The thread that makes it ends
 // once it is done, so that the test's report is deleted only once nothing of the close runs on, and what the program's
-// code left on that thread (its record, a window that nothing would answer) goes with it. The waits are bounded against
-// a hang.
+// code left on that thread (its record, a window that nothing would answer) goes with it, also when that code fails
+// there: a run-time error of the close hook is reported on that thread, as on any thread that runs the program's code,
+// and the thread still ends. The waits are bounded against a hang.
 TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesItIsMadeOnceTheThreadHasEnded)
 {
-    for (const bool free : {false, true}) {
-        SCOPED_TRACE(free ? "free" : "CLOSE");
+    const struct {
+        bool free;
+        bool hookFails;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto [free, hookFails] : cases) {
+        SCOPED_TRACE(std::string{free ? "free" : "CLOSE"} + (hookFails ? ", the close hook fails" : ""));
         const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         PrintsThenIsKilled owner{nullptr, printed.get(), never.get()};
@@ -1859,6 +1880,9 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         HookedClose::closer = nullptr;
         HookedClose::left = nullptr;
         HookedClose::closedOn = 0;
+        HookedClose::fails = hookFails;
+        HookedClose::reportedOn = 0;
+        const Hooked onError{Hook::LastChance, &HookedClose::Reported};
         std::unique_ptr<PreviewReport> made{owner.report};
         {
             const Hooked onClose{Hook::CloseReport, &HookedClose::Close};
@@ -1870,6 +1894,10 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         ASSERT_TRUE(closer);
         ASSERT_EQ(WaitForSingleObject(closer.get(), hangBound), WAIT_OBJECT_0)
             << "the thread that made the close lives on once it is done";
+        if (hookFails) {
+            EXPECT_EQ(HookedClose::reportedOn.load(), HookedClose::closedOn.load())
+                << "the close hook's error was not reported on the thread that made the close";
+        }
         EXPECT_FALSE(IsWindow(HookedClose::left)) << "a window made by the close outlives the thread that made it";
         EXPECT_NE(namedOn.load(), 0u) << "the report's CLOSE output no page";
         EXPECT_EQ(namedOn.load(), HookedClose::closedOn.load()) << "the page was not output by the close";

@@ -1,6 +1,7 @@
 // PRINT, ENDPAGE, CLOSE and free of a report, made on the thread that opened it.
 #include "window/screens/report_statements.h"
 
+#include "foundation/errors/exception_report.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
@@ -8,6 +9,7 @@
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_record.h"
+#include "foundation/threads/thread_table.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/screens/window_lifetime.h"
@@ -154,10 +156,19 @@ DWORD WINAPI MakePostedCloses(void* context)
         PostedClose next{};
         if (NextReportLeftOpen(*watch, next, pin)) {
             AttachThreadToMorvane(1);
-            if (next.what == HandedReport::Free)
-                Mor$freewindow(next.report);
+            const auto statement = [&next] {
+                if (next.what == HandedReport::Free)
+                    Mor$freewindow(next.report);
+                else
+                    Mor$CLOSEwindow(next.report);
+            };
+            // Under the guard of every body that the library runs for the program: a run-time error or a fault of the
+            // program's code there is reported, and abandons this statement alone, so that the thread goes on to the
+            // next and to its end, which gives the library back. Unguarded, it would end the process.
+            if (THREAD* const own = FindOwnThreadRecord())
+                RunReported(*own, statement);
             else
-                Mor$CLOSEwindow(next.report);
+                statement();
             continue;
         }
         // A post made meanwhile, as the thread ended, is carried out too; the watch stays listed for the next
