@@ -213,8 +213,11 @@ void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
         }
         FreeLibrary(library);
     }
-    // Nothing makes the posts then: the reports stay open, as when the thread's end could not be watched.
+    // Nothing makes the posts then: the reports stay open, as when the thread's end could not be watched. Marked run
+    // under the window list, as the thread that makes the posts does, for the callback may have begun before the
+    // watch's maker, which holds it, has stored the wait: the next callback must not let the watch go before that.
     WslDebug$Diagnostic("Error: the CLOSEs posted to a report thread that has ended could not be made\r\n");
+    const std::scoped_lock list{WindowListMutex()};
     const std::scoped_lock held{Posted().lock};
     watch->ran = true;
 }
