@@ -69,7 +69,7 @@ void CloseApplication()
     for (;;) {
         RTLExitJump(StoredExitCode());
         if (!AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
-            AwaitTheCloseDownAtWork();
+            AwaitTheCloseDownAtWork(StoredExitCode());
     }
 }
 

@@ -380,8 +380,14 @@ void AwaitTheHandedCloseDown()
     EndProcess(storedExitCode);
 }
 
-void AwaitTheCloseDownAtWork()
+void AwaitTheCloseDownAtWork(int exitCode)
 {
+    // Two threads may not wait, as the end would never come: the one that runs the exit procedures of the close-down
+    // at work, which ends the process itself once they are over, should they ask for the end again (an exit jump's
+    // own exit procedures, whose exit jumps come back, choosing Close Application among them); and one inside the
+    // library's entry point, which holds the loader's lock that the ending thread takes. Each ends the process at once.
+    if (RunsEndingExitProcedures() || RunsInTheLibrarysEntryPoint())
+        EndProcess(exitCode);
     // The process's own handle is signalled only as it ends, which this thread never sees: the wait is for messages
     // that other threads send meanwhile, the CLOSE of a window of this thread's that an exit procedure hands it among
     // them, and for a halt or a stop of this thread, which end it.
@@ -459,13 +465,20 @@ void RTLExitJump(int exitCode)
     if (handingThread && !closeDownGuard.IsFinal())
         return;
     closing = true;
+    // An exit that another thread carries out ends the process once its exit procedures are over, not under them: the
+    // thread waits for that end, and the exit procedures' own exit jumps end the process at once. Looked at before the
+    // exit-jump guard, which a thread that waits here would otherwise keep from those exit jumps: they would come back
+    // into the exit procedures, and a Close Application there would wait too, with nobody left to end the process.
+    if (closeDownGuard.EndsTheProcess())
+        AwaitTheCloseDownAtWork(exitCode);
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)
         return;
     if (!closeDownGuard.EnterFinalStage()) {
-        // An exit that another thread carries out ends the process once its exit procedures are over, not under them.
-        if (closeDownGuard.EndsTheProcess() && !RunsEndingExitProcedures())
-            AwaitTheCloseDownAtWork();
+        // The exit began its last stage since the look above: the guard is kept here, and the exit procedures' thread,
+        // which never looks at it once the stage is marked, ends the process as above.
+        if (closeDownGuard.EndsTheProcess())
+            AwaitTheCloseDownAtWork(exitCode);
         EndProcess(exitCode);
     }
     storedExitCode = exitCode;

@@ -5,6 +5,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/call_hold.h"
 #include "support/child_process.h"
+#include "support/compiled_module.h"
 #include "support/dialog_driver.h"
 #include "support/faults.h"
 #include "support/protected_call.h"
@@ -22,6 +23,7 @@
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
+#include <morvane/program_services.h>
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 #include <morvane/standard_library.h>
@@ -201,6 +203,18 @@ constexpr int nestedExitJumpCode = 9;
 constexpr char exitOtherClosesApplication[] = "exit other closes application";
 constexpr char exitJumpOtherClosesApplication[] = "exit jump other closes application";
 constexpr char closerWaited[] = "the other thread waited for the end\n";
+constexpr char closerTooEarly[] = "the dialog was answered before the exit procedures began\n";
+// The same, and then, while that thread waits, an exit procedure makes an exit jump of its own, or has Close
+// Application chosen in the dialog of a failed ASSERT.
+constexpr char exitOtherClosesExitJumps[] = "exit other closes, exit procedure exit jumps";
+constexpr char exitOtherClosesClosesToo[] = "exit other closes, exit procedure closes too";
+constexpr char exitJumpOtherClosesClosesToo[] = "exit jump other closes, exit procedure closes too";
+// An exit jump's own exit procedure, on the main thread, has Close Application chosen in such a dialog.
+constexpr char exitJumpProcedureCloses[] = "exit jump procedure closes";
+constexpr char exitProcedureWentOn[] = "the exit procedure went on after it asked for the end\n";
+// A thread that ends, inside the library's entry point, has Close Application chosen in the dialog of a failed ASSERT
+// that a module's end makes there, once the exit procedures of another thread's exit have begun.
+constexpr char exitEndingThreadCloses[] = "exit ending thread closes";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -596,9 +610,46 @@ TEST(ProgramEnd, CloseApplicationOfAnotherThreadDuringAHandedCloseDownWaitsForIt
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closerWaited)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, closerTooEarly)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
     }
+}
+
+// The thread that runs the exit procedures asks for the end of the process again, in an exit jump or in Close
+// Application, while another thread waits for that end, or in an exit jump's own exit procedures: it ends the process
+// there, with the exit jump's code or the stored one, rather than come back into the exit procedure or wait itself,
+// which would leave nobody to end the process.
+TEST(ProgramEnd, AnExitProcedureThatAsksForTheEndOfTheProcessEndsItThere)
+{
+    const struct {
+        const char* endCase;
+        DWORD exitCode;
+        bool otherWaits;
+    } rows[] = {{exitOtherClosesExitJumps, nestedExitJumpCode, true},
+                {exitOtherClosesClosesToo, secondProgramResult, true},
+                {exitJumpOtherClosesClosesToo, secondProgramResult, true},
+                {exitJumpProcedureCloses, secondProgramResult, false}};
+    for (const auto& [endCase, exitCode, otherWaits] : rows) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, exitCode) << ended.errors;
+        EXPECT_EQ(Wrote(ended, closerWaited), otherWaits) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, closerTooEarly)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, exitProcedureWentOn)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    }
+}
+
+// A thread that ends holds the loader's lock in the library's entry point, where a module's end makes a failed ASSERT
+// and Close Application is chosen in its dialog while another thread's exit runs its exit procedures: the thread ends
+// the process itself, rather than wait for an end that would wait for that lock.
+TEST(ProgramEnd, CloseApplicationOfAThreadEndingUnderTheLoadersLockEndsTheProcess)
+{
+    const Ended ended = ExpectTheResultOf(exitEndingThreadCloses);
+    EXPECT_FALSE(Wrote(ended, closerTooEarly)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, closerWaited)) << ended.errors;
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -1072,48 +1123,152 @@ void RaiseInTheWait()
         RaiseLong(programFault);
 }
 
+// What an exit procedure does once the other thread waits for the process's end.
+enum class ThenTheExitProcedure { GoesOn, ExitJumps, ClosesTheApplication };
+
 // The exit procedures begun, and the thread whose dialog closes the application waiting for the process's end.
 struct OtherCloser {
     HANDLE exitBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE waits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The dialog of the ending thread shown, for the exit to begin only then.
+    HANDLE dialogShown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> thread = 0;
+    std::atomic<ThenTheExitProcedure> then = ThenTheExitProcedure::GoesOn;
 } otherCloser;
+
+// Has Close Application chosen in the next dialog that this process shows.
+void CloseTheApplicationInTheNextDialog()
+{
+    new DialogDriver{1, [](const ShownDialog&) { return std::string{"Close Application"}; }};
+}
+
+// As the exit procedure asks for the end of the process, which must not come back.
+void AskForTheEndAgain(ThenTheExitProcedure then)
+{
+    if (then == ThenTheExitProcedure::ExitJumps)
+        RTLExitJump(nestedExitJumpCode);
+    if (then == ThenTheExitProcedure::ClosesTheApplication) {
+        CloseTheApplicationInTheNextDialog();
+        Mor$AssertFailed(1, "exit.mv");
+    }
+    if (then != ThenTheExitProcedure::GoesOn)
+        Trace(exitProcedureWentOn);
+}
 
 void AwaitTheOtherClosersWait()
 {
     SetEvent(otherCloser.exitBegun);
     if (WaitForSingleObject(otherCloser.waits, hangBound) == WAIT_OBJECT_0)
         Trace(closerWaited);
+    AskForTheEndAgain(otherCloser.then);
     Trace(exitProceduresOver);
 }
 
-void RaiseAndCloseTheApplication()
+// Armed as the other thread's dialog is answered: the thread's wait for the process's end after it.
+const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>& TheClosersWait()
 {
-    otherCloser.thread = GetCurrentThreadId();
-    // Armed as the dialog is answered: the thread's wait for the process's end after it.
     static const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
         "MsgWaitForMultipleObjectsEx", [] { SetEvent(otherCloser.waits); },
         [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
             return std::find(handles, handles + count, GetCurrentProcess()) != handles + count;
         }};
-    wait.Arm(0);
+    return wait;
+}
+
+// Answers the other thread's dialog with Close Application once the exit procedures have begun. Answered before, the
+// thread's exit jump would come back for the hand-over at work and the thread wait for that reason instead.
+void CloseTheApplicationOnceTheExitHasBegun()
+{
+    TheClosersWait().Arm(0);
     new DialogDriver{1, [](const ShownDialog&) {
-                         WaitForSingleObject(otherCloser.exitBegun, hangBound);
-                         wait.Arm(otherCloser.thread);
+                         SetEvent(otherCloser.dialogShown);
+                         if (WaitForSingleObject(otherCloser.exitBegun, hangBound) != WAIT_OBJECT_0)
+                             Trace(closerTooEarly);
+                         TheClosersWait().Arm(otherCloser.thread);
                          return std::string{"Close Application"};
                      }};
+}
+
+void RaiseAndCloseTheApplication()
+{
+    otherCloser.thread = GetCurrentThreadId();
+    CloseTheApplicationOnceTheExitHasBegun();
     RaiseLong(programFault);
     Trace(wentBackToTheProgram);
 }
 
-int EndWhileAnotherThreadClosesTheApplication(void (*end)(int))
+int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
+                                              ThenTheExitProcedure then = ThenTheExitProcedure::GoesOn)
 {
     openersEnd = end;
+    otherCloser.then = then;
     StdAtExit(AwaitTheOtherClosersWait);
     __sysstart([] {
         mainThread = GetCurrentThreadId();
         Mor$RESUME(Mor$START(RaiseAndCloseTheApplication, 0));
         Mor$RESUME(Mor$START([] { openersEnd.load()(secondProgramResult); }, 0));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    });
+    return 1;
+}
+
+// The main thread's own exit jump, whose exit procedure asks for the end again.
+int ExitJumpAndCloseTheApplicationInItsExitProcedure()
+{
+    StdAtExit([] {
+        AskForTheEndAgain(ThenTheExitProcedure::ClosesTheApplication);
+        Trace(exitProceduresOver);
+    });
+    __sysstart([] { RTLExitJump(secondProgramResult); });
+    return 1;
+}
+
+// A module whose end on a thread makes a failed ASSERT on the thread that closes the application.
+struct EndingModuleVariables {
+    int unused = 0;
+};
+
+ModuleWithThreadData<EndingModuleVariables>& EndingModule()
+{
+    static ModuleWithThreadData<EndingModuleVariables> module{{{.priority = 1, .threadTerm = [] {
+                                                                    if (GetCurrentThreadId() == otherCloser.thread)
+                                                                        Mor$AssertFailed(1, "ending.mv");
+                                                                }}}};
+    return module;
+}
+
+DWORD WINAPI EndWithTheEndingModule(void*)
+{
+    otherCloser.thread = GetCurrentThreadId();
+    AttachThreadToMorvane(false);
+    static_cast<void>(EndingModule().Own());
+    return 0;
+}
+
+// The thread that ends ends at once, and its end's dialog comes in the library's entry point, under the loader's lock.
+// The exit's thread is started first, since a thread's start takes that lock too, and ends the program once the
+// dialog is shown.
+int EndWhileAnEndingThreadClosesTheApplication()
+{
+    if (!EndingModule().Load())
+        return 1;
+    StdAtExit(AwaitTheOtherClosersWait);
+    CloseTheApplicationOnceTheExitHasBegun();
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        static const HANDLE exitStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        Mor$RESUME(Mor$START(
+            [] {
+                SetEvent(exitStarted);
+                if (WaitForSingleObject(otherCloser.dialogShown, hangBound) == WAIT_OBJECT_0)
+                    RTLExit(secondProgramResult);
+            },
+            0));
+        if (WaitForSingleObject(exitStarted, hangBound) != WAIT_OBJECT_0)
+            return;
+        const Owned<HANDLE> ending{CreateThread(nullptr, 0, EndWithTheEndingModule, nullptr, 0, nullptr)};
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0)
             DispatchMessageA(&message);
@@ -2945,6 +3100,17 @@ int RunSecondProgram()
         return EndWhileAnotherThreadClosesTheApplication(RTLExit);
     if (std::string_view{endCase} == exitJumpOtherClosesApplication)
         return EndWhileAnotherThreadClosesTheApplication(RTLExitJump);
+    for (const auto& [asking, end, then] :
+         {std::tuple{exitOtherClosesExitJumps, &RTLExit, ThenTheExitProcedure::ExitJumps},
+          std::tuple{exitOtherClosesClosesToo, &RTLExit, ThenTheExitProcedure::ClosesTheApplication},
+          std::tuple{exitJumpOtherClosesClosesToo, &RTLExitJump, ThenTheExitProcedure::ClosesTheApplication}}) {
+        if (std::string_view{endCase} == asking)
+            return EndWhileAnotherThreadClosesTheApplication(end, then);
+    }
+    if (std::string_view{endCase} == exitJumpProcedureCloses)
+        return ExitJumpAndCloseTheApplicationInItsExitProcedure();
+    if (std::string_view{endCase} == exitEndingThreadCloses)
+        return EndWhileAnEndingThreadClosesTheApplication();
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
