@@ -109,12 +109,14 @@ struct PostedChanges {
         std::unique_ptr<WindowAccess> copy;
         DWORD poster; // the thread that posted it
     };
-    // An access sent and waited for, which points into its caller's stack. The window's thread runs it only while it
-    // is listed, and marks it running under the mutex first; the caller takes it off as it stops waiting, also when it
-    // is unwound out of its wait by what it answered meanwhile, and waits for one already running to end, which the
-    // window's thread takes off as it ends it: nothing then reaches the caller's stack once it has left. A caller
-    // killed in its wait never takes its access off, and the system still hands its message to the window's thread,
-    // which makes none whose caller has ended.
+    // An access sent and waited for, which points into its caller's stack, with its outcome, which the entry holds
+    // a count of. The window's thread runs it only while it is listed, and marks it running under the mutex first,
+    // taking a count of the outcome of its own, which it writes to; the caller takes the entry off as it stops
+    // waiting, with the outcome, also when it is unwound out of its wait by what it answered meanwhile, and waits for
+    // one already running to end, which the window's thread marks made as it ends it: nothing then reaches the
+    // caller's stack once it has left. A caller killed in its wait never takes its access off, and the system still
+    // hands its message to the window's thread, which makes none whose caller has ended; one killed while its access
+    // runs has the access end on what the window's thread holds, its entry taken off once its end is seen.
     struct Sent {
         LPARAM number;
         WindowAccess* access;
@@ -122,7 +124,11 @@ struct PostedChanges {
         std::uint64_t sender; // the caller's Sender; 0 for a caller whose end no handle tells
         HANDLE callerEnd;     // that sender's handle, open while the access is listed
         HWND window;          // the window that it is sent to
+        std::shared_ptr<AccessOutcome> outcome;
+        bool answersValue; // the access's AnswersValue, noted by its caller
         bool running = false;
+        bool made = false;
+        bool callerLeft = false; // the caller's thread ended, as threads do, while the access ran
     };
     // A thread that sends accesses, with a handle of its own that tells the thread's end (`CallerEnd`). The handle is
     // kept while an access of the thread is listed, and until the thread is known to have ended: it tells that end
@@ -231,6 +237,10 @@ struct CallerEnd {
         std::erase_if(posted.sent, [this](const PostedChanges::Sent& entry) {
             return entry.sender == 0 && entry.caller == thread && !entry.running;
         });
+        // One running is taken off by the window's thread as it ends it.
+        for (PostedChanges::Sent& entry : posted.sent)
+            if (entry.caller == thread && entry.running)
+                entry.callerLeft = true;
         if (serial)
             closed = posted.SenderEnded(serial);
     }
@@ -257,6 +267,9 @@ const ThreadLocal<CallerEnd> callerEnd;
 
 void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
 {
+    // A copy made in no caller's error state is made in a clear one.
+    if (!copy->outcome)
+        copy->outcome = std::make_shared<AccessOutcome>();
     PostedChanges& posted = Posted();
     // Freed unmade once the list is let go, when the window has dropped its posted changes.
     std::unique_ptr<WindowAccess> refused;
@@ -322,48 +335,61 @@ void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
 #endif
 }
 
-// Takes the sent access off the list, once the window's thread has ended it if it is running it. The program's thread
-// lock is let go for the wait: a caller unwound out of its send by what it answered has it back, and the running
-// access may wait for a thread that waits for the lock in the program's hook, answering nothing.
-void SettleSent(LPARAM number)
+// Takes the sent access off the list, once the window's thread has ended it if it is running it, and answers its
+// outcome. The program's thread lock is let go for the wait: a caller unwound out of its send by what it answered has
+// it back, and the running access may wait for a thread that waits for the lock in the program's hook, answering
+// nothing.
+std::shared_ptr<AccessOutcome> SettleSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
+    std::shared_ptr<AccessOutcome> outcome;
     const auto runningEnded = [&] {
         const std::scoped_lock held{posted.mutex};
         const auto entry = posted.FindSent(number);
         if (entry != posted.sent.end() && entry->running)
             return false;
-        if (entry != posted.sent.end())
+        if (entry != posted.sent.end()) {
+            outcome = std::move(entry->outcome);
             posted.sent.erase(entry);
+        }
         return true;
     };
     ThreadLockLetGo settling;
     WaitAnsweringSentMessages(
         posted.sentEnded, runningEnded,
         {.waitingFor = "another thread's window to end an access sent to it", .threadLockLetGo = &settling});
+    return outcome;
 }
 
-// The sent access under this number, marked running; null once its caller has stopped waiting for it, or has ended
-// (killed) in its wait, when it is taken off with the caller's other accesses not begun. The caller's end is asked
-// outside the list, since the system's answer takes a round trip that every other thread's access would wait for:
-// marked running, the entry keeps its caller's handle open meanwhile, a caller that leaves its wait waiting for the
-// mark to go, and one that ends keeping it.
-WindowAccess* BeginSent(LPARAM number)
+// A sent access that the window's thread has begun: its caller's access, which it reads, and the outcome, which it
+// writes, of its own count.
+struct BegunSent {
+    WindowAccess* access = nullptr;
+    std::shared_ptr<AccessOutcome> outcome;
+    bool answersValue = false;
+};
+
+// The sent access under this number, marked running; no access once its caller has stopped waiting for it, or has
+// ended (killed) in its wait, when it is taken off with the caller's other accesses not begun. The caller's end is
+// asked outside the list, since the system's answer takes a round trip that every other thread's access would wait
+// for: marked running, the entry keeps its caller's handle open meanwhile, a caller that leaves its wait waiting for
+// the mark to go, and one that ends keeping it.
+BegunSent BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
     HANDLE end = nullptr;
-    WindowAccess* access = nullptr;
+    BegunSent begun;
     {
         const std::scoped_lock held{posted.mutex};
         const auto found = posted.FindSent(number);
-        if (found == posted.sent.end())
-            return nullptr;
+        if (found == posted.sent.end() || found->made)
+            return {};
         found->running = true;
         end = found->callerEnd;
-        access = found->access;
+        begun = {found->access, found->outcome, found->answersValue};
     }
     if (!end || WaitForSingleObject(end, 0) != WAIT_OBJECT_0)
-        return access;
+        return begun;
     Owned<HANDLE> closed;
     const std::scoped_lock held{posted.mutex};
     if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
@@ -371,34 +397,49 @@ WindowAccess* BeginSent(LPARAM number)
         posted.sent.erase(found);
         closed = posted.SenderEnded(sender);
     }
-    return nullptr;
+    return {};
 }
 
-// Takes the access off as it ends, so that a caller that has ended meanwhile (killed, or by what it answered in its
-// wait), which never takes it off, leaves nothing listed.
+// Marks the access made as it ends, for its caller to take off with its outcome. A caller known to have ended
+// meanwhile, by what it answered in its wait or killed and seen so, never takes it off, and it is taken off here; one
+// killed meanwhile and not yet seen has it taken off as its end is seen (`ForgetEndedSenders`, `DropPostedChanges`),
+// so that it leaves nothing listed. The outcome lives on in the entry until then.
 void EndSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
     {
         Owned<HANDLE> closed;
+        std::shared_ptr<AccessOutcome> unread;
         const std::scoped_lock held{posted.mutex};
         if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
-            const std::uint64_t sender = found->sender;
-            posted.sent.erase(found);
-            closed = posted.ForgetSenderIfDone(sender);
+            found->running = false;
+            found->made = true;
+            const auto sender = std::ranges::find(posted.senders, found->sender, &PostedChanges::Sender::serial);
+            if (found->callerLeft || (sender != posted.senders.end() && sender->ended)) {
+                const std::uint64_t sender = found->sender;
+                unread = std::move(found->outcome);
+                posted.sent.erase(found);
+                closed = posted.ForgetSenderIfDone(sender);
+            }
         }
     }
     posted.sentEnded.Notify();
 }
 
-void RunInOwnErrorState(reportscreen* window, WindowAccess& access)
+// Makes the access in the error state of its outcome, and leaves there the state that it ends in and, for one that
+// answers a value, the value that it pushed. Nothing of the access is read once it has run: its caller may be gone.
+void RunInOwnErrorState(reportscreen* window, WindowAccess& access, AccessOutcome& outcome, bool answersValue)
 {
     // The thread's own state comes back also when the access unwinds, as program code run by a control it destroys
     // may raise.
     const auto own = KeepingErrorState();
-    ErrorBlock::restore(&access.error);
+    ErrorBlock::restore(&outcome.error);
+    StrStack* const values = answersValue ? ThreadStringStack() : nullptr;
+    const unsigned depth = values ? values->Depth() : 0;
     access.RunOn(window);
-    ErrorBlock::save(&access.error);
+    ErrorBlock::save(&outcome.error);
+    if (values && values->Depth() > depth)
+        values->MoveTo(outcome.value, 1);
 }
 
 // Whether a change waits for the copies of the fields that its window lent to other threads (WaitForLentFields): not
@@ -407,12 +448,19 @@ void RunInOwnErrorState(reportscreen* window, WindowAccess& access)
 enum class LentFields { Awaited, NotAwaited };
 
 // Made only on a window still open once the wait, if any, is over.
-void RunIfOpen(reportscreen* window, WindowAccess& access, LentFields lent)
+void RunIfOpen(reportscreen* window, WindowAccess& access, LentFields lent, AccessOutcome& outcome,
+               bool answersValue = false)
 {
     if (lent == LentFields::Awaited && access.ChangesWindow())
         WaitForLentFields(window);
     if (WindowStatus(window) == WindowCondition::Open)
-        RunInOwnErrorState(window, access);
+        RunInOwnErrorState(window, access, outcome, answersValue);
+}
+
+// A copy posted, which owns its outcome.
+void RunCopyIfOpen(reportscreen* window, WindowAccess& copy, LentFields lent)
+{
+    RunIfOpen(window, copy, lent, *copy.outcome);
 }
 
 } // namespace
@@ -432,11 +480,14 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
 
 void RunOnWindowsThread(HWND handle, WindowAccess& access)
 {
-    ErrorBlock::save(&access.error);
+    auto outcome = std::make_shared<AccessOutcome>();
+    ErrorBlock::save(&outcome->error);
     const bool holdsTheLock = MdiLock::HeldByThisThread();
     if (!access.IsRead() && holdsTheLock) {
-        if (std::unique_ptr<WindowAccess> copy = access.Copy())
+        if (std::unique_ptr<WindowAccess> copy = access.Copy()) {
+            copy->outcome = std::move(outcome);
             return PostChange(handle, std::move(copy));
+        }
     }
     CheckNoLockHeldForSend(access);
     PostedChanges& posted = Posted();
@@ -447,16 +498,20 @@ void RunOnWindowsThread(HWND handle, WindowAccess& access)
     {
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        posted.sent.push_back({number, &access, own.thread, own.serial, own.handle, handle});
+        // The caller holds no count while the access is listed: killed, it leaves the outcome to the entry.
+        posted.sent.push_back(
+            {number, &access, own.thread, own.serial, own.handle, handle, std::move(outcome), access.AnswersValue()});
     }
     {
-        const Finally settled{[&] { SettleSent(number); }};
+        const Finally settled{[&] { outcome = SettleSent(number); }};
         const HandedAccess how = holdsTheLock                     ? HandedUnderTheLock
                                  : access.HandedBackToItsThread() ? HandedBack
                                                                   : HandedAfterPosted;
         SendAnsweringSentMessages(handle, QUERY_PROPERTY, how, number);
     }
-    ErrorBlock::restore(&access.error);
+    if (outcome)
+        ErrorBlock::restore(&outcome->error);
+    access.outcome = std::move(outcome);
 }
 
 HWND OtherThreadsWindowOfControl(HWND control)
@@ -485,7 +540,7 @@ void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM number)
     if (how == HandedPosted) {
         const std::unique_ptr<WindowAccess> copy = TakePostedChange(window->hwnd, number);
         if (copy)
-            RunIfOpen(window, *copy, LentFields::Awaited);
+            RunCopyIfOpen(window, *copy, LentFields::Awaited);
         return;
     }
     // Sent by the holder of the MDI lock, which waits for the answer: neither the copies made first nor the access
@@ -501,18 +556,19 @@ void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM number)
         // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
         // making one may answer another such access: their messages, still queued, then find nothing.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChange(window->hwnd))
-            RunIfOpen(window, *earlier, LentFields::Awaited);
+            RunCopyIfOpen(window, *earlier, LentFields::Awaited);
     } else if (forTheLocksHolder) {
         // A read of the lock's holder sees the changes that the holder posted before it, and so the copies posted
         // ahead of those, up to one that would wait for the lock.
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChangeAheadOfRead(window->hwnd, number))
-            RunIfOpen(window, *earlier, LentFields::NotAwaited);
+            RunCopyIfOpen(window, *earlier, LentFields::NotAwaited);
     }
-    WindowAccess* handed = BeginSent(number);
-    if (!handed)
+    const BegunSent handed = BeginSent(number);
+    if (!handed.access)
         return;
     const Finally ended{[&] { EndSent(number); }};
-    RunIfOpen(window, *handed, forTheLocksHolder ? LentFields::NotAwaited : LentFields::Awaited);
+    RunIfOpen(window, *handed.access, forTheLocksHolder ? LentFields::NotAwaited : LentFields::Awaited, *handed.outcome,
+              handed.answersValue);
 }
 
 void DropPostedChanges(HWND window)
@@ -654,8 +710,8 @@ void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, in
 void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
 {
     // Kept off this thread's stack: the window's thread may be running it as this thread is killed in its wait (a
-    // lender killed in the copy that it handed back), and goes on reading it and writing its error state back, where
-    // the system may by then have given the stack to another thread. A killed thread never frees it.
+    // lender killed in the copy that it handed back), and goes on reading it, where the system may by then have given
+    // the stack to another thread. A killed thread never frees it.
     const auto handed = std::make_unique<HandedBuiltIn>(TargetUse::AwaitedChange, 0, builtIn, true);
     RunOnWindowsThread(window, *handed);
 }

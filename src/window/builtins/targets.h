@@ -1,6 +1,7 @@
 // Which window a built-in works on, and how a change to the application frame reaches the MDI windows.
 #pragma once
 
+#include "core/stack/str_stack.h"
 #include "window/activation/window_state.h"
 
 #include <morvane/errors.h>
@@ -43,9 +44,20 @@ struct QueryWindowFound {
 };
 QueryWindowFound FindQueryWindow(Prefer prefer);
 
+// What an access carries to the window's thread and back in a block of its own, counted, which the caller and the
+// window's thread share and whichever lets it go last frees: the error state in which the access is made, and in
+// which it leaves the caller (the window's thread makes it in the caller's state and hands back the state that it ends
+// in, keeping its own as it was), and the value that a read answers. The window's thread so writes nothing on the
+// caller's stack, which may be gone by the time that the access ends: its caller killed, or ended in its wait.
+struct AccessOutcome {
+    ErrorState error{};
+    StrStack value;
+};
+
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
 // (`RunOnWindowsThread`), and waits until it is made or can no longer begin, also when it is unwound out of its wait,
-// so that the access, what it refers to and what it answers may live on the waiting thread's stack. A thread that may
+// so that the access and what it refers to may live on the waiting thread's stack, which the window's thread reads
+// while it makes it; what it writes goes to the access's outcome. A thread that may
 // not wait for the window's thread posts a copy of a change instead (`Copy`).
 class WindowAccess {
 public:
@@ -70,9 +82,12 @@ public:
     // minimize): a read sent by the lock's holder may not have it made first.
     virtual bool WaitsForTheMdiLock() const { return false; }
 
-    // The error state in which the access is made, and in which it leaves the caller: the window's thread makes it in
-    // the caller's state and hands back the state that it ends in, keeping its own as it was.
-    ErrorState error{};
+    // Whether it answers the value that it leaves on the window's thread's value stack, which comes back in its
+    // outcome (a property's or a control's read).
+    virtual bool AnswersValue() const { return false; }
+
+    // What the access comes back with, apart from the caller's stack; the caller's to read once it has ended.
+    std::shared_ptr<AccessOutcome> outcome;
 };
 
 // Whether an open window is another thread's. This is the one compare that a property of the caller's own window costs.

@@ -163,40 +163,32 @@ bool ReadProperty(reportscreen* window, int feq, const PropertyDesignator& desig
     return object && designator.For(*object).Read(*object);
 }
 
-// A read that another thread's window makes. What its thread pushes on its own value stack moves onto the read's, and
-// from there, once the window's thread has answered, onto the reader's: the value then owns its text, so that nothing
-// the window's thread frees or changes afterwards reaches the reader.
+// A read that another thread's window makes. What its thread pushes on its own value stack moves onto the value stack
+// of the read's outcome, and from there, once the window's thread has answered, onto the reader's: the value then owns
+// its text, so that nothing the window's thread frees or changes afterwards reaches the reader.
 class HandedRead : public WindowAccess {
 public:
     // Moves the value onto the calling thread's stack; false when the window's thread read none.
     bool Deliver()
     {
-        StrStack* const own = result.Depth() ? ThreadStringStack() : nullptr;
+        StrStack* const own = outcome && outcome->value.Depth() ? ThreadStringStack() : nullptr;
         if (own)
-            result.MoveTo(*own, 1);
+            outcome->value.MoveTo(*own, 1);
         return own != nullptr;
     }
 
     bool IsRead() const final { return true; }
+    bool AnswersValue() const final { return true; }
 
 protected:
     ~HandedRead() = default;
-
-    void Keep(bool pushed)
-    {
-        if (StrStack* const windows = pushed ? ThreadStringStack() : nullptr)
-            windows->MoveTo(result, 1);
-    }
-
-private:
-    StrStack result;
 };
 
 class PropertyRead final : public HandedRead {
 public:
     PropertyRead(int feq, const PropertyDesignator& designator) : feq{feq}, designator{designator} {}
 
-    void RunOn(reportscreen* window) override { Keep(ReadProperty(window, feq, designator)); }
+    void RunOn(reportscreen* window) override { ReadProperty(window, feq, designator); }
 
 private:
     int feq;
@@ -210,8 +202,8 @@ public:
 
     void RunOn(reportscreen*) override
     {
-        const control* object = WslObjectFromHwnd(handle);
-        Keep(object && object->GetProperty(prop));
+        if (const control* object = WslObjectFromHwnd(handle))
+            object->GetProperty(prop);
     }
 
 private:

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -356,6 +357,8 @@ struct EndedSender {
     // Run by the window's thread inside the access, for a sender that ends while its access runs.
     void (*whileRunning)(EndedSender&) = nullptr;
     HANDLE thread = nullptr;
+    // The sender's stack, noted as it sends, for a test that makes it unreadable once the sender has gone.
+    const void* stackBase = nullptr;
 };
 
 // The handles of their own ends that threads watched make, as the library asks the system for them, and whether each
@@ -464,6 +467,7 @@ DWORD WINAPI ReadUntilKilled(void* parameter)
 // gone.
 DWORD ReadEndingAsItRuns(EndedSender& sender)
 {
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
     HandToWindowsThread(sender.window, TargetUse::Read, [&sender](reportscreen*, int) {
         EndedSender& reader = sender;
         reader.ran = true;
@@ -562,6 +566,20 @@ void ReadFromAnotherThread(HWND window)
     ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
 }
 
+// Starts the sender on a thread of its own, which it knows, and waits until its access is in this thread's queue, of
+// which nothing is answered here. Null when it does not come.
+Owned<HANDLE> StartSender(EndedSender& sender, LPTHREAD_START_ROUTINE body)
+{
+    Owned<HANDLE> thread{CreateThread(nullptr, 0, body, &sender, CREATE_SUSPENDED, nullptr)};
+    if (!thread)
+        return {};
+    sender.thread = thread.get();
+    ResumeThread(thread.get());
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0) != WAIT_OBJECT_0)
+        return {};
+    return thread;
+}
+
 // A sender that ends while its access runs, or that is killed and whose access is never taken, since the window that
 // it was sent to is destroyed first, leaves nothing listed: the handle that tells its end is closed once nothing
 // can read it, at the latest once another thread first sends an access. The sender is killed, or ends in its wait by
@@ -604,12 +622,8 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
                              : CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         EndedSender sender{going ? going : window->hwnd};
         sender.whileRunning = row.whileRunning;
-        const Owned<HANDLE> thread{CreateThread(nullptr, 0, row.body, &sender, CREATE_SUSPENDED, nullptr)};
+        const Owned<HANDLE> thread = StartSender(sender, row.body);
         ASSERT_TRUE(thread);
-        sender.thread = thread.get();
-        ResumeThread(thread.get());
-        // Nothing of this thread's queue is answered here: the wait ends once the read is in it.
-        ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, 0), WAIT_OBJECT_0);
         if (going) {
             // Dropped while the sender lives, the access is still listed as the sender dies, and the system throws
             // its message away with the window.
@@ -635,6 +649,77 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
         // A thread that sends for the first time looks at the senders that nothing else would look at again.
         ReadFromAnotherThread(window->hwnd);
         EXPECT_EQ(watchedEnds.StillOpen(), 0U) << "the handle of an ended sender's end is still open";
+    }
+}
+
+// Makes every committed page of a stack that has ended unreadable, standing in for the system's free of it and the
+// reuse of its memory: anything that then reads or writes there faults. Answers whether the stack is unreadable so,
+// or freed already by the system, which may free an ended thread's stack as the next thread ends.
+bool GuardEndedStack(const void* base)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    if (!VirtualQuery(static_cast<const char*>(base) - 1, &region, sizeof region))
+        return false;
+    if (region.State == MEM_FREE)
+        return true;
+    bool guarded = false;
+    for (auto* at = static_cast<char*>(region.AllocationBase); at < base;) {
+        MEMORY_BASIC_INFORMATION piece{};
+        if (!VirtualQuery(at, &piece, sizeof piece))
+            return false;
+        const std::size_t size = std::min<std::size_t>(piece.RegionSize, static_cast<const char*>(base) - at);
+        DWORD before = 0;
+        if (piece.State == MEM_COMMIT && !VirtualProtect(at, size, PAGE_NOACCESS, &before))
+            return false;
+        guarded |= piece.State == MEM_COMMIT;
+        at += size;
+    }
+    return guarded;
+}
+
+// A sender that ends while the window's thread runs its access, killed or by what it answers in its wait, has nothing
+// of its stack read or written afterwards: the window's thread ends the access, hands back its error state and takes it
+// off without going back to the stack that the sender left, which the system may free and give to something else.
+TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfterItsEnd)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    static bool guarded = false;
+    // Inside the access, on the window's thread, once the sender has ended.
+    const auto killAsItRuns = [](EndedSender& sender) {
+        ASSERT_TRUE(TerminateThread(sender.thread, 1));
+        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
+        ThreadKilled();
+        guarded = GuardEndedStack(sender.stackBase);
+    };
+    const auto endAsItRuns = [](EndedSender& sender) {
+        ASSERT_TRUE(SendNotifyMessageA(sender.ending, WM_APP, 0, 0));
+        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
+        guarded = GuardEndedStack(sender.stackBase);
+    };
+    struct Row {
+        const char* what;
+        LPTHREAD_START_ROUTINE body;
+        void (*whileRunning)(EndedSender&);
+    };
+    const Row rows[] = {
+        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns},
+        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        guarded = false;
+        EndedSender sender{window->hwnd};
+        sender.whileRunning = row.whileRunning;
+        const Owned<HANDLE> thread = StartSender(sender, row.body);
+        ASSERT_TRUE(thread);
+        // Answers the read, which ends its sender and guards its stack before it returns.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_TRUE(sender.ran.load());
+        EXPECT_TRUE(guarded) << "the sender's stack could not be made unreadable";
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
+        // The next first send takes off what the killed sender left listed.
+        ReadFromAnotherThread(window->hwnd);
     }
 }
 
