@@ -235,7 +235,9 @@ namespace {
 // a close-down (see HandToOwnThread).
 //
 // The bound counts from `began`, so that a caller that waits again for the same request waits only for what is left.
-// True once `over` has answered true; false when the wait gave up (its bound, a lock held, a failed wait).
+// True once `over` has answered true; false when the wait gave up: at its bound, or at once for a caller that holds
+// one of those locks. A wait that cannot be made looks again once other threads have had the processor, until the
+// bound.
 bool AwaitInCloseDown(const char* waitingFor, const std::function<bool()>& over, DWORD began = GetTickCount())
 {
     if (WindowListMutex().HeldHere() || DestroyTurn::HeldHere() || MdiLock::HeldByThisThread()) {
