@@ -33,8 +33,9 @@ MOR_API void THREAD$CloseDown(THREAD* mainThread);
 // Ends the posting of events and the making of error states.
 MOR_API void Wsl$CloseDown();
 
-// Makes a thread raise the abort exception and answers 1 once it has. Answers 0 for a thread that is not inside one
-// of the run-time's protected frames.
+// Makes a thread raise the abort exception and answers 1 once it has, or once it has been made to and its handles
+// cannot be waited for (the diagnostic log says so). Answers 0 for a thread that is not inside one of the run-time's
+// protected frames.
 MOR_API int StopThreadSafely(THREAD* thread, CloseDownMode mode);
 
 // The last stage of a close-down, which runs once.

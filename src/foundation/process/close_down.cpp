@@ -281,7 +281,7 @@ void MadeUntilDone(const Step& step)
 
 // The caller asked for the end of the process, which the main thread has taken over, and must not go on with the
 // program meanwhile: it never comes back from here. The main thread's end is waited for, not its stop: it comes after
-// it.
+// it. A main thread whose handle cannot be waited for leaves nothing to wait on, and the log says so.
 [[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
 {
     MadeUntilDone([&main] { AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down"); });

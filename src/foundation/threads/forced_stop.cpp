@@ -222,22 +222,26 @@ HaltWakeEvent* UseHaltWakeOfThisThread()
     return wake;
 }
 
-void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
+bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
 {
     ThreadLockLetGo letOthersIn;
     const WaitOptions options{
         .limit = otherThreadHangBound, .waitingFor = waitingFor, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
-    FailedWaitFallback fallback{waitingFor};
     for (;;) {
         const WaitEnd end = WaitAnsweringSentMessages(handles, options);
-        if (end == WaitEnd::LimitReached) {
-            if (!std::exchange(reported, true))
-                WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
-                                    otherThreadHangBound, waitingFor);
-        } else if (!fallback.YieldedAfter(end)) {
-            return;
+        // The wait looks at nothing but these handles, which a look again would find as unfit: there is nothing to
+        // wait on.
+        if (end == WaitEnd::Failed) {
+            WslDebug$Diagnostic("Error: thread %lu cannot wait for %s (error %lu); it waits no more\r\n",
+                                GetCurrentThreadId(), waitingFor, GetLastError());
+            return false;
         }
+        if (end != WaitEnd::LimitReached)
+            return true;
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, waitingFor);
     }
 }
 
@@ -271,6 +275,7 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
         return 0;
     // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
     // answer of this thread to a message it sent, or of a thread that waits for this one.
+    // Made to leave its body, it does, whether that can be waited for or not.
     const HANDLE handles[] = {stopped.get(), ended.get()};
     AwaitStoppedThread(handles, "a halted thread to leave its body");
     return 1;

@@ -49,8 +49,9 @@ Owned<HANDLE> DuplicateOf(HANDLE handle);
 // For a halt, until one of the handles of the thread that it stopped (or of what tells that the thread left its body)
 // is signalled. That thread comes back to its own code only as what it waits for ends, which may be the program's
 // thread lock that the caller holds, so the lock is let go for the whole wait and taken back at its end. Past
-// otherThreadHangBound the diagnostic log says so once, naming `waitingFor`, and the wait goes on.
-void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor);
+// otherThreadHangBound the diagnostic log says so once, naming `waitingFor`, and the wait goes on. Answers false, with
+// an error in the log, when the handles cannot be waited for (one is null or closed): no look again could wait then.
+bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor);
 
 // The stop of StopThreadSafely, of a thread other than the caller, without its wait: true once the thread has been
 // made to leave its body as it next runs its own code, with the handles that tell that it has (`stopped`) or has

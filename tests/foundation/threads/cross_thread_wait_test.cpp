@@ -267,6 +267,42 @@ TEST(CrossThreadWait, AnswersHowTheHandleEnded)
     EXPECT_EQ(log.Text(), "");
 }
 
+// A halt's wait for the thread it stopped, and the wait for the main thread's end of a thread that handed it a
+// close-down, given handles that cannot be waited for (a main thread with none): nothing can be waited on, so the wait
+// says so and ends, answering false. It looked again for good, spinning.
+struct StoppedThreadWait {
+    std::vector<HANDLE> handles;
+    std::atomic<int> answer = -1;
+
+    static DWORD WINAPI Run(void* argument)
+    {
+        auto& wait = *static_cast<StoppedThreadWait*>(argument);
+        wait.answer = AwaitStoppedThread(wait.handles, "the test's unwaitable thread");
+        return 0;
+    }
+};
+
+TEST(CrossThreadWait, AStoppedThreadsWaitThatCannotWaitSaysSoAndEnds)
+{
+    const Owned<HANDLE> never = NewEvent();
+    for (const std::vector<HANDLE>& handles :
+         {std::vector<HANDLE>{nullptr}, std::vector<HANDLE>{never.get(), nullptr}}) {
+        SCOPED_TRACE(handles.size());
+        CaughtDiagnostics log{"unwaitable.log"};
+        StoppedThreadWait wait{handles};
+        const Owned<HANDLE> waiter{CreateThread(nullptr, 0, StoppedThreadWait::Run, &wait, 0, nullptr)};
+        const bool ended = WaitForSingleObject(waiter.get(), hangBound) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateThread(waiter.get(), 1);
+        EXPECT_TRUE(ended) << "the wait went on";
+        EXPECT_EQ(wait.answer, 0);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Error: thread"), std::string::npos) << text;
+        EXPECT_NE(text.find("cannot wait for the test's unwaitable thread"), std::string::npos) << text;
+        EXPECT_NE(text.find("it waits no more"), std::string::npos) << text;
+    }
+}
+
 // More handles than the system's wait takes beside the message queue and the halt wake are refused, whether one of
 // them is signalled already or not, with an error to act on and a line in the diagnostic log. They once answered
 // Failed with whatever error came before, or Done when one was signalled.
