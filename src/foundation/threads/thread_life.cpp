@@ -15,9 +15,23 @@ namespace {
 
 constexpr int minimumStackSize = 20000;
 
+// The start message's word for a thread that its START did not list, which is never to run its body.
+constexpr WPARAM startAbandoned = 1;
+
 void SendStartMessage(const THREAD& child)
 {
     PostThreadMessageA(child.id, startThreadMessage, 0, 0);
+}
+
+// A thread that its START does not list: it is let run to its wait for the start message, if it has not been yet, and
+// told to end there without its body, letting its record go. It needs only the loader's lock to get there. The handle
+// is the creator's own, which the record never got.
+void AbandonUnlisted(THREAD& thread, HANDLE handle)
+{
+    ResumeThread(handle);
+    WaitForSingleObject(thread.event, INFINITE);
+    PostThreadMessageA(thread.id, startThreadMessage, startAbandoned, 0);
+    Discard(handle);
 }
 
 void AddPendingChild(THREAD& creator, THREAD& child)
@@ -59,6 +73,12 @@ DWORD WINAPI ThreadRoutine(void* argument)
     // A WM_QUIT passes every filter.
     while (GetMessageA(&message, nullptr, startThreadMessage, startThreadMessage) == 0)
         continue;
+    // It ends as a thread whose body returns at once, without the program's THREAD data, which it never had; the
+    // record goes as the library lets the thread go.
+    if (message.wParam == startAbandoned) {
+        EndThread(thread);
+        return 0;
+    }
 
     // The routine's own use of the record, beside the thread's (which EndThread lets go, and which the body may let go
     // by ending the thread itself): what runs after the body, the report around it and the end, reads the record, and
@@ -106,35 +126,44 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     thread->keyboardLayout = GetKeyboardLayout(0);
     thread->ownerMark = TheSharedBlock()->identification;
     // The record gets the handle only as the thread is listed to be started: a close-down waits only for threads that
-    // have a handle, and one not listed yet would never be started by it. A START cut short before the listing closes
-    // the handle and leaves the thread waiting for its start, which no close-down waits for.
-    Owned<HANDLE> handle{nullptr};
+    // have a handle, and one not listed yet would never be started by it.
+    HANDLE handle = nullptr;
     if (thread->event) {
-        handle = Owned<HANDLE>{CreateThread(nullptr, std::max(stackSize, minimumStackSize), ThreadRoutine, thread,
-                                            CREATE_SUSPENDED, &thread->id)};
+        handle = CreateThread(nullptr, std::max(stackSize, minimumStackSize), ThreadRoutine, thread, CREATE_SUSPENDED,
+                              &thread->id);
     }
     if (!handle) {
         ThreadRelease(*thread);
         return 0;
     }
+    // Set only by the thread, once it has its queue.
+    ResetEvent(thread->event);
 
     ThreadUse(thread); // the thread's own, until it ends
+    // A START that does not list its thread (cut short by a raise or an exit jump in what a wait for the table answers
+    // or in `prepare`, or by a halt) leaves neither the thread nor its record behind: nothing else would ever start the
+    // one or let the other go.
+    bool listed = false;
+    const Finally unlisted{[&] {
+        if (!listed)
+            AbandonUnlisted(*thread, handle);
+    }};
     ThreadRegisterId(thread);
     InheritServices(creator, *thread);
 
     // The start message can be posted only when the thread has its queue. Waited for answering nothing: START returns
     // as soon as the thread has begun, which needs only the loader's lock, whatever other threads' requests would make
     // this one wait for.
-    ResetEvent(thread->event);
-    ResumeThread(handle.get());
+    ResumeThread(handle);
     WaitForSingleObject(thread->event, INFINITE);
     prepare(*thread);
     const int number = thread->Number();
     // Under the table, where a close-down on another thread takes the list to start the children and looks for the
     // threads to wait for.
     const auto locked = LockedThreadList();
-    thread->handle = handle.release();
+    thread->handle = handle;
     AddPendingChild(creator, *thread);
+    listed = true;
     return number;
 }
 

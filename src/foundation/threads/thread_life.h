@@ -13,7 +13,8 @@
 // Makes a thread that waits for the start message, as a pending child of its creator, and answers its number; 0 when
 // that fails. `prepare` is given the new record before the thread is listed as pending, the last moment at which the
 // creator may read or change it: once listed, a close-down on another thread may start the thread, which may then end
-// and its record go.
+// and its record go. A call cut short before it lists the thread lets it end without its body, and its record goes
+// with it.
 int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
                          const std::function<void(THREAD&)>& prepare);
 

@@ -13,6 +13,7 @@
 #include "support/import_diversion.h"
 #include "own_stop.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/system_message_box.h"
 #include "support/test_thread.h"
 
@@ -25,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <malloc.h>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -1440,6 +1442,91 @@ void CloseDownWhileTheMainThreadStartsAThread()
 TEST(ThreadState, AnotherThreadClosesDownWhileTheMainThreadIsInsideStart)
 {
     EXPECT_CHILD(CloseDownWhileTheMainThreadStartsAThread(), 4, "closed down");
+}
+
+// A START that does not list its thread: `prepare` raises, or another thread halts the creator as START waits for the
+// table to list the thread. The thread was left waiting for good for a start that nothing would give it, its record
+// listed with no handle and never let go.
+struct CutShortStart {
+    Owned<HANDLE> made;
+    int index = 0;
+
+    void Prepare(const THREAD& thread)
+    {
+        made = Owned<HANDLE>{OpenThread(SYNCHRONIZE, FALSE, thread.id)};
+        index = thread.index;
+    }
+};
+
+void RaiseInPrepare(CutShortStart& start)
+{
+    constexpr int raised = 0x5A57;
+    EXPECT_EQ(RaisedLong([&] {
+                  CreateLanguageThread(
+                      *CurrentThreadRecord(), [] {}, 0,
+                      [&](THREAD& thread) {
+                          start.Prepare(thread);
+                          RaiseLong(raised);
+                      });
+              }),
+              raised);
+}
+
+// The creator is a started thread, halted once it has left its step for the table, which this thread holds.
+CutShortStart* haltedStart = nullptr;
+HANDLE creatorPrepared = nullptr;
+HANDLE tableHeld = nullptr;
+
+void HaltInTheWaitForTheTable(CutShortStart& start)
+{
+    haltedStart = &start;
+    const Owned<HANDLE> prepared{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    creatorPrepared = prepared.get();
+    tableHeld = held.get();
+    const int creator = Mor$START(
+        [] {
+            CreateLanguageThread(
+                *CurrentThreadRecord(), [] {}, 0,
+                [](THREAD& thread) {
+                    haltedStart->Prepare(thread);
+                    SetEvent(creatorPrepared);
+                    WaitForSingleObject(tableHeld, INFINITE);
+                });
+            Trace("the creator went on");
+        },
+        0);
+    ASSERT_NE(creator, 0);
+    THREAD* const record = UseThread(creator - 1);
+    ASSERT_NE(record, nullptr);
+    Owned<HANDLE> creatorEnded;
+    Mor$RESUME(creator);
+    ASSERT_EQ(WaitForSingleObject(prepared.get(), hangBound), WAIT_OBJECT_0);
+    {
+        const auto locked = LockedThreadList();
+        creatorEnded = DuplicateOf(record->handle);
+        SetEvent(held.get());
+        EXPECT_EQ(StopThreadSafely(record, CloseDownMode::StopThread), 1);
+    }
+    ThreadUnuse(record);
+    EXPECT_EQ(WaitForSingleObject(creatorEnded.get(), hangBound), WAIT_OBJECT_0);
+}
+
+TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
+{
+    const struct {
+        const char* how;
+        void (*cutShort)(CutShortStart&);
+    } cases[] = {{"raised in its own step", RaiseInPrepare},
+                 {"halted in its wait for the table", HaltInTheWaitForTheTable}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.how);
+        CutShortStart start;
+        row.cutShort(start);
+        ASSERT_TRUE(start.made);
+        EXPECT_EQ(WaitForSingleObject(start.made.get(), hangBound), WAIT_OBJECT_0) << "the thread still waits";
+        EXPECT_EQ(THREAD::Thread(start.index), nullptr) << "its record is still listed";
+    }
 }
 
 } // namespace
