@@ -11,7 +11,8 @@ constexpr UINT startThreadMessage = 0xB014;
 
 // START: makes a thread for the procedure and moves 0 to 3 parameters to its value stack. The thread runs when its
 // creator calls RESUME, enters an ACCEPT loop or ends. Answers the thread's number, or 0: then the procedure has been
-// called directly (threading is off, or the caller has no thread record) or the parameters are discarded.
+// called directly (threading is off, or the caller has no thread record) or the parameters are discarded (no thread
+// could be made, or a close-down has ended its wait for started threads, after which none begins).
 MOR_API int Mor$START(Procedure procedure, int stackSize);
 MOR_API int Mor$START1(Procedure procedure, int stackSize);
 MOR_API int Mor$START2(Procedure procedure, int stackSize);

@@ -14,12 +14,15 @@ int Start(Procedure procedure, int stackSize, int parameterCount)
     }
 
     // The parameters go to the new thread before it may be started, which may happen on another thread.
+    // A thread refused once they have moved takes them along as it goes.
     StrStack* const ours = parameterCount > 0 ? ThreadStringStack() : nullptr;
+    bool moved = false;
     const int number = RtlModalFlag() ? 0 : CreateLanguageThread(*creator, procedure, stackSize, [&](THREAD& thread) {
         if (ours)
             ours->MoveTo(ServiceOf<StrStack>(thread), parameterCount);
+        moved = true;
     });
-    if (!number && ours) {
+    if (!number && ours && !moved) {
         while (parameterCount-- > 0)
             ours->Drop();
     }

@@ -18,6 +18,10 @@ constexpr int minimumStackSize = 20000;
 // The start message's word for a thread that its START did not list, which is never to run its body.
 constexpr WPARAM startAbandoned = 1;
 
+// Under the thread table. Set at a close-down's last look for started threads to wait for, which started every thread
+// listed by then: nothing would wait for a thread that started after it, and the process ends under it.
+bool startsEnded = false;
+
 void SendStartMessage(const THREAD& child)
 {
     PostThreadMessageA(child.id, startThreadMessage, 0, 0);
@@ -141,8 +145,8 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
 
     ThreadUse(thread); // the thread's own, until it ends
     // A START that does not list its thread (cut short by a raise or an exit jump in what a wait for the table answers
-    // or in `prepare`, or by a halt) leaves neither the thread nor its record behind: nothing else would ever start the
-    // one or let the other go.
+    // or in `prepare`, or by a halt, or come after the close-down's last look) leaves neither the thread nor its record
+    // behind: nothing else would ever start the one or let the other go.
     bool listed = false;
     const Finally unlisted{[&] {
         if (!listed)
@@ -161,10 +165,17 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     // Under the table, where a close-down on another thread takes the list to start the children and looks for the
     // threads to wait for.
     const auto locked = LockedThreadList();
+    if (startsEnded)
+        return 0;
     thread->handle = handle;
     AddPendingChild(creator, *thread);
     listed = true;
     return number;
+}
+
+void StopStartingThreads()
+{
+    startsEnded = true;
 }
 
 void RunThreadBody(THREAD& thread)

@@ -13,10 +13,14 @@
 // Makes a thread that waits for the start message, as a pending child of its creator, and answers its number; 0 when
 // that fails. `prepare` is given the new record before the thread is listed as pending, the last moment at which the
 // creator may read or change it: once listed, a close-down on another thread may start the thread, which may then end
-// and its record go. A call cut short before it lists the thread lets it end without its body, and its record goes
-// with it.
+// and its record go. A call that does not list the thread, cut short or refused (0, after StopStartingThreads, also
+// once `prepare` has run), lets it end without its body, and its record goes with it.
 int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
                          const std::function<void(THREAD&)>& prepare);
+
+// Under the thread table, at a close-down's last look for started threads to wait for, which has started every thread
+// listed by then: from then on no thread of START's begins its body. CreateLanguageThread refuses to list one.
+void StopStartingThreads();
 
 // Runs the record's procedure on the calling thread, under an exception report.
 void RunThreadBody(THREAD& thread);

@@ -1529,4 +1529,130 @@ TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorI
     }
 }
 
+// A started thread closes the main thread down while the main thread is inside START, and lets it list its new thread
+// only once its wait for the started threads waits for another one, which then ends. The main thread's idle loop never
+// runs to start the new thread: the wait starts it, and waits for it. The wait waited for it without end, unstarted.
+HANDLE mainListed = nullptr;
+HANDLE letTheMainThreadList = nullptr;
+HANDLE closerWindowMade = nullptr;
+HWND closerWindow = nullptr;
+WNDPROC closerWindowProcedure = nullptr;
+
+void CloseDownWhileTheMainThreadListsAThreadInTheWait()
+{
+    EndIfHung();
+    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    mainListed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    letTheMainThreadList = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    closerWindowMade = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Mor$RESUME(Mor$START(
+        [] {
+            closerWindow = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            closerWindowProcedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(closerWindow, GWLP_WNDPROC,
+                                  reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+                                      if (id != WM_APP)
+                                          return CallWindowProcA(closerWindowProcedure, hwnd, id, wParam, lParam);
+                                      if (!CurrentThreadRecord()->isClosingDown)
+                                          Trace("answered outside the wait ");
+                                      SetEvent(letTheMainThreadList);
+                                      WaitForSingleObject(mainListed, INFINITE);
+                                      return LRESULT{0};
+                                  })));
+            SetEvent(closerWindowMade);
+            WaitForSingleObject(mainInStart, INFINITE);
+            THREAD$CloseDown(MainThreadRecord());
+            Trace("closed down");
+            ExitProcess(4);
+        },
+        0));
+    // What the close-down waits for while the main thread lists its new thread: it ends once that is listed.
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(closerWindowMade, INFINITE);
+            SendMessageA(closerWindow, WM_APP, 0, 0);
+        },
+        0));
+    CreateLanguageThread(
+        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
+        [](THREAD&) {
+            SetEvent(mainInStart);
+            WaitForSingleObject(letTheMainThreadList, INFINITE);
+        });
+    SetEvent(mainListed);
+    WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+}
+
+TEST(ThreadState, AnotherThreadsCloseDownStartsAndWaitsForAThreadThatTheMainThreadListsInItsWait)
+{
+    EXPECT_CHILD(CloseDownWhileTheMainThreadListsAThreadInTheWait(), 4, "started closed down");
+}
+
+// A thread of the program's own starts a thread and never comes back to the library, where its idle loop would let
+// it start, while the main thread closes down. The close-down waited, without end, for that thread, unstarted.
+HANDLE ownThreadStarted = nullptr;
+
+DWORD WINAPI StartAndStayAway(void*)
+{
+    AttachThreadToMorvane(1);
+    Mor$START([] { Trace("started "); }, 0);
+    SetEvent(ownThreadStarted);
+    WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+    return 0;
+}
+
+void CloseDownWhileAnOwnThreadsChildWaitsForItsStart()
+{
+    EndIfHung();
+    ownThreadStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(CreateThread(nullptr, 0, StartAndStayAway, nullptr, 0, nullptr));
+    WaitForSingleObject(ownThreadStarted, INFINITE);
+    THREAD$CloseDown(MainThreadRecord());
+    Trace("closed down");
+    ExitProcess(4);
+}
+
+TEST(ThreadState, ACloseDownStartsAndWaitsForAThreadThatAThreadOfTheProgramsOwnStartedAndLeft)
+{
+    EXPECT_CHILD(CloseDownWhileAnOwnThreadsChildWaitsForItsStart(), 4, "started closed down");
+}
+
+// The main thread lists its new thread only once another thread's close-down has ended its wait for the started
+// threads, and then looks at its pending threads as its idle loop does. The new thread began its body after that
+// wait, with the process ending under it; START refuses it now, and it ends without its body, its record let go.
+void CloseDownEndsItsWaitBeforeTheMainThreadListsAThread()
+{
+    EndIfHung();
+    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    letTheMainThreadList = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(mainInStart, INFINITE);
+            THREAD$CloseDown(MainThreadRecord());
+            SetEvent(letTheMainThreadList);
+            WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+        },
+        0));
+    static HANDLE made = nullptr;
+    static int index = 0;
+    const int number = CreateLanguageThread(
+        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
+        [](THREAD& thread) {
+            made = OpenThread(SYNCHRONIZE, FALSE, thread.id);
+            index = thread.index;
+            SetEvent(mainInStart);
+            WaitForSingleObject(letTheMainThreadList, INFINITE);
+        });
+    Trace(number ? "listed " : "refused ");
+    ReleasePendingThreads(CurrentThreadRecord());
+    Trace(WaitForSingleObject(made, hangBound) == WAIT_OBJECT_0 ? "ended " : "still waiting ");
+    Trace(THREAD::Thread(index) ? "kept" : "let go");
+    ExitProcess(4);
+}
+
+TEST(ThreadState, AThreadListedAfterTheCloseDownsWaitForStartedThreadsNeverStarts)
+{
+    EXPECT_CHILD(CloseDownEndsItsWaitBeforeTheMainThreadListsAThread(), 4, "refused ended let go");
+}
+
 } // namespace
