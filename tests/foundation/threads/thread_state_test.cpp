@@ -1,9 +1,11 @@
 // The per-thread state that the layers of the library keep.
+#include "foundation/errors/exception_report.h"
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/process/library_init.h"
 #include "foundation/process/shared_block.h"
 #include "foundation/process/thread_data.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
@@ -1655,4 +1657,54 @@ TEST(ThreadState, AThreadListedAfterTheCloseDownsWaitForStartedThreadsNeverStart
     EXPECT_CHILD(CloseDownEndsItsWaitBeforeTheMainThreadListsAThread(), 4, "refused ended let go");
 }
 
+// Another thread's close-down halts the main thread while it waits inside START's own step, through the one wait or in
+// a message loop, as a step may answer what other threads ask of it. The main thread leaves its body there, and the
+// thread of that START was left waiting for its start, its record listed. (A step that waits in the system's plain
+// wait for what no thread gives it would never come back to be halted, and the close-down would wait for it for good.)
+HANDLE mainChecked = nullptr;
+bool waitsInAMessageLoop = false;
+
+void CloseDownHaltsTheMainThreadInsideStartsStep()
+{
+    EndIfHung();
+    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    mainChecked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(mainInStart, INFINITE);
+            RTLCloseDown(4);
+            WaitForSingleObject(mainChecked, INFINITE);
+            Trace("closed down");
+            ExitProcess(4);
+        },
+        0));
+    static CutShortStart start;
+    RunReported(*CurrentThreadRecord(), [] {
+        CreateLanguageThread(
+            *CurrentThreadRecord(), [] { Trace("started "); }, 0,
+            [](THREAD& thread) {
+                start.Prepare(thread);
+                SetEvent(mainInStart);
+                const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+                if (!waitsInAMessageLoop)
+                    WaitAnsweringSentMessages(never.get());
+                for (MSG message; waitsInAMessageLoop && GetMessageA(&message, nullptr, 0, 0);) {
+                }
+            });
+        Trace("went on ");
+    });
+    Trace(WaitForSingleObject(start.made.get(), hangBound) == WAIT_OBJECT_0 ? "ended " : "still waiting ");
+    Trace(THREAD::Thread(start.index) ? "kept " : "let go ");
+    SetEvent(mainChecked);
+    WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+}
+
+TEST(ThreadState, AnotherThreadsCloseDownThatHaltsTheMainThreadInsideStartsStepLeavesNoThreadOfThatStart)
+{
+    for (const bool messageLoop : {false, true}) {
+        SCOPED_TRACE(messageLoop ? "in a message loop" : "in the one wait");
+        waitsInAMessageLoop = messageLoop;
+        EXPECT_CHILD(CloseDownHaltsTheMainThreadInsideStartsStep(), 4, "ended let go closed down");
+    }
+}
 } // namespace
