@@ -27,6 +27,7 @@ MOR_API bool IsMorClassWindow(HWND window);
 
 // An outer window keeps its screen in the first of its extra bytes, a client window after those of the dialog manager.
 // All of these do nothing, or answer null, for a window that does not exist. The setters ignore a null object.
+// OwnClassObject answers null too for a window of a control class, or of another copy of the library in the process.
 MOR_API screen* OwnClassObject(HWND window);
 MOR_API void SetOwnClassObject(HWND window, screen* object);
 MOR_API void ClearOwnClassObject(HWND window);

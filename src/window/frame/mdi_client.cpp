@@ -169,8 +169,8 @@ int OtherThreadsChildren(const std::vector<HWND>& children)
 // thread takes the request; however long that thread takes, it is waited for.
 bool KeptByItsProcedure(HWND client, HWND child)
 {
-    return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) && !OwnClassObject(child) &&
-           RefusedToClose(child);
+    return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) &&
+           !IsMdiWindowOfAnyCopy(child) && RefusedToClose(child);
 }
 
 // A library window closes through its own loop; a plain MDI child of another thread that the program made itself, as
@@ -187,7 +187,7 @@ void AskToClose(HWND child)
 void AskThoseNotAsked(const std::vector<HWND>& children, std::vector<HWND>& asked)
 {
     for (const HWND child : children) {
-        const bool ours = MdiObject(child) || (!OwnClassObject(child) && IsOtherLiveThreadsChild(child));
+        const bool ours = MdiObject(child) || (!IsMdiWindowOfAnyCopy(child) && IsOtherLiveThreadsChild(child));
         if (ours && std::ranges::find(asked, child) == asked.end()) {
             asked.push_back(child);
             AskToClose(child);
@@ -304,7 +304,7 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         const HWND going = reinterpret_cast<HWND>(wParam);
         // The system would forget the child and then fail to destroy it; it goes by its own thread and tells the
         // client then.
-        if (closing && !OwnClassObject(going) && IsOtherLiveThreadsChild(going)) {
+        if (closing && !IsMdiWindowOfAnyCopy(going) && IsOtherLiveThreadsChild(going)) {
             DestroyOnItsOwnThread(going);
             msg.Answer();
             break;

@@ -32,7 +32,7 @@ HICON MaximizedChildIcon(HWND child)
 {
     if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId())
         return reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
-    if (OwnClassObject(child))
+    if (IsMdiWindowOfAnyCopy(child) && !IsMdiWindowLeftByAClose(child))
         return KeptCaptionIcon(child);
     if (const auto small = reinterpret_cast<HICON>(GetClassLongA(child, GCL_HICONSM)))
         return small;

@@ -36,10 +36,10 @@ WakeSignal& RegistrationsSettled()
 }
 
 // Keeps the classes of several copies of the library apart.
-std::string InstanceLiteral()
+std::string InstanceLiteral(HINSTANCE instance)
 {
     char text[16];
-    wsprintfA(text, "0%lXH", reinterpret_cast<unsigned long>(classbase::Instance()));
+    wsprintfA(text, "0%lXH", reinterpret_cast<unsigned long>(instance));
     return text;
 }
 
@@ -164,19 +164,21 @@ void classbase::Unregister()
 
 bool classbase::RegisterScreenClass(WNDPROC procedure, const char* iconName, const char* cursorName)
 {
-    char name[40];
-    wsprintfA(name, "%s%s_%u", screenClassPrefix, InstanceLiteral().c_str(), ++screenClasses);
+    const HINSTANCE instance = Instance();
+    const std::string stem = screenClassPrefix + InstanceLiteral(instance) + '_';
+    RememberScreenClassStem(stem);
+    const std::string name = stem + std::to_string(++screenClasses);
     const ClassIcons icons = ClassIcons::Load(iconName);
 
     WNDCLASSEXA description = EmptyDescription();
     description.style = CS_DBLCLKS;
     description.lpfnWndProc = procedure;
     description.cbWndExtra = screenWindowExtraBytes;
-    description.hInstance = Instance();
+    description.hInstance = instance;
     description.hIcon = icons.largeIcon;
     description.hIconSm = icons.smallIcon;
     description.hCursor = LoadClassCursor(cursorName);
-    description.lpszClassName = name;
+    description.lpszClassName = name.c_str();
     return Register(description);
 }
 
@@ -197,7 +199,7 @@ bool classinfo::init(const char* prefix, WNDPROC procedure, const char* baseClas
         return false;
     }
 
-    const std::string name = prefix + ('_' + InstanceLiteral());
+    const std::string name = prefix + ('_' + InstanceLiteral(Instance()));
     objectSlot = description.cbWndExtra;
     description.cbSize = sizeof description;
     description.style = (description.style & ~CS_GLOBALCLASS) | style;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -54,7 +55,72 @@ void StoreObject(HWND window, int offset, screen* object)
     SetWindowLongA(window, offset, reinterpret_cast<LONG>(object));
 }
 
+// The starts of the names of the screen classes that this copy has registered, one for each instance that it has
+// registered them under: only added to, read on any thread without a lock, and let go with the copy.
+struct ScreenClassStem {
+    std::array<char, screenClassStemSize> text{};
+    const ScreenClassStem* next = nullptr;
+};
+
+class ScreenClassStems {
+public:
+    ScreenClassStems() = default;
+    ScreenClassStems(const ScreenClassStems&) = delete;
+    ScreenClassStems& operator=(const ScreenClassStems&) = delete;
+    ~ScreenClassStems()
+    {
+        for (const ScreenClassStem* stem = first.exchange(nullptr); stem;)
+            delete std::exchange(stem, stem->next);
+    }
+
+    void Add(std::string_view text)
+    {
+        if (text.size() >= screenClassStemSize || Find([text](std::string_view held) { return held == text; }))
+            return;
+        auto* added = new ScreenClassStem;
+        text.copy(added->text.data(), text.size());
+        const ScreenClassStem* seen = first.load(std::memory_order_acquire);
+        do
+            added->next = seen;
+        while (!first.compare_exchange_weak(seen, added, std::memory_order_acq_rel, std::memory_order_acquire));
+    }
+
+    bool StartOf(std::string_view name) const
+    {
+        return Find([name](std::string_view held) { return name.starts_with(held); });
+    }
+
+private:
+    template <typename Test>
+    bool Find(Test test) const
+    {
+        for (const ScreenClassStem* stem = first.load(std::memory_order_acquire); stem; stem = stem->next) {
+            if (test(std::string_view{stem->text.data()}))
+                return true;
+        }
+        return false;
+    }
+
+    std::atomic<const ScreenClassStem*> first = nullptr;
+};
+
+ScreenClassStems ownScreenClasses;
+
+// Whether the window is of a screen class of this copy's: the name carries the instance that the class was registered
+// under, which another copy's classes, named alike, do not share, and a control class's name starts otherwise.
+bool IsOwnScreenClassWindow(HWND window)
+{
+    char name[screenClassStemSize + 1] = {};
+    const int length = GetClassNameA(window, name, sizeof name);
+    return length > 0 && ownScreenClasses.StartOf({name, static_cast<std::size_t>(length)});
+}
+
 } // namespace
+
+void RememberScreenClassStem(std::string_view stem)
+{
+    ownScreenClasses.Add(stem);
+}
 
 UINT QueryFieldMessage()
 {
@@ -120,7 +186,7 @@ bool IsMorClassWindow(HWND window)
 
 screen* OwnClassObject(HWND window)
 {
-    return IsOwnProcessWindow(window) && IsMorClassWindow(window) ? ObjectAt(window, ownObjectOffset) : nullptr;
+    return IsOwnProcessWindow(window) && IsOwnScreenClassWindow(window) ? ObjectAt(window, ownObjectOffset) : nullptr;
 }
 
 void SetOwnClassObject(HWND window, screen* object)
@@ -141,13 +207,14 @@ void KeepCaptionIcon(HWND window, HICON icon)
 
 HICON KeptCaptionIcon(HWND window)
 {
-    // Only a screen's outer window keeps the copy there; a control of the library's, or a screen's client, keeps
-    // something else at that offset.
+    // Only a screen's outer window keeps the copy there, in every copy of the library; a control of the library's, or a
+    // screen's client, keeps something else at that offset.
     char start[std::size(screenClassPrefix)] = {};
     GetClassNameA(window, start, sizeof start);
     const bool screenWindow = std::string_view{start} == screenClassPrefix;
-    return screenWindow && OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
-                                                  : nullptr;
+    return screenWindow && IsOwnProcessWindow(window) && ObjectAt(window, ownObjectOffset)
+               ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
+               : nullptr;
 }
 
 void SetReportOfWindow(HWND window, reportscreen* report)

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <string_view>
+
 // A control class's windows keep their control at this offset of their extra bytes. Known once the class has made a
 // window, it lets the control be read from there without asking the system for a property or sending a message.
 void RememberControlClass(ATOM atom, int objectSlot);
@@ -16,6 +19,14 @@ class control;
 constexpr int screenWindowExtraBytes = 2 * sizeof(void*);
 // The start of the names of the screens' window classes, which no control class's name starts with.
 inline constexpr char screenClassPrefix[] = "MorWin";
+// Room for the start of a screen class's name up to its serial number: the prefix, the instance in the language's
+// hexadecimal form, and "_".
+inline constexpr std::size_t screenClassStemSize = 24;
+// Notes the start of the names of the screen classes that this copy registers from now on (the prefix, the instance
+// and "_"), before it registers the first of them. A window leads to this copy's object (OwnClassObject) only when its
+// class's name starts so: another copy of the library in the process names its classes after its own instance and keeps
+// its own objects in the same place of its windows.
+void RememberScreenClassStem(std::string_view stem);
 // Whether the window is an MDI window of this copy of the library: not the system's icon title of a minimized child, a
 // plain MDI child of a class that the program registered, nor a window of another copy's classes. Read from the handle
 // alone, so another thread's window that is closing, whose thread is suspended or ending, or that has left its thread's
