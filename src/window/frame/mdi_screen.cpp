@@ -111,11 +111,27 @@ std::wstring ShownTitle(HWND window)
     }
 }
 
+// The most characters that the system's frame code writes in the frame's caption while a child is maximized.
+constexpr std::size_t composedCaptionLength = 160;
+
+// The frame's caption as the system's frame code composes it for the maximized child: the frame's own title, then
+// " - [", the child's text and "]", the child's text cut to the room that is left. With no text, or no room for one
+// character of it, the frame's title alone, cut to the caption's length.
+std::wstring ComposedCaption(const std::wstring& own, const std::wstring& child)
+{
+    const std::wstring opening = L" - [";
+    const std::wstring closing = L"]";
+    const std::size_t framing = own.size() + opening.size() + closing.size();
+    if (child.empty() || framing >= composedCaptionLength)
+        return own.substr(0, composedCaptionLength);
+    return own + opening + child.substr(0, composedCaptionLength - framing) + closing;
+}
+
 // On the frame's thread: whether the frame's caption reads as the system's frame code composes it for the maximized
 // child, from the frame's own title and the child's text as it stands, so that writing it again would change nothing.
 bool CaptionNamesChild(const ApplicationFrame& frame, HWND child)
 {
-    return ShownTitle(frame.hwnd) == Widened(frame.OwnTitle()) + L" - [" + ShownTitle(child) + L"]";
+    return ShownTitle(frame.hwnd) == ComposedCaption(Widened(frame.OwnTitle()), ShownTitle(child));
 }
 
 // Under the titles lock, on the frame's thread: whether the system's write of the frame's caption, which reads the

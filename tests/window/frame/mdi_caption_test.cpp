@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -260,8 +261,9 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
 // a thread of its own, which then takes its messages until the window is to go and destroys it itself.
 class ProgramsOwnChild {
 public:
-    ProgramsOwnChild(HWND client, bool onItsThread, DWORD style = 0, WNDPROC procedure = DefMDIChildProcA)
-        : client{client}, style{style}, plainClass{"ProgramsOwnChild", procedure}
+    ProgramsOwnChild(HWND client, bool onItsThread, DWORD style = 0, WNDPROC procedure = DefMDIChildProcA,
+                     std::string text = "Plain")
+        : client{client}, style{style}, text{std::move(text)}, plainClass{"ProgramsOwnChild", procedure}
     {
         if (!onItsThread) {
             plain = Make();
@@ -294,12 +296,13 @@ public:
 private:
     HWND Make() const
     {
-        return CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW | style, 200, 100, 150, 80,
-                                client, GetModuleHandleA(nullptr), 0);
+        return CreateMDIWindowA(plainClass.name, text.c_str(), WS_VISIBLE | WS_OVERLAPPEDWINDOW | style, 200, 100, 150,
+                                80, client, GetModuleHandleA(nullptr), 0);
     }
 
     const HWND client;
     const DWORD style;
+    const std::string text;
     const PlainChildClass plainClass;
     std::atomic<HWND> plain = nullptr;
     std::atomic<bool> going = false;
@@ -535,6 +538,51 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
         ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
         ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
         EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == windows.first.Hwnd(); }));
+    }
+}
+
+// A maximized child that the program made itself, whose caption the system composes otherwise than the frame's title,
+// " - [", the child's text and "]": with no text, the frame's title alone; with a text too long for the caption, which
+// holds 160 characters, as much of it as there is room for. Reading as it would be composed, the caption is not
+// written again each time the client takes the focus.
+TEST(MdiCaption, ACaptionThatTheSystemComposesOtherwiseForAChildThatTheProgramMadeItselfIsNotWrittenAgain)
+{
+    using namespace written_again;
+    const struct {
+        const char* row;
+        std::string text;
+        std::string caption;
+    } rows[] = {
+        {"no text", "", "Frame"},
+        {"a text cut short", std::string(200, 'x'), "Frame - [" + std::string(150, 'x') + "]"},
+    };
+    for (const auto& [row, text, caption] : rows) {
+        SCOPED_TRACE(row);
+        TwoWindowsInAFrame windows;
+        ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
+        const ProgramsOwnChild own{windows.client, false, WS_MAXIMIZE, DefMDIChildProcA, text};
+        ASSERT_TRUE(own.Made());
+        ASSERT_TRUE(SettlesAs(windows.client, own.Hwnd(), true, caption));
+
+        frame = windows.frame->hwnd;
+        captionWrites = 0;
+        clientFocuses = 0;
+        {
+            const LibraryImportDiversion writes{"user32.dll", "DefFrameProcA",
+                                                reinterpret_cast<void*>(&CountingFrameDefault)};
+            ASSERT_TRUE(writes.Diverted());
+            const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountingFocuses, nullptr, GetCurrentThreadId());
+            ASSERT_TRUE(hook);
+            for (int round = 0; round < 3; ++round) {
+                SetFocus(windows.frame->hwnd);
+                SetFocus(windows.client);
+            }
+            DispatchPosted();
+            UnhookWindowsHookEx(hook);
+        }
+        EXPECT_GT(clientFocuses.load(), 0) << "the client never took the focus";
+        EXPECT_EQ(captionWrites.load(), 0) << "the caption was written again, reading the same";
+        EXPECT_EQ(CaptionOf(windows.frame->hwnd), caption);
     }
 }
 
