@@ -6,7 +6,6 @@
 #include <morvane/brushes.h>
 #include <morvane/control.h>
 #include <morvane/events.h>
-#include <morvane/window_class.h>
 #include <morvane/winmsg.h>
 
 #include <array>
@@ -269,8 +268,8 @@ bool IsMdiWindowOfAnyCopy(HWND window)
 
 bool IsLibraryMdiWindow(HWND window)
 {
-    return IsMdiWindowOfAnyCopy(window) &&
-           reinterpret_cast<HINSTANCE>(GetClassLongA(window, GCL_HMODULE)) == classbase::Instance();
+    // By the class's name, not by the instance that the settings hold now: the program may give the library another.
+    return IsMdiWindowOfAnyCopy(window) && IsOwnScreenClassWindow(window);
 }
 
 bool IsMdiWindowLeftByAClose(HWND window)

@@ -8,6 +8,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
+#include "window/support/window_objects.h"
 
 #include "window/services/dialog_driver.h"
 
@@ -24,6 +25,7 @@
 #include <morvane/window_class.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
+#include <morvane/system.h>
 
 #include <windows.h>
 
@@ -272,6 +274,24 @@ private:
     bool registered = false;
     HWND window = nullptr;
 };
+
+// The program may give the library another instance once its windows are open: they stay this copy's MDI windows, and
+// another copy's window, of a screen class's name under another module, is none of them.
+TEST(MdiBarDecorations, ThisCopysMdiWindowsStayItsOwnWhateverInstanceTheProgramGivesTheLibraryLater)
+{
+    MaximizableWithIcons windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    const AnotherCopysLeftWindow other{windows.client, windows.icon.get(), AnotherCopysLeftWindow::Restored};
+    ASSERT_TRUE(other.Hwnd());
+    const HINSTANCE instance = Wsl$GetLibInstance();
+    ASSERT_NE(instance, GetModuleHandleA("user32.dll"));
+    Wsl$SetLibInstance(GetModuleHandleA("user32.dll"));
+    const bool ownStays = IsLibraryMdiWindow(windows.first.Hwnd());
+    const bool othersIsNone = !IsLibraryMdiWindow(other.Hwnd());
+    Wsl$SetLibInstance(instance);
+    EXPECT_TRUE(ownStays) << "this copy's window counts as its own no more";
+    EXPECT_TRUE(othersIsNone) << "another copy's window counts as this copy's";
+}
 
 // Out of sight, another copy's window that a close left counts as maximized no more than this copy's own window left
 // so: a pass takes the icon and buttons that the system put in the bar for it out.
