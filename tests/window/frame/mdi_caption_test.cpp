@@ -78,6 +78,16 @@ struct TwoWindowsInAFrame {
     {
     }
 
+    // Waits until both have settled, has First activate itself, and waits until it is the client's active child.
+    [[nodiscard]] testing::AssertionResult FirstActive()
+    {
+        if (!PumpUntil([&] { return first.Settled() && second.Settled(); }))
+            return testing::AssertionFailure() << "the windows did not settle";
+        if (!first.RunAndWait([&] { Set(first.Window(), Prop::Active, 1); }))
+            return testing::AssertionFailure() << "First's thread did not activate it";
+        return SettlesAs(client, first.Hwnd(), false, "Frame");
+    }
+
     // Waits until both have settled, has First maximize and activate itself, and waits until it is the client's
     // active child, maximized, with its title in the caption.
     [[nodiscard]] testing::AssertionResult FirstMaximized()
@@ -333,9 +343,7 @@ TEST(MdiCaption, NamesAMaximizedChildThatTheProgramMadeItselfOnceItIsTheActiveOn
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string{row.what} + (onItsThread ? ", the child on a thread of its own" : ""));
             TwoWindowsInAFrame windows;
-            ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
-            ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
-            ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+            ASSERT_TRUE(windows.FirstActive());
             ProgramsOwnChild own{windows.client, onItsThread, row.style};
             ASSERT_TRUE(own.Made());
             const HWND plain = own.Hwnd();
@@ -476,6 +484,36 @@ HWND SelectedTab(const TabBar& bar)
                                                                : nullptr;
 }
 
+// The frame and the client take the focus in turn, three times, the caption's writes and the client's focuses counted
+// meanwhile: whether the client took the focus and the caption was not written.
+testing::AssertionResult FocusesWriteNoCaption(HWND frameWindow, HWND client)
+{
+    frame = frameWindow;
+    captionWrites = 0;
+    clientFocuses = 0;
+    {
+        const LibraryImportDiversion writes{"user32.dll", "DefFrameProcA",
+                                            reinterpret_cast<void*>(&CountingFrameDefault)};
+        if (!writes.Diverted())
+            return testing::AssertionFailure() << "the caption's writes cannot be counted";
+        const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountingFocuses, nullptr, GetCurrentThreadId());
+        if (!hook)
+            return testing::AssertionFailure() << "the client's focuses cannot be counted";
+        for (int round = 0; round < 3; ++round) {
+            SetFocus(frameWindow);
+            SetFocus(client);
+        }
+        DispatchPosted();
+        UnhookWindowsHookEx(hook);
+    }
+    if (clientFocuses.load() == 0)
+        return testing::AssertionFailure() << "the client never took the focus";
+    if (captionWrites.load() != 0)
+        return testing::AssertionFailure()
+               << "the caption was written again " << captionWrites.load() << " times, reading the same";
+    return testing::AssertionSuccess();
+}
+
 } // namespace written_again
 
 // First, a window of the library's, is the active child with its tab selected, and an MDI child that the program made
@@ -488,9 +526,7 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
     for (const bool onItsThread : {false, true}) {
         SCOPED_TRACE(onItsThread ? "the child on a thread of its own" : "the child on the frame's thread");
         TwoWindowsInAFrame windows;
-        ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
-        ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
-        ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+        ASSERT_TRUE(windows.FirstActive());
         const TabBar* bar = TabBarOf(windows.frame->hwnd);
         ASSERT_TRUE(bar);
         ASSERT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == windows.first.Hwnd(); }));
@@ -515,24 +551,7 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
             Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_no_tab_selected");
         }
 
-        frame = windows.frame->hwnd;
-        captionWrites = 0;
-        clientFocuses = 0;
-        {
-            const LibraryImportDiversion writes{"user32.dll", "DefFrameProcA",
-                                                reinterpret_cast<void*>(&CountingFrameDefault)};
-            ASSERT_TRUE(writes.Diverted());
-            const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountingFocuses, nullptr, GetCurrentThreadId());
-            ASSERT_TRUE(hook);
-            for (int round = 0; round < 3; ++round) {
-                SetFocus(windows.frame->hwnd);
-                SetFocus(windows.client);
-            }
-            DispatchPosted();
-            UnhookWindowsHookEx(hook);
-        }
-        EXPECT_GT(clientFocuses.load(), 0) << "the client never took the focus";
-        EXPECT_EQ(captionWrites.load(), 0) << "the caption was written again, reading the same";
+        EXPECT_TRUE(FocusesWriteNoCaption(windows.frame->hwnd, windows.client));
         EXPECT_EQ(CaptionOf(windows.frame->hwnd), "Frame - [Plain]");
 
         SendMessageA(windows.client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(plain), 0);
@@ -554,9 +573,7 @@ TEST(MdiTabBar, SelectsTheTabOfTheChildActivatedInThePlaceOfADestroyedChildThatT
             SCOPED_TRACE(std::string{onItsThread ? "on a thread of its own" : "on the frame's thread"} +
                          (style ? ", maximized" : ""));
             TwoWindowsInAFrame windows;
-            ASSERT_TRUE(PumpUntil([&] { return windows.first.Settled() && windows.second.Settled(); }));
-            ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
-            ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
+            ASSERT_TRUE(windows.FirstActive());
             const TabBar* bar = TabBarOf(windows.frame->hwnd);
             ASSERT_TRUE(bar);
 
@@ -615,24 +632,7 @@ TEST(MdiCaption, ACaptionThatTheSystemComposesOtherwiseForAChildThatTheProgramMa
         ASSERT_TRUE(own.Made());
         ASSERT_TRUE(SettlesAs(windows.client, own.Hwnd(), true, caption));
 
-        frame = windows.frame->hwnd;
-        captionWrites = 0;
-        clientFocuses = 0;
-        {
-            const LibraryImportDiversion writes{"user32.dll", "DefFrameProcA",
-                                                reinterpret_cast<void*>(&CountingFrameDefault)};
-            ASSERT_TRUE(writes.Diverted());
-            const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountingFocuses, nullptr, GetCurrentThreadId());
-            ASSERT_TRUE(hook);
-            for (int round = 0; round < 3; ++round) {
-                SetFocus(windows.frame->hwnd);
-                SetFocus(windows.client);
-            }
-            DispatchPosted();
-            UnhookWindowsHookEx(hook);
-        }
-        EXPECT_GT(clientFocuses.load(), 0) << "the client never took the focus";
-        EXPECT_EQ(captionWrites.load(), 0) << "the caption was written again, reading the same";
+        EXPECT_TRUE(FocusesWriteNoCaption(windows.frame->hwnd, windows.client));
         EXPECT_EQ(CaptionOf(windows.frame->hwnd), caption);
     }
 }
