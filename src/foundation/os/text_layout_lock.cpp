@@ -6,14 +6,12 @@
 #include "foundation/os/system_function.h"
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
-#include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_record.h"
 
 #include <morvane/diagnostics.h>
 
-#include <tlhelp32.h>
 #include <usp10.h>
 #include <winternl.h>
 
@@ -21,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -517,16 +516,16 @@ void CALLBACK OnModuleNotice(ULONG reason, const LoadedModule* module, void*)
 using NoticeRoutine = void(CALLBACK*)(ULONG, const LoadedModule*, void*);
 void* noticeCookie = nullptr;
 
+// Each module is looked up by its name, not found in a list of the process's modules: the system makes that list by
+// reading the process as another process would, which can fail (under Wine, while a native debugger traces the
+// process), and a failed list left every window module that was already loaded laying its text out without the lock.
 void DivertLoadedWindowModules()
 {
-    const Owned<HANDLE> snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0)};
-    if (!snapshot)
-        return;
-    MODULEENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
-        if (IsWindowModule(entry.szModule))
-            DivertImports(entry.hModule);
+    for (const std::string_view name : windowModules) {
+        HMODULE module = nullptr;
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, std::string{name}.c_str(), &module))
+            DivertImports(module);
+    }
 }
 
 void Start()

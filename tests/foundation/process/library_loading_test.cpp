@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #define CALL(library, name) reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(library, #name)))
 
@@ -101,6 +102,59 @@ void DrawSomeText()
     const Owned<HDC> dc{CreateCompatibleDC(nullptr)};
     RECT area{0, 0, 200, 20};
     EXPECT_GT(DrawTextW(dc.get(), L"Order 1204", -1, &area, DT_SINGLELINE), 0);
+}
+
+// The entry of the module's export table that holds the function's address, which the loader reads as it binds the
+// imports of a module that it loads; null when the module exports no such function.
+DWORD* ExportSlot(HMODULE module, const char* function)
+{
+    auto* const base = reinterpret_cast<BYTE*>(module);
+    const auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
+        base + headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    for (DWORD index = 0; index < exports->NumberOfNames; ++index)
+        if (!std::strcmp(reinterpret_cast<const char*>(base + names[index]), function))
+            return reinterpret_cast<DWORD*>(base + exports->AddressOfFunctions) + ordinals[index];
+    return nullptr;
+}
+
+void WriteExport(DWORD* slot, DWORD value)
+{
+    DWORD protection;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
+// As the system answers where it cannot read the process's list of modules: under Wine, while a native debugger
+// traces the process.
+HANDLE WINAPI NoSnapshot(DWORD, DWORD)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The system's windows lay their text out through the library's lock from its start, also where the system gives it
+// no list of the process's modules.
+TEST(LibraryLoading, DivertsTheSystemsWindowsWithoutAListOfTheProcesssModules)
+{
+    ASSERT_TRUE(LoadLibraryA("user32.dll"));
+    const HMODULE system = DrawingCallee();
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    DWORD* const slot = ExportSlot(kernel, "CreateToolhelp32Snapshot");
+    ASSERT_TRUE(slot);
+    const DWORD original = *slot;
+    WriteExport(slot, reinterpret_cast<DWORD>(&NoSnapshot) - reinterpret_cast<DWORD>(kernel));
+    const HMODULE library = LoadLibraryA("MorRUN.dll");
+    WriteExport(slot, original);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(DrawingCallee(), library);
+    DrawSomeText();
+    FreeLibrary(library);
+    EXPECT_EQ(DrawingCallee(), system);
 }
 
 // Once a thread other than the one that loaded the library has laid out text through it, another may be inside its
