@@ -299,20 +299,22 @@ struct EndedThreadCloser {
 namespace {
 
 // The windows of ended threads that this thread has claimed the close of and waits, through the one wait, to close
-// (HandToOwnThread, below): innermost first, each on the stack of its own CLOSE or free.
+// (HandToOwnThread, below): innermost first, each on the stack of its own CLOSE or free. `closeLeft` tells that a
+// CLOSE of the same window made inside the wait was left to the claimer.
 struct WaitingToClose {
     const reportscreen* window;
-    const WaitingToClose* outer;
+    WaitingToClose* outer;
+    bool closeLeft = false;
 };
-thread_local const WaitingToClose* waitingToClose = nullptr;
+thread_local WaitingToClose* waitingToClose = nullptr;
 
-bool WaitsToClose(const reportscreen* window)
+WaitingToClose* WaitsToClose(const reportscreen* window)
 {
-    for (const WaitingToClose* each = waitingToClose; each; each = each->outer) {
+    for (WaitingToClose* each = waitingToClose; each; each = each->outer) {
         if (each->window == window)
-            return true;
+            return each;
     }
-    return false;
+    return nullptr;
 }
 
 const EndedThreadCloser* OwnCloser()
@@ -362,6 +364,17 @@ void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest
     }
     if (request == CloseRequest::Free)
         window->letGo = reportscreen::LetGo::FreeAsked;
+}
+
+// As the claimer's own close of the window begins, the CLOSEs of it left to the claimer meanwhile: that close is
+// theirs. A free left stays.
+void TakeBackLeftClose(const reportscreen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    const std::scoped_lock listHeld{Left().lock};
+    std::erase_if(Left().list, [window](const LeftClose& left) {
+        return left.window == window && left.request == CloseRequest::Close;
+    });
 }
 
 // Under WindowListMutex: whether the holder waits, itself or through the live holders that it waits for, for a claim
@@ -549,6 +562,17 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             // which reads it still: the caller closes the window, and frees its fields, only once that copy has
             // ended (below, with the list let go).
             ownClaim = claim.Take(*state, holder);
+            // A CLOSE or free of the same window that the program's code makes in a message answered in the wait below
+            // finds the claim its own: the window is then one that its caller is closing already, and the object is
+            // that caller's until its close has ended. The request is left to the claimer, which carries it out as it
+            // gives the claim up, as the outer call returns or is unwound, should the window be open then; a free so
+            // frees the window whether the outer close closed it or not. A CLOSE is taken back once the outer close
+            // begins, as a second CLOSE of a closing window does nothing, and stays only where the wait is unwound.
+            if (WaitingToClose* const outer = ownClaim ? WaitsToClose(window) : nullptr) {
+                LeaveToClaimer(*state, window, request);
+                outer->closeLeft = outer->closeLeft || request == CloseRequest::Close;
+                return true;
+            }
             if (!ownClaim) {
                 // Outside a close-down the claimer may free the object while the caller waits, and the caller could not
                 // look at it again; a wait for a claimer that waits, itself or through others, for a claim of the
@@ -568,21 +592,14 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             }
         }
         // The wait answers sent messages; nothing of the ended thread's changes meanwhile, and the claim keeps every
-        // other thread's CLOSE and free of its windows away.
-        // A CLOSE or free of the same window that the program's code makes in a message answered there finds the claim
-        // its own: the window is then one that its caller is closing already, and the object is that caller's until
-        // its close has ended. A second CLOSE of it does nothing, as that of any closing window, and a free is carried
-        // out where the outer close ends.
+        // other thread's CLOSE and free of its windows away, and the same thread's of this window (above).
         if (ownClaim) {
-            if (WaitsToClose(window)) {
-                if (request == CloseRequest::Free)
-                    window->freeOnClose = true;
-                return true;
-            }
-            const WaitingToClose waiting{window, waitingToClose};
+            WaitingToClose waiting{window, waitingToClose};
             waitingToClose = &waiting;
             const Finally waited{[&waiting] { waitingToClose = waiting.outer; }};
             WaitForLentFields(window);
+            if (waiting.closeLeft)
+                TakeBackLeftClose(window);
             return false;
         }
         // A wait for a claim answers sent messages, whose answer may CLOSE another such window and wait again, inside

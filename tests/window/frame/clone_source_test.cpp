@@ -3,7 +3,9 @@
 #include "window/frame/frame_support.h"
 
 #include "foundation/threads/thread_life.h"
+#include "support/call_hold.h"
 #include "support/import_diversion.h"
+#include "support/protected_call.h"
 #include "support/settled_threads.h"
 #include "support/window/properties.h"
 #include "support/window/refused_windows.h"
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -769,53 +772,108 @@ TEST(CloneSource, NoCopyIsMadeOfALentFieldWhoseLendingTheCopierCannotKeep)
     Mor$freewindow(copier.window.load());
 }
 
+// The program's code that the copying thread has the lending thread run once the change is held (see Stage), for as
+// long as it lives, however the test leaves it: no later test finds work of this one's to send.
+struct SentInTheRead {
+    SentInTheRead(const SentWork& to, std::function<void()> work)
+    {
+        stage.work = std::move(work);
+        stage.answered = false;
+        stage.sentWork = &to;
+    }
+    ~SentInTheRead()
+    {
+        stage.sentWork = nullptr;
+        stage.copier = 0;
+        stage.work = nullptr;
+    }
+    SentInTheRead(const SentInTheRead&) = delete;
+};
+
+constexpr int programFault = 0x0F3D;
+
 // The close of a killed lender's window waits for the copy of its field, answering sent messages, and the program's
-// code frees the same window in one of them: that free leaves the close to the CLOSE under way, which closes the
-// window once (the program's close hook, which leaves it open, is called once) and frees it as it closes.
-TEST(CloneSource, AFreeInsideTheWaitOfAKilledLendersCloseLeavesTheCloseToIt)
+// code CLOSEs or frees the same window in one of them. The close hook leaves every window open. That request is the
+// close's under way to carry out as it ends, whether it closed the window or left it open, and as the program's code
+// unwinds it in the wait: a free closes the window and frees its object, asking the hook once for its own close; a
+// CLOSE is made where the close under way was unwound before it came to close, and is that close otherwise, as a
+// second CLOSE of a closing window.
+TEST(CloneSource, ACloseOrFreeInsideTheWaitOfAKilledLendersCloseIsMadeAsThatCloseEnds)
 {
+    struct Row {
+        const char* name;
+        bool frees;
+        bool unwound;
+        int hookCalls;
+        bool freed;
+    };
+    const Row rows[] = {
+        {"free, the close left open by its hook", true, false, 2, true},
+        {"free, the close unwound in its wait", true, true, 1, true},
+        {"CLOSE, the close left open by its hook", false, false, 1, false},
+        {"CLOSE, the close unwound in its wait", false, true, 1, false},
+    };
     const Diversions diversions;
     ASSERT_TRUE(diversions.Diverted());
-    LenderAndCopier staged;
-    auto& [lender, copier, button] = staged;
-    ASSERT_TRUE(button);
-    // The program's code in a message that this thread answers.
-    const SentWork programCode;
-    static reportscreen* counted = nullptr;
-    static std::atomic<int> closes = 0;
-    counted = lender.window.load();
-    closes = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LenderAndCopier staged;
+        auto& [lender, copier, button] = staged;
+        ASSERT_TRUE(button);
+        reportscreen* const window = lender.window.load();
+        // Kept once freed, so that what its free marked may still be read.
+        const FreeWatch freeing{dynamic_cast<const void*>(window), FreeWatch::Block::Kept};
+        ASSERT_TRUE(freeing.Diverted());
+        // The program's code in a message that this thread answers.
+        const SentWork programCode;
+        static reportscreen* counted = nullptr;
+        static std::atomic<int> closes = 0;
+        counted = window;
+        closes = 0;
 
-    {
-        const Hooked onClose{Hook::CloseWindow, +[](reportscreen* window) {
-                                 if (window == counted)
-                                     ++closes;
-                             }};
-        const WaitsOnThread waits{GetCurrentThreadId()};
-        ASSERT_TRUE(waits.Diverted());
-        Arm(GetThreadId(copier.thread.load()), button);
-        stage.work = [window = lender.window.load()] {
+        std::optional<int> raised;
+        {
+            const Hooked onClose{Hook::CloseWindow, +[](reportscreen* closed) {
+                                     if (closed == counted)
+                                         ++closes;
+                                 }};
+            const WaitsOnThread waits{GetCurrentThreadId()};
+            ASSERT_TRUE(waits.Diverted());
+            Arm(GetThreadId(copier.thread.load()), button);
+            const SentInTheRead inTheRead{programCode, [window, row] {
+                                              if (row.frees)
+                                                  Mor$freewindow(window);
+                                              else
+                                                  Mor$CLOSEwindow(window);
+                                              if (row.unwound)
+                                                  WaitsOnThread::RaiseInTheNextWait(programFault,
+                                                                                    [] { stage.answered = true; });
+                                              else
+                                                  stage.answered = true;
+                                          }};
+            const HangWatch watch{"the close of a killed lender's window and a request made inside its wait"};
+            copier.mayClone = true;
+            ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
+            lender.Kill();
+            stage.heldMark = WaitsOnThread::Begun();
+            raised = RaisedLong([window] { Mor$CLOSEwindow(window); });
+            WaitsOnThread::Disarm();
+            EXPECT_TRUE(stage.answered.load()) << "the program's code did not run in the close's wait";
+        }
+        EXPECT_EQ(raised, row.unwound ? std::optional{programFault} : std::nullopt);
+        EXPECT_EQ(closes.load(), row.hookCalls) << "the close hook was not asked once for each close made";
+        // The free is made: the object goes with its last pin, which the killed thread may have died holding.
+        EXPECT_EQ(freeing.Freed() || window->freed, row.freed);
+        if (row.freed)
+            EXPECT_EQ(window->state, nullptr) << "the window freed is still open";
+        else
+            EXPECT_NE(window->state, nullptr) << "the window left open by its hook was closed";
+
+        copier.Kill();
+        if (!row.freed)
             Mor$freewindow(window);
-            stage.answered = true;
-        };
-        stage.answered = false;
-        stage.sentWork = &programCode;
-        const HangWatch watch{"the close of a killed lender's window and a free of it made inside its wait"};
-        copier.mayClone = true;
-        ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
-        lender.Kill();
-        stage.heldMark = WaitsOnThread::Begun();
-        Mor$CLOSEwindow(lender.window.load());
-        stage.sentWork = nullptr;
-        EXPECT_TRUE(stage.answered.load());
-        ASSERT_EQ(closes.load(), 1) << "the window was closed again after the free made inside the close's wait";
+        Mor$freewindow(copier.window.load());
     }
-    // Left open by the hook, the window closes now and goes with the free asked of it.
-    ASSERT_NE(lender.window.load()->state, nullptr) << "the free inside the close's wait closed the window under it";
-    Mor$CLOSEwindow(lender.window.load());
-
-    stage.copier = 0;
-    copier.Kill();
 }
 
 } // namespace

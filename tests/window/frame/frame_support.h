@@ -5,6 +5,7 @@
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
+#include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 #include <morvane/screen.h>
 #include <morvane/threads.h>
@@ -202,9 +203,19 @@ public:
     {
         watched = thread;
         begun = 0;
+        armed = false;
     }
     bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
     static int Begun() { return begun; }
+    // The next of those waits on the watched thread raises the long exception with the code instead, as the
+    // program's code that answers a message there may, once it has run `first`; it is not counted.
+    static void RaiseInTheNextWait(int code, std::function<void()> first)
+    {
+        raising = std::move(first);
+        raisedCode = code;
+        armed = true;
+    }
+    static void Disarm() { armed = false; }
 
 private:
     // The system's own, past the diversion, which this program's imports share with the library's where the library
@@ -217,15 +228,23 @@ private:
     }
     static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
     {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
+        Begin();
         return systemWait(count, handles, all, limit, wake);
     }
     static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
     {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
+        Begin();
         return systemWaitEx(count, handles, limit, wake, flags);
+    }
+    static void Begin()
+    {
+        if (GetCurrentThreadId() != watched)
+            return;
+        if (armed.exchange(false)) {
+            std::exchange(raising, {})();
+            RaiseLong(raisedCode);
+        }
+        ++begun;
     }
     // Found as the program starts, before any wait is diverted. Looked up inside the first diverted wait, they would
     // be looked up under the loader's lock, with every other thread's first diverted wait held until then: a thread
@@ -236,6 +255,9 @@ private:
         System<decltype(&MsgWaitForMultipleObjectsEx)>("MsgWaitForMultipleObjectsEx");
     static inline DWORD watched = 0;
     static inline std::atomic<int> begun = 0;
+    static inline std::atomic<bool> armed = false;
+    static inline std::function<void()> raising;
+    static inline int raisedCode = 0;
     LibraryImportDiversion diversion;
     LibraryImportDiversion extendedDiversion;
 };
