@@ -2,6 +2,7 @@
 // between their threads: the loop sees the close wherever the activation has gone meanwhile.
 #include "window/frame/mdi_threads_support.h"
 #include "window/frame/held_elsewhere.h"
+#include "window/frame/two_windows_thread.h"
 
 #include "support/import_diversion.h"
 #include "support/window/mdi_client.h"
@@ -270,52 +271,22 @@ TEST(MdiThreads, AClosingWindowNeverBecomesTheOneDueTheFocusWhenTheActivationCom
     const HWND client = MdiClientOf(frame->hwnd);
     WinActivationSync& activation = WinActivationSync::Instance();
 
-    std::atomic<screen*> lower = nullptr;
-    std::atomic<screen*> upper = nullptr;
-    std::atomic<bool> upperClosed = false;
-    std::atomic<int> number = 0;
-    // The upper window opens inside the lower one's loop, as the lower one opens.
-    const LanguageThread closer{[&] {
-        number = Mor$THREAD();
-        const Description lowerDescription{Window("Lower", At(0, 0, 200, 120), Resize, System)};
-        reportscreen* lowerObject = lowerDescription.Declare(Mor$pmopen);
-        Mor$OPENwindow(lowerObject);
-        lower = static_cast<screen*>(lowerObject);
-        bool upperOpened = false;
-        Accept([&] {
-            if (CurrentEventCode() != Event::OpenWindow || std::exchange(upperOpened, true))
-                return +Delivery::NotTaken;
-            const Description upperDescription{Window("Upper", At(20, 20, 200, 120), Resize, System)};
-            reportscreen* upperObject = upperDescription.Declare(Mor$pmopen);
-            Mor$OPENwindow(upperObject);
-            upper = static_cast<screen*>(upperObject);
-            Accept([] { return Delivery::NotTaken; });
-            upper = nullptr;
-            Mor$freewindow(upperObject);
-            upperClosed = true;
-            return +Delivery::NotTaken;
-        });
-        lower = nullptr;
-        Mor$freewindow(lowerObject);
-    }};
-    const auto settled = [&](const screen* window) {
-        return window && IsWindowVisible(window->hwnd) && !window->activationPending &&
-               !activation.IsFocusWindow(window);
-    };
-    ASSERT_TRUE(PumpUntil([&] {
-        const screen* below = lower.load();
-        return settled(upper.load()) && below && IsWindowVisible(below->hwnd) && !activation.IsFocusWindow(below);
-    }));
-    screen* const lowerWindow = lower.load();
-    screen* const upperWindow = upper.load();
+    TwoWindowsOnAThread closer;
+    ASSERT_TRUE(PumpUntil([&] { return closer.Settled(); }));
+    screen* const lowerWindow = closer.Lower();
+    screen* const upperWindow = closer.Upper();
 
     const GainingThread gaining{GainingThread::PostsNothing};
-    ASSERT_TRUE(PumpUntil([&] { return settled(gaining.window.load()); })) << "the other window did not take the focus";
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = gaining.window.load();
+        return window && IsWindowVisible(window->hwnd) && !window->activationPending &&
+               !activation.IsFocusWindow(window);
+    })) << "the other window did not take the focus";
 
     {
         const TurnHeldElsewhere destroying;
         ASSERT_TRUE(destroying.Taken());
-        PostEvent(Event::CloseWindow, 0, number);
+        PostEvent(Event::CloseWindow, 0, closer.Number());
         ASSERT_TRUE(PumpUntil([&] { return upperWindow->closing.load(); }))
             << "the upper window did not begin to close";
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(lowerWindow->hwnd), 0);
@@ -326,10 +297,10 @@ TEST(MdiThreads, AClosingWindowNeverBecomesTheOneDueTheFocusWhenTheActivationCom
         EXPECT_TRUE(activation.IsFocusWindow(lowerWindow));
     }
 
-    ASSERT_TRUE(PumpUntil([&] { return upperClosed.load(); }));
-    PostEvent(Event::CloseWindow, 0, number);
+    ASSERT_TRUE(PumpUntil([&] { return closer.UpperFreed(); }));
     PostEvent(Event::CloseWindow, 0, gaining.number);
-    ASSERT_TRUE(PumpUntil([&] { return closer.ended.load() && gaining.thread.ended.load(); }));
+    ASSERT_TRUE(closer.End());
+    ASSERT_TRUE(PumpUntil([&] { return gaining.thread.ended.load(); }));
 }
 
 // Each thread opens its window, maximizes or restores it, activates another worker's thread and then its own window,

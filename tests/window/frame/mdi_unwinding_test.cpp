@@ -5,6 +5,7 @@
 // put off while it carried another one out.
 #include "window/frame/frame_support.h"
 #include "window/frame/held_elsewhere.h"
+#include "window/frame/two_windows_thread.h"
 
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
@@ -1170,10 +1171,53 @@ TEST(MdiUnwinding, TheFrameNamesTheActiveChildAndAsksForTheReportsAgainWhenThePr
     }
 }
 
-// A thread with two windows closes the upper one, which waits for the turn to destroy windows held elsewhere; the
-// activation comes to its thread meanwhile, from another thread's window that has the focus, and makes the lower window
-// the one due EVENT:GainFocus. The program's code then unwinds the close in that wait: the upper window, open again and
-// the thread's topmost, is the one due the event, and sees it.
+// Two windows on a thread, whose upper one, at its first EVENT:CloseWindow, closes inside a protected call that the
+// unwinding of its close leaves, and then runs `afterwards` there; its next one ends its loop.
+struct UnwoundUpperClose {
+    explicit UnwoundUpperClose(std::function<void(TwoWindowsOnAThread&)> afterwards = {})
+        : afterwards{std::move(afterwards)}
+    {
+    }
+
+    // Closes the upper window, which waits for the turn to destroy windows held elsewhere, runs `meanwhile` here
+    // while it is closing, and has the program's code unwind the close in that wait.
+    void CloseAndUnwind(const std::function<void()>& meanwhile)
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        screen* const closing = windows.Upper();
+        PostEvent(Event::CloseWindow, 0, windows.Number());
+        ASSERT_TRUE(PumpUntil([&] { return closing->closing.load(); })) << "the upper window did not begin to close";
+        meanwhile();
+        // The closing thread's next look at what it is sent, woken by a message, unwinds the close.
+        waiterRaised = false;
+        raisingWaiter = windows.ThreadId();
+        SendNotifyMessageA(closing->hwnd, WM_NULL, 0, 0);
+        const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
+        raisingWaiter = 0;
+        ASSERT_TRUE(closeUnwound) << "the upper window's close did not return";
+        ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
+        ASSERT_EQ(raised, programFault);
+        EXPECT_FALSE(closing->closing.load());
+    }
+
+    std::function<void(TwoWindowsOnAThread&)> afterwards;
+    std::atomic<bool> unwound = false;
+    std::optional<int> raised;
+    TwoWindowsOnAThread windows{[this](screen* upper) {
+        if (CurrentEventCode() != Event::CloseWindow || unwound)
+            return +Delivery::NotTaken;
+        raised = RaisedLong([upper] { upper->Close(); });
+        if (afterwards)
+            afterwards(windows);
+        unwound = true;
+        return +Delivery::Taken;
+    }};
+};
+
+// The activation comes to a thread whose upper window is closing, from another thread's window that has the focus,
+// and makes the lower window the one due EVENT:GainFocus. The program's code unwinds the close: the upper window, open
+// again and the thread's topmost, is the one due the event, and sees it.
 TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheFocusThatCameToItsThreadAsItClosed)
 {
     const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
@@ -1181,96 +1225,35 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheFocusThatCameToItsThrea
     ASSERT_TRUE(waits.Diverted());
     const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
     WinActivationSync& activation = WinActivationSync::Instance();
-
-    std::atomic<screen*> lower = nullptr;
-    std::atomic<screen*> upper = nullptr;
-    std::atomic<DWORD> closerId = 0;
-    std::atomic<bool> unwound = false;
-    std::atomic<bool> upperGained = false;
-    std::atomic<bool> upperFreed = false;
-    std::optional<int> raised;
     // Read on the window's thread as the unwinding leaves the close, before its loop can run the event that is due.
     bool upperDue = false;
     bool lowerDue = true;
-    // The upper window opens inside the lower one's loop. Its first EVENT:CloseWindow closes it inside a protected
-    // call, which the unwinding leaves, and the loop goes on; the next one ends the loop.
-    const LanguageThread closer{[&] {
-        closerId = GetCurrentThreadId();
-        const Description lowerDescription{Window("Lower", At(0, 0, 200, 120), Resize, System)};
-        reportscreen* lowerObject = lowerDescription.Declare(Mor$pmopen);
-        Mor$OPENwindow(lowerObject);
-        lower = static_cast<screen*>(lowerObject);
-        bool upperOpened = false;
-        Accept([&] {
-            if (CurrentEventCode() != Event::OpenWindow || std::exchange(upperOpened, true))
-                return +Delivery::NotTaken;
-            const Description upperDescription{Window("Upper", At(20, 20, 200, 120), Resize, System)};
-            reportscreen* upperObject = upperDescription.Declare(Mor$pmopen);
-            Mor$OPENwindow(upperObject);
-            auto* const upperWindow = static_cast<screen*>(upperObject);
-            upper = upperWindow;
-            Accept([&] {
-                if (CurrentEventCode() == Event::GainFocus && unwound)
-                    upperGained = true;
-                if (CurrentEventCode() != Event::CloseWindow || unwound)
-                    return +Delivery::NotTaken;
-                raised = RaisedLong([&] { upperWindow->Close(); });
-                upperDue = activation.IsFocusWindow(upperWindow);
-                lowerDue = activation.IsFocusWindow(lower);
-                unwound = true;
-                return +Delivery::Taken;
-            });
-            upper = nullptr;
-            Mor$freewindow(upperObject);
-            upperFreed = true;
-            return +Delivery::NotTaken;
-        });
-        lower = nullptr;
-        Mor$freewindow(lowerObject);
+    UnwoundUpperClose closer{[&](TwoWindowsOnAThread& windows) {
+        upperDue = activation.IsFocusWindow(windows.Upper());
+        lowerDue = activation.IsFocusWindow(windows.Lower());
     }};
-    ASSERT_TRUE(PumpUntil([&] {
-        const screen* above = upper.load();
-        const screen* below = lower.load();
-        return above && below && IsWindowVisible(above->hwnd) && !above->activationPending &&
-               !activation.IsFocusWindow(above) && !activation.IsFocusWindow(below);
-    }));
-    screen* const lowerWindow = lower.load();
-    screen* const upperWindow = upper.load();
+    TwoWindowsOnAThread& windows = closer.windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); }));
+    screen* const lowerWindow = windows.Lower();
 
     MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
     ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
         << "the other window did not take the focus";
 
-    {
-        const TurnHeldElsewhere destroying;
-        ASSERT_TRUE(destroying.Taken());
-        PostEvent(Event::CloseWindow, 0, closer.number);
-        ASSERT_TRUE(PumpUntil([&] { return upperWindow->closing.load(); }))
-            << "the upper window did not begin to close";
+    const int gainedBefore = windows.Gained(TwoWindowsOnAThread::UpperWindow);
+    closer.CloseAndUnwind([&] {
         SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(lowerWindow->hwnd), 0);
         ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(lowerWindow); }))
             << "the activation did not come to the closing window's thread";
+    });
+    EXPECT_TRUE(upperDue) << "the window open again is not due EVENT:GainFocus";
+    EXPECT_FALSE(lowerDue);
+    EXPECT_TRUE(PumpUntil([&] { return windows.Gained(TwoWindowsOnAThread::UpperWindow) > gainedBefore; }))
+        << "the window open again saw no EVENT:GainFocus";
 
-        // The closing thread's next look at what it is sent, woken by a message, unwinds the close.
-        waiterRaised = false;
-        raisingWaiter = closerId.load();
-        SendNotifyMessageA(upperWindow->hwnd, WM_NULL, 0, 0);
-        const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
-        raisingWaiter = 0;
-        ASSERT_TRUE(closeUnwound) << "the upper window's close did not return";
-        ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
-        ASSERT_EQ(raised, programFault);
-        EXPECT_FALSE(upperWindow->closing.load());
-        EXPECT_TRUE(upperDue) << "the window open again is not due EVENT:GainFocus";
-        EXPECT_FALSE(lowerDue);
-    }
-    EXPECT_TRUE(PumpUntil([&] { return upperGained.load(); })) << "the window open again saw no EVENT:GainFocus";
-
-    PostEvent(Event::CloseWindow, 0, closer.number);
-    ASSERT_TRUE(PumpUntil([&] { return upperFreed.load(); }));
-    PostEvent(Event::CloseWindow, 0, closer.number);
     other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return closer.ended.load() && other.Ended(); }));
+    ASSERT_TRUE(windows.End());
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
 
 } // namespace
