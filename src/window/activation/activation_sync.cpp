@@ -103,16 +103,15 @@ void WinActivationSync::SetClosingDown(bool closing)
     closingDown = closing;
 }
 
-// The thread that had the focus loses it in its topmost window that can take events, if it has one.
+// The thread that had the focus loses it in its topmost window that can take events and is not closing, if it has
+// one: a closing window has had its last focus event, and the one below it stays the thread's.
 void WinActivationSync::RecomputePendingWindow()
 {
     pending = focusState ? focusState->current : nullptr;
-    while (pending && !CanActivate(pending, false))
+    while (pending && (pending->closing || !CanActivate(pending, false)))
         pending = pending->below;
-    if (!pending || pending->closing) {
-        pending = nullptr;
+    if (!pending)
         focusState = nullptr;
-    }
 }
 
 // True when the activation has moved.
@@ -124,9 +123,13 @@ bool WinActivationSync::StepLocked()
         return false;
     screen* const taking = requested ? OpenFrom(requested->current) : nullptr;
     if (!taking || !CanActivate(taking, true)) {
+        // A report of the activation's loss asks for none: the refused request stays the last one.
+        if (requested)
+            refusedClosing = requested->current && !taking ? requested : nullptr;
         requested = active;
         return false;
     }
+    refusedClosing = nullptr;
     if (active)
         active->givenActivation = false;
     active = requested;
@@ -253,6 +256,7 @@ void WinActivationSync::WindowActivated(screen* window)
         std::erase(recent, state);
         recent.insert(recent.begin(), state);
         requested = state;
+        refusedClosing = nullptr;
         deferred = false;
     }
     Step();
@@ -333,6 +337,7 @@ void WinActivationSync::ActivationRequest(screen* window, WindowState* partner, 
     {
         const std::scoped_lock held{WindowListMutex()};
         if (activating) {
+            refusedClosing = nullptr;
             requested = window->state;
             if (const screen* latest = window->IsFrame() ? TakeFrameActivation() : nullptr)
                 child = latest->hwnd;
@@ -390,13 +395,29 @@ void WinActivationSync::WindowGone(screen* window)
     WakeWaiting();
 }
 
-// The window open again may be above the one that its thread's activation made due EVENT:GainFocus while it closed:
-// that event is its own now, and the window passed over is due none.
+// The window open again may be above the one that its thread's activation made due EVENT:GainFocus while it closed,
+// or the one due EVENT:LoseFocus as the activation left its thread: that event is its own now, and the window passed
+// over is due none. An activation that its thread refused as all its windows closed is taken now.
 void WinActivationSync::CloseUnwoundLocked(const screen* window)
 {
-    if (!waiting || !window->state || waiting->state != window->state)
+    WindowState* const state = window->state;
+    if (!state)
         return;
-    screen* const due = OpenFrom(window->state->current);
+    if (refusedClosing == state && requested == active && active != state) {
+        requested = state;
+        StepLocked();
+    }
+    if (pending && pending->state == state) {
+        screen* const losingHere = std::exchange(pending, nullptr);
+        RecomputePendingWindow();
+        if (pending != losingHere) {
+            Nudge(losingHere);
+            Nudge(pending);
+        }
+    }
+    if (!waiting || waiting->state != state)
+        return;
+    screen* const due = OpenFrom(state->current);
     if (due == waiting)
         return;
     Nudge(std::exchange(waiting, due));
@@ -407,7 +428,7 @@ void WinActivationSync::Forget(WindowState* state)
 {
     const std::scoped_lock held{WindowListMutex()};
     std::erase(recent, state);
-    for (WindowState** known : {&frameHeld, &active, &requested, &focusState}) {
+    for (WindowState** known : {&frameHeld, &active, &requested, &focusState, &refusedClosing}) {
         if (*known == state)
             *known = nullptr;
     }
@@ -430,6 +451,8 @@ void WinActivationSync::ForgetThread(WindowState* state)
             active = nullptr;
         if (requested == state)
             requested = active;
+        if (refusedClosing == state)
+            refusedClosing = nullptr;
     }
     Step();
 }

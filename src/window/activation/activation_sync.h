@@ -86,7 +86,10 @@ private:
     screen* pending = nullptr;         // is due EVENT:LoseFocus
     screen* waiting = nullptr;         // is due EVENT:GainFocus
     WindowState* losing = nullptr;     // runs EVENT:LoseFocus now
-    bool handedOver = false;           // the waiting window takes the focus from another thread
+    // Asked for the activation last and refused it because every window of the thread was closing: taken again
+    // should one of those closes be unwound.
+    WindowState* refusedClosing = nullptr;
+    bool handedOver = false; // the waiting window takes the focus from another thread
     bool closingDown = false;
     bool deferred = false; // the activation went to another program
 };

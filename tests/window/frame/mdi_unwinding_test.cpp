@@ -1256,4 +1256,107 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheFocusThatCameToItsThrea
     ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
 
+// The activation leaves a thread whose upper window had the focus while that window is closing, for another thread's
+// window. The program's code unwinds the close: the upper window, open again, is the one that loses the focus, and
+// sees EVENT:LoseFocus; the lower one never had it.
+TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheLossOfTheFocusThatLeftItsThreadAsItClosed)
+{
+    const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(waits.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }));
+    UnwoundUpperClose closer;
+    TwoWindowsOnAThread& windows = closer.windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+
+    const int lostBefore = windows.Lost(TwoWindowsOnAThread::UpperWindow);
+    closer.CloseAndUnwind([&] {
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
+            << "the activation did not go to the other window";
+    });
+    EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
+        << "the window open again saw no EVENT:LoseFocus";
+    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
+
+    other.Finish();
+    ASSERT_TRUE(windows.End());
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+}
+
+// The activation comes to a thread whose only window, no MDI window, is closing, which refuses it. The program's code
+// unwinds the close: the window, open again, takes the activation that came, and sees EVENT:GainFocus.
+TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatCloseIsUnwound)
+{
+    const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(waits.Diverted());
+    WinActivationSync& activation = WinActivationSync::Instance();
+
+    std::atomic<screen*> only = nullptr;
+    std::atomic<DWORD> closerId = 0;
+    std::atomic<bool> unwound = false;
+    std::atomic<bool> gainedAgain = false;
+    std::optional<int> raised;
+    const LanguageThread closer{[&] {
+        closerId = GetCurrentThreadId();
+        const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
+        reportscreen* object = description.Declare(Mor$pwopen);
+        Mor$OPENwindow(object);
+        auto* const window = static_cast<screen*>(object);
+        only = window;
+        Accept([&] {
+            if (CurrentEventCode() == Event::GainFocus && unwound)
+                gainedAgain = true;
+            if (CurrentEventCode() != Event::CloseWindow || unwound)
+                return +Delivery::NotTaken;
+            raised = RaisedLong([&] { window->Close(); });
+            unwound = true;
+            return +Delivery::Taken;
+        });
+        only = nullptr;
+        Mor$freewindow(object);
+    }};
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = only.load();
+        return window && IsWindowVisible(window->hwnd) && !activation.IsFocusWindow(window);
+    }));
+    screen* const window = only.load();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] {
+        return other.Settled() && !activation.IsFocusWindow(other.Window()) && GetForegroundWindow() == other.Hwnd();
+    })) << "the other window did not take the focus";
+
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        PostEvent(Event::CloseWindow, 0, closer.number);
+        ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
+        // The system activates the window, which its thread answers in the close's wait; the message sent after it is
+        // answered after it.
+        SetForegroundWindow(window->hwnd);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->hwnd; }));
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(window->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer));
+        EXPECT_FALSE(activation.IsFocusWindow(window));
+        waiterRaised = false;
+        raisingWaiter = closerId.load();
+        SendNotifyMessageA(window->hwnd, WM_NULL, 0, 0);
+        const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
+        raisingWaiter = 0;
+        ASSERT_TRUE(closeUnwound) << "the window's close did not return";
+        ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
+        ASSERT_EQ(raised, programFault);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return gainedAgain.load(); }))
+        << "the window open again did not take the activation that came to it as it closed";
+
+    PostEvent(Event::CloseWindow, 0, closer.number);
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return closer.ended.load() && other.Ended(); }));
+}
+
 } // namespace
