@@ -66,6 +66,9 @@ void Mor$ASK()
     if (!ThreadSlot::Get())
         return;
     MSG message;
+    // The player's keys go through the system's input, which tells nobody when a key has reached this thread's queue,
+    // or that it went to another thread's window, or that a hook swallowed it: the loop looks again after a short
+    // pause, which also keeps it from playing keys ahead of the ones still on their way.
     while (!KeyInjector::IsIdle() && !PeekKey(message)) {
         KeyInjector::Step(KeyInjector::Pace::AtOnce);
         Sleep(1);
