@@ -546,8 +546,6 @@ struct WindowUntilKilled {
     std::atomic<bool> mayClone = false;
     std::atomic<int> made = -1; // once the CLONE has returned
     const Owned<HANDLE> open{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> parked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
     void Start()
     {
@@ -556,20 +554,11 @@ struct WindowUntilKilled {
         ASSERT_EQ(WaitForSingleObject(open.get(), hangBound), WAIT_OBJECT_0);
     }
 
-    // Only once the thread waits in work sent to it, where it holds nothing of the system's: in its own wait for
-    // messages it may be drawing its windows, or another thread's, holding the process's lock of the display, which
-    // every thread that then draws or frees a cursor would wait for.
+    // Only once the thread waits in work sent to it, where it holds nothing of the system's.
     void Kill() const
     {
         const Owned<HANDLE> ended{thread.load()};
-        work.load()->Send([this] {
-            SetEvent(parked.get());
-            WaitForSingleObject(never.get(), hangBound);
-        });
-        ASSERT_EQ(WaitForSingleObject(parked.get(), hangBound), WAIT_OBJECT_0);
-        ASSERT_TRUE(TerminateThread(ended.get(), 1));
-        ThreadKilled();
-        ASSERT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+        ASSERT_TRUE(KillInSentWork(*work.load(), ended.get()));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "foundation/support/owned.h"
 #include "support/protected_call.h"
+#include "support/settled_threads.h"
 #include "support/test_failure.h"
 
 #include <morvane/open_close.h>
@@ -157,6 +158,22 @@ LRESULT CALLBACK SentWork::Answer(HWND window, UINT id, WPARAM wParam, LPARAM lP
     if (pending)
         std::exchange(pending, {})();
     return 0;
+}
+
+bool KillInSentWork(const SentWork& work, HANDLE thread)
+{
+    // Kept until the thread has ended: a thread that comes to the work late still finds them.
+    static const Owned<HANDLE> parked{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    static const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    work.Send([] {
+        SetEvent(parked.get());
+        // Killed here; the bound only keeps a test that failed from hanging.
+        WaitForSingleObject(never.get(), hangBound);
+    });
+    if (WaitForSingleObject(parked.get(), hangBound) != WAIT_OBJECT_0 || !TerminateThread(thread, 1))
+        return false;
+    ThreadKilled();
+    return WaitForSingleObject(thread, hangBound) == WAIT_OBJECT_0;
 }
 
 std::uint8_t IgnoreEvent(void*)

@@ -66,6 +66,12 @@ private:
     HWND hwnd = nullptr;
 };
 
+// Kills a thread, whose sent work `work` is, once work sent to it holds it in a plain wait, and waits for its end;
+// false when it did not come to that wait or end in time. A thread killed in its own wait for messages may be putting
+// the process's windows on the screen, holding the display's lock, which every later drawing and free of a cursor would
+// wait for; inside work that it answers there it holds nothing of the system's.
+bool KillInSentWork(const SentWork& work, HANDLE thread);
+
 // An event handler that passes every event on.
 std::uint8_t IgnoreEvent(void* object);
 

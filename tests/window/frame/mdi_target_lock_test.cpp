@@ -6,7 +6,6 @@
 #include "foundation/support/owned.h"
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
-#include "support/settled_threads.h"
 #include "support/description/probe_control.h"
 #include "support/window/window_script.h"
 #include "window/builtins/targets.h"
@@ -359,6 +358,8 @@ struct EndedSender {
     HANDLE thread = nullptr;
     // The sender's stack, noted as it sends, for a test that makes it unreadable once the sender has gone.
     const void* stackBase = nullptr;
+    // What the sender answers in its wait, for a kill there (KillInSentWork); made before its read.
+    std::atomic<const SentWork*> work = nullptr;
 };
 
 // The handles of their own ends that threads watched make, as the library asks the system for them, and whether each
@@ -458,9 +459,12 @@ DWORD ReadFromSender(EndedSender& sender)
 
 DWORD WINAPI ReadUntilKilled(void* parameter)
 {
+    auto& sender = *static_cast<EndedSender*>(parameter);
     AttachThreadToMorvane(1);
+    const SentWork work;
+    sender.work = &work;
     watchedEnds.WatchThisThread();
-    return ReadFromSender(*static_cast<EndedSender*>(parameter));
+    return ReadFromSender(sender);
 }
 
 // A read whose sender ends while the window's thread runs it: nothing of the sender's stack is used once it may have
@@ -478,9 +482,12 @@ DWORD ReadEndingAsItRuns(EndedSender& sender)
 
 DWORD WINAPI ReadKilledAsItRuns(void* parameter)
 {
+    auto& sender = *static_cast<EndedSender*>(parameter);
     AttachThreadToMorvane(1);
+    const SentWork work;
+    sender.work = &work;
     watchedEnds.WatchThisThread();
-    return ReadEndingAsItRuns(*static_cast<EndedSender*>(parameter));
+    return ReadEndingAsItRuns(sender);
 }
 
 // A window procedure that ends its thread, as program code may, without unwinding it.
@@ -515,9 +522,8 @@ TEST(MdiTarget, AnAccessWhoseSenderEndedBeforeItsWindowTookItIsNotMade)
     const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
     const EndsWatched watching;
     ASSERT_TRUE(watching.Diverted());
-    const auto kill = [](EndedSender&, HANDLE thread) {
-        ASSERT_TRUE(TerminateThread(thread, 1));
-        ThreadKilled();
+    const auto kill = [](EndedSender& sender, HANDLE thread) {
+        ASSERT_TRUE(KillInSentWork(*sender.work.load(), thread));
     };
     // Sent without waiting for the answer, so that the sender answers it in its wait.
     const auto end = [](EndedSender& sender, HANDLE) { ASSERT_TRUE(SendNotifyMessageA(sender.ending, WM_APP, 0, 0)); };
@@ -591,9 +597,7 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
     ASSERT_TRUE(watching.Diverted());
     // Inside the access, on the window's thread, which waits for the sender to have ended.
     const auto killAsItRuns = [](EndedSender& sender) {
-        ASSERT_TRUE(TerminateThread(sender.thread, 1));
-        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
-        ThreadKilled();
+        ASSERT_TRUE(KillInSentWork(*sender.work.load(), sender.thread));
     };
     const auto endAsItRuns = [](EndedSender& sender) {
         ASSERT_TRUE(SendNotifyMessageA(sender.ending, WM_APP, 0, 0));
@@ -629,9 +633,7 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
             // its message away with the window.
             if (row.droppedLive)
                 DropPostedChanges(going);
-            ASSERT_TRUE(TerminateThread(thread.get(), 1));
-            ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
-            ThreadKilled();
+            ASSERT_TRUE(KillInSentWork(*sender.work.load(), thread.get()));
             if (!row.droppedLive)
                 DropPostedChanges(going);
             DestroyWindow(going);
@@ -686,9 +688,7 @@ TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfte
     static bool guarded = false;
     // Inside the access, on the window's thread, once the sender has ended.
     const auto killAsItRuns = [](EndedSender& sender) {
-        ASSERT_TRUE(TerminateThread(sender.thread, 1));
-        ASSERT_EQ(WaitForSingleObject(sender.thread, hangBound), WAIT_OBJECT_0);
-        ThreadKilled();
+        ASSERT_TRUE(KillInSentWork(*sender.work.load(), sender.thread));
         guarded = GuardEndedStack(sender.stackBase);
     };
     const auto endAsItRuns = [](EndedSender& sender) {
