@@ -2201,7 +2201,10 @@ int EndWithKilledThreadsWindows(std::array<std::atomic<reportscreen*>, count>& w
 // until the second thread's hook waits for it and the first thread's hook waits for the second claim; it then holds the
 // first thread up in that wait, kills the second inside its own, and CLOSEs the first window. The first thread's wait
 // ends with the second thread, whose claim it takes over, so the exit procedure's CLOSE waits for the first claim
-// rather than leave it to a close that never comes to that window: the first thread's hook leaves it open.
+// rather than leave it to a close that never comes to that window: the first thread's hook leaves it open. Each is
+// held or killed only inside a message sent to it in its wait, which it answers in a plain wait: in its wait for
+// messages it may be putting the process's windows on the screen, holding the display's lock, which every later
+// drawing and free of a cursor would wait for.
 struct PastKilledWaiter {
     std::array<std::atomic<reportscreen*>, 3> windows{};
     HANDLE claimed[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -2211,14 +2214,46 @@ struct PastKilledWaiter {
     std::atomic<HANDLE> threads[2] = {nullptr, nullptr};
     std::atomic<const WaitWatch*> watch = nullptr;
     std::array<std::atomic<int>, 3> hooked{};
+    // Each claimer's window that holds it as it answers WM_APP, from once it has claimed, until `letGo`.
+    std::atomic<HWND> holds[2] = {nullptr, nullptr};
+    HANDLE held[2] = {CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } pastKilled;
 
-DWORD WINAPI ResumeTheFirstOnceAwaited(void* watched)
+LRESULT CALLBACK HoldAsSent(HWND window, UINT id, WPARAM which, LPARAM lParam)
+{
+    if (id != WM_APP)
+        return DefWindowProcA(window, id, which, lParam);
+    SetEvent(pastKilled.held[which]);
+    // The second is killed here; the bound only keeps a test that failed from hanging.
+    WaitForSingleObject(pastKilled.letGo, hangBound);
+    return 0;
+}
+
+void MakeThePastKilledClaimersHold(std::size_t which)
+{
+    WNDCLASSA kind{};
+    kind.lpfnWndProc = HoldAsSent;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "HoldsAClaimer";
+    RegisterClassA(&kind);
+    pastKilled.holds[which] =
+        CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+}
+
+// The claimer, in its wait, answers the message and waits there; false when it did not in time.
+bool HoldThePastKilledClaimer(std::size_t which)
+{
+    return SendNotifyMessageA(pastKilled.holds[which], WM_APP, which, 0) &&
+           WaitForSingleObject(pastKilled.held[which], hangBound) == WAIT_OBJECT_0;
+}
+
+DWORD WINAPI LetTheFirstGoOnceAwaited(void* watched)
 {
     const auto* const watch = static_cast<const WaitWatch*>(watched);
     Eventually(
         [watch] { return watch->Waited() || WaitForSingleObject(pastKilled.closeReturned, 0) == WAIT_OBJECT_0; });
-    ResumeThread(pastKilled.threads[0]);
+    SetEvent(pastKilled.letGo);
     return 0;
 }
 
@@ -2231,6 +2266,7 @@ void PastKilledWaiterHook(reportscreen* window)
         return CloseWithoutTheHook(window, &PastKilledWaiterHook);
     if (which < 2) {
         // The first thread's hook CLOSEs the second window, the second's the third.
+        MakeThePastKilledClaimersHold(which);
         SetEvent(pastKilled.claimed[which]);
         if (WaitForSingleObject(pastKilled.arm[which], hangBound) != WAIT_OBJECT_0)
             return;
@@ -2249,20 +2285,22 @@ void PastKilledWaiterHook(reportscreen* window)
     if (WaitForMultipleObjects(2, pastKilled.claimed, TRUE, hangBound) != WAIT_OBJECT_0 || !waitedFor(1) ||
         !waitedFor(0))
         return;
-    const HANDLE first = pastKilled.threads[0];
     const HANDLE second = pastKilled.threads[1];
-    SuspendThread(first);
+    if (!HoldThePastKilledClaimer(0) || !HoldThePastKilledClaimer(1)) {
+        SetEvent(pastKilled.letGo);
+        return;
+    }
     TerminateThread(second, 1);
     ThreadKilled();
     if (WaitForSingleObject(second, hangBound) != WAIT_OBJECT_0) {
-        ResumeThread(first);
+        SetEvent(pastKilled.letGo);
         return;
     }
     // Let go once the CLOSE below waits, or has returned.
     {
         const WaitWatch watch;
         const Owned<HANDLE> resumer{
-            CreateThread(nullptr, 0, ResumeTheFirstOnceAwaited, const_cast<WaitWatch*>(&watch), 0, nullptr)};
+            CreateThread(nullptr, 0, LetTheFirstGoOnceAwaited, const_cast<WaitWatch*>(&watch), 0, nullptr)};
         watch.Arm();
         Mor$CLOSEwindow(pastKilled.windows[0]);
         SetEvent(pastKilled.closeReturned);
