@@ -23,14 +23,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -584,57 +581,6 @@ private:
     static inline std::atomic<WindowUntilKilled*> starting = nullptr;
 };
 
-// The stack of a killed thread, filled once it was killed with a pattern that stands in for the frames of a thread that
-// the system has given it to since: what was written there afterwards is counted. Read and written through the
-// process's memory calls, which fail rather than fault should the system free the stack meanwhile.
-class KilledStack {
-public:
-    explicit KilledStack(const void* base) : base{reinterpret_cast<std::uintptr_t>(base)}
-    {
-        MEMORY_BASIC_INFORMATION region{};
-        if (!VirtualQuery(reinterpret_cast<const void*>(this->base - 1), &region, sizeof region))
-            return;
-        for (auto at = reinterpret_cast<std::uintptr_t>(region.AllocationBase); at < this->base;
-             at += region.RegionSize) {
-            if (!VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region))
-                return;
-            if (region.State == MEM_COMMIT && region.Protect == PAGE_READWRITE)
-                ranges.push_back({at, std::min<std::uintptr_t>(region.RegionSize, this->base - at)});
-        }
-        for (const Range& range : ranges) {
-            const std::vector<std::uint32_t> filled(range.size / sizeof(std::uint32_t), pattern);
-            WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(range.start), filled.data(), range.size,
-                               nullptr);
-        }
-    }
-
-    bool Filled() const { return !ranges.empty(); }
-
-    // -1 once it can no longer be read.
-    int WordsWritten() const
-    {
-        int written = 0;
-        for (const Range& range : ranges) {
-            std::vector<std::uint32_t> words(range.size / sizeof(std::uint32_t));
-            if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(range.start), words.data(),
-                                   range.size, nullptr))
-                return -1;
-            written +=
-                static_cast<int>(std::ranges::count_if(words, [](std::uint32_t word) { return word != pattern; }));
-        }
-        return written;
-    }
-
-private:
-    static constexpr std::uint32_t pattern = 0x5EB1A5ED;
-    struct Range {
-        std::uintptr_t start;
-        std::uintptr_t size;
-    };
-    const std::uintptr_t base;
-    std::vector<Range> ranges;
-};
-
 // A lender, whose window holds a button, and a copier that CLONEs that button into its own window once told, each on
 // a thread of its own; the button's handle is read on the lender's thread, whose field it is.
 struct LenderAndCopier {
@@ -658,9 +604,9 @@ struct LenderAndCopier {
 
 // The thread that lends a button to another thread's CLONE is killed while the copy reads it, and its window, open on
 // a thread that has ended, is this thread's to CLOSE or free: the close, which frees the button, waits until the copy
-// has been made, and the copy is a button, made without writing to the killed lender's stack, which the system may
-// have given to another thread by then. (The copying thread's read of the button, which the lender was answering, is
-// never answered under Wine: that thread is killed as well.)
+// has been made, and the copy is a button, made without reading or writing the killed lender's stack, which the system
+// may have given to another thread by then. (The copying thread's read of the button, which the lender was answering,
+// is never answered under Wine: that thread is killed as well.)
 TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEnded)
 {
     const Diversions diversions;
@@ -678,8 +624,7 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
         copier.mayClone = true;
         ASSERT_TRUE(PumpUntil([&] { return stage.reading.load(); }));
         lender.Kill();
-        const KilledStack lendersStack{lender.stackBase.load()};
-        ASSERT_TRUE(lendersStack.Filled());
+        ASSERT_TRUE(GuardEndedStack(lender.stackBase.load()));
 
         // The copy reads on once this thread waits in the close, or once the close has returned, the button freed.
         stage.heldMark = WaitsOnThread::Begun();
@@ -698,7 +643,6 @@ TEST(CloneSource, AWindowWhoseLenderWasKilledInTheCopyClosesOnlyOnceTheCopyHasEn
                 type = copy->type;
         }));
         EXPECT_EQ(type.load(), ObjectType::Button);
-        EXPECT_EQ(lendersStack.WordsWritten(), 0) << "the copy wrote to the killed lender's stack";
 
         stage.copier = 0;
         copier.Kill();

@@ -176,6 +176,28 @@ bool KillInSentWork(const SentWork& work, HANDLE thread)
     return WaitForSingleObject(thread, hangBound) == WAIT_OBJECT_0;
 }
 
+bool GuardEndedStack(const void* base)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    if (!VirtualQuery(static_cast<const char*>(base) - 1, &region, sizeof region))
+        return false;
+    if (region.State == MEM_FREE)
+        return true;
+    bool guarded = false;
+    for (auto* at = static_cast<char*>(region.AllocationBase); at < base;) {
+        MEMORY_BASIC_INFORMATION piece{};
+        if (!VirtualQuery(at, &piece, sizeof piece))
+            return false;
+        const std::size_t size = std::min<std::size_t>(piece.RegionSize, static_cast<const char*>(base) - at);
+        DWORD before = 0;
+        if (piece.State == MEM_COMMIT && !VirtualProtect(at, size, PAGE_NOACCESS, &before))
+            return false;
+        guarded |= piece.State == MEM_COMMIT;
+        at += size;
+    }
+    return guarded;
+}
+
 std::uint8_t IgnoreEvent(void*)
 {
     return 0;

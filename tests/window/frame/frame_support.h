@@ -72,6 +72,11 @@ private:
 // wait for; inside work that it answers there it holds nothing of the system's.
 bool KillInSentWork(const SentWork& work, HANDLE thread);
 
+// Makes every committed page of a stack that has ended unreadable, standing in for the system's free of it and the
+// reuse of its memory: anything that then reads or writes there faults. Answers whether the stack is unreadable so,
+// or freed already by the system, which may free an ended thread's stack as the next thread ends.
+bool GuardEndedStack(const void* base);
+
 // An event handler that passes every event on.
 std::uint8_t IgnoreEvent(void* object);
 

@@ -654,31 +654,6 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
     }
 }
 
-// Makes every committed page of a stack that has ended unreadable, standing in for the system's free of it and the
-// reuse of its memory: anything that then reads or writes there faults. Answers whether the stack is unreadable so,
-// or freed already by the system, which may free an ended thread's stack as the next thread ends.
-bool GuardEndedStack(const void* base)
-{
-    MEMORY_BASIC_INFORMATION region{};
-    if (!VirtualQuery(static_cast<const char*>(base) - 1, &region, sizeof region))
-        return false;
-    if (region.State == MEM_FREE)
-        return true;
-    bool guarded = false;
-    for (auto* at = static_cast<char*>(region.AllocationBase); at < base;) {
-        MEMORY_BASIC_INFORMATION piece{};
-        if (!VirtualQuery(at, &piece, sizeof piece))
-            return false;
-        const std::size_t size = std::min<std::size_t>(piece.RegionSize, static_cast<const char*>(base) - at);
-        DWORD before = 0;
-        if (piece.State == MEM_COMMIT && !VirtualProtect(at, size, PAGE_NOACCESS, &before))
-            return false;
-        guarded |= piece.State == MEM_COMMIT;
-        at += size;
-    }
-    return guarded;
-}
-
 // A sender that ends while the window's thread runs its access, killed or by what it answers in its wait, has nothing
 // of its stack read or written afterwards: the window's thread ends the access, hands back its error state and takes it
 // off without going back to the stack that the sender left, which the system may free and give to something else.
