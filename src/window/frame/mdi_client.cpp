@@ -469,12 +469,6 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
         }
         break;
     case WM_DESTROY: {
-        // The client hands the activation on as it is asked to destroy its active child (WM_MDIDESTROY), but not as
-        // a thread destroys one itself: the child would stay the client's active one after it has gone, with no tab
-        // selected, until the next activation. The next child takes it now, as after a close, while the child is
-        // still there to be restored if it was maximized.
-        if (!closing && subject == ActiveChildHwnd())
-            SendMessageA(clientHwnd, WM_MDINEXT, reinterpret_cast<WPARAM>(subject), 0);
         HWND expected = subject;
         newestChild.compare_exchange_strong(expected, nullptr);
         mdiscreen* child = MdiObject(subject);
