@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <malloc.h>
 #include <new>
 
@@ -102,6 +103,18 @@ void EndProcess(UINT exitCode)
     // Never let go: the process ends.
     [[maybe_unused]] const HeapsHeld heaps;
     ExitProcess(exitCode);
+}
+
+bool HoldsTheLoadersLock()
+{
+    // The thread's block names the process block, which names the loader's lock: a critical section whose owner field
+    // holds the id of the thread that holds it. Only that thread writes its own id there, so the answer is exact.
+    constexpr size_t loaderLockOffset = 0xA0;
+    const std::byte* processBlock;
+    asm("movl %%fs:0x30, %0" : "=r"(processBlock));
+    const auto* lock = *reinterpret_cast<CRITICAL_SECTION* const*>(processBlock + loaderLockOffset);
+    return lock &&
+           reinterpret_cast<DWORD_PTR>(__atomic_load_n(&lock->OwningThread, __ATOMIC_RELAXED)) == GetCurrentThreadId();
 }
 
 bool EndsTheProcess(DWORD threadId)

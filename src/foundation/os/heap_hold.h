@@ -38,6 +38,11 @@ private:
 // again and ends the process itself.
 [[noreturn]] void EndProcess(UINT exitCode);
 
+// Whether the calling thread holds the loader's lock: inside the entry point of the library or of any module, as a
+// thread begins or ends, say, where the program's code runs. Such a thread may not wait for another that ends the
+// process, which takes that lock in EndProcess.
+bool HoldsTheLoadersLock();
+
 // Whether the thread has come into EndProcess to end the process. Past the mark it may hold the loader's lock and the
 // process block's lock, and may be waiting for a heap: a stop of it, once the thread stands still, lets it run on, or
 // the process would not end, and every other thread would wait at its next load of a module or allocation. A thread

@@ -387,9 +387,10 @@ void AwaitTheCloseDownAtWork(int exitCode)
 {
     // Two threads may not wait, as the end would never come: the one that runs the exit procedures of the close-down
     // at work, which ends the process itself once they are over, should they ask for the end again (an exit jump's
-    // own exit procedures, whose exit jumps come back, choosing Close Application among them); and one inside the
-    // library's entry point, which holds the loader's lock that the ending thread takes. Each ends the process at once.
-    if (RunsEndingExitProcedures() || RunsInTheLibrarysEntryPoint())
+    // own exit procedures, whose exit jumps come back, choosing Close Application among them); and one that holds the
+    // loader's lock, which the ending thread takes, in the entry point of the library or of another module. Each ends
+    // the process at once.
+    if (RunsEndingExitProcedures() || HoldsTheLoadersLock())
         EndProcess(exitCode);
     // The process's own handle is signalled only as it ends, which this thread never sees: the wait is for messages
     // that other threads send meanwhile, the CLOSE of a window of this thread's that an exit procedure hands it among

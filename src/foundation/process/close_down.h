@@ -57,8 +57,8 @@ bool OtherThreadsKilled();
 // For a thread that asked for the end of the process while a close-down that ends it is at work on another thread (an
 // exit jump's, an exit's, or its hand-over to the main thread): it waits for that end, answering only what other
 // threads send it, and never comes back. No close-down waits for it. The thread that runs that close-down's exit
-// procedures, and one inside the library's entry point, which holds the loader's lock that the end takes, end the
-// process at once with the code instead.
+// procedures, and one that holds the loader's lock, which the end takes, end the process at once with the code
+// instead.
 [[noreturn]] void AwaitTheCloseDownAtWork(int exitCode);
 
 int StoredExitCode();

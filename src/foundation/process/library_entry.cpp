@@ -19,31 +19,6 @@ alignas(4) constinit MarkedModuleDescriptor library;
 
 bool processIsEnding = false;
 
-// A slot of the system's own thread storage, set on a thread for as long as it runs inside the library's entry point,
-// where the system calls it under the loader's lock. Not the THREAD record, which a thread's end lets go there, nor a
-// thread_local of the compiler's, whose storage the C run-time may have let go of as the thread ends.
-DWORD entryPointSlot = TLS_OUT_OF_INDEXES;
-
-// Marks the thread for the call, and puts back what it found: the entry point may be called again inside itself, as
-// the program's code that runs there loads or frees a module.
-class InEntryPoint {
-public:
-    InEntryPoint() : outer{entryPointSlot != TLS_OUT_OF_INDEXES ? TlsGetValue(entryPointSlot) : nullptr}
-    {
-        if (entryPointSlot != TLS_OUT_OF_INDEXES)
-            TlsSetValue(entryPointSlot, &entryPointSlot);
-    }
-    InEntryPoint(const InEntryPoint&) = delete;
-    ~InEntryPoint()
-    {
-        if (entryPointSlot != TLS_OUT_OF_INDEXES)
-            TlsSetValue(entryPointSlot, outer);
-    }
-
-private:
-    void* const outer;
-};
-
 // When the process ends its other threads have been killed at any point, and their services are best left alone.
 void DetachUnlessEnding()
 {
@@ -120,32 +95,14 @@ bool ProcessIsEnding()
     return processIsEnding;
 }
 
-bool RunsInTheLibrarysEntryPoint()
-{
-    if (entryPointSlot == TLS_OUT_OF_INDEXES)
-        return false;
-    const DWORD error = GetLastError();
-    const bool inside = TlsGetValue(entryPointSlot) != nullptr;
-    SetLastError(error);
-    return inside;
-}
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
     const int flag = reserved != nullptr;
-    if (reason == DLL_PROCESS_ATTACH)
-        entryPointSlot = TlsAlloc();
-    {
-        const InEntryPoint marked;
-        switch (reason) {
-        case DLL_PROCESS_ATTACH: return StartLibrary(instance, flag);
-        case DLL_THREAD_ATTACH: __systhrinit(instance, &library.descriptor); break;
-        case DLL_THREAD_DETACH: LeaveThread(); break;
-        case DLL_PROCESS_DETACH: StopLibrary(instance, flag); break;
-        }
+    switch (reason) {
+    case DLL_PROCESS_ATTACH: return StartLibrary(instance, flag);
+    case DLL_THREAD_ATTACH: __systhrinit(instance, &library.descriptor); break;
+    case DLL_THREAD_DETACH: LeaveThread(); break;
+    case DLL_PROCESS_DETACH: StopLibrary(instance, flag); break;
     }
-    // A library let go while the process runs on gives its slot back; the process's end takes it along.
-    if (reason == DLL_PROCESS_DETACH && !flag && entryPointSlot != TLS_OUT_OF_INDEXES)
-        TlsFree(std::exchange(entryPointSlot, TLS_OUT_OF_INDEXES));
     return TRUE;
 }

@@ -22,7 +22,3 @@ ModuleDescriptor& LibraryModule();
 
 // Whether the library is being let go because its process ends, which has killed its other threads wherever they were.
 bool ProcessIsEnding();
-
-// Whether the calling thread runs inside the library's entry point, under the loader's lock: as it ends, say, and the
-// program's code runs there. Such a thread may not wait for another that ends the process, which takes that lock.
-bool RunsInTheLibrarysEntryPoint();

@@ -215,6 +215,9 @@ constexpr char exitProcedureWentOn[] = "the exit procedure went on after it aske
 // A thread that ends, inside the library's entry point, has Close Application chosen in the dialog of a failed ASSERT
 // that a module's end makes there, once the exit procedures of another thread's exit have begun.
 constexpr char exitEndingThreadCloses[] = "exit ending thread closes";
+// The same thread, holding the loader's lock outside the library's entry point as another module's entry point would,
+// has Close Application chosen there.
+constexpr char exitLockHolderCloses[] = "exit loader's lock holder closes";
 // The same thread, as it answers the exit procedure's CLOSE of its window, asks a question in the program's close hook,
 // whose modal loop takes the CLOSE of a second window of its that another thread posted to it before the program ended.
 constexpr char ownExitCloseTakesAPostedOne[] = "own exit posted close";
@@ -645,11 +648,16 @@ TEST(ProgramEnd, AnExitProcedureThatAsksForTheEndOfTheProcessEndsItThere)
 // A thread that ends holds the loader's lock in the library's entry point, where a module's end makes a failed ASSERT
 // and Close Application is chosen in its dialog while another thread's exit runs its exit procedures: the thread ends
 // the process itself, rather than wait for an end that would wait for that lock.
+// The same for a thread that holds that lock anywhere else: in the entry point of another module, which passes the
+// loader's notifications on to the library.
 TEST(ProgramEnd, CloseApplicationOfAThreadEndingUnderTheLoadersLockEndsTheProcess)
 {
-    const Ended ended = ExpectTheResultOf(exitEndingThreadCloses);
-    EXPECT_FALSE(Wrote(ended, closerTooEarly)) << ended.errors;
-    EXPECT_FALSE(Wrote(ended, closerWaited)) << ended.errors;
+    for (const char* endCase : {exitEndingThreadCloses, exitLockHolderCloses}) {
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_FALSE(Wrote(ended, closerTooEarly)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, closerWaited)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    }
 }
 
 // The same free, of a window whose thread has returned from its code and is marked as ending, but has not yet let its
@@ -1134,6 +1142,8 @@ struct OtherCloser {
     HANDLE dialogShown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> thread = 0;
     std::atomic<ThenTheExitProcedure> then = ThenTheExitProcedure::GoesOn;
+    // A window of that thread's that takes the loader's lock on it, from the dialog's modal loop, before the answer.
+    std::atomic<HWND> lockTaker = nullptr;
 } otherCloser;
 
 // Has Close Application chosen in the next dialog that this process shows.
@@ -1185,6 +1195,8 @@ void CloseTheApplicationOnceTheExitHasBegun()
                          if (WaitForSingleObject(otherCloser.exitBegun, hangBound) != WAIT_OBJECT_0)
                              Trace(closerTooEarly);
                          TheClosersWait().Arm(otherCloser.thread);
+                         if (const HWND taker = otherCloser.lockTaker)
+                             SendMessageA(taker, WM_APP, 0, 0);
                          return std::string{"Close Application"};
                      }};
 }
@@ -1197,15 +1209,38 @@ void RaiseAndCloseTheApplication()
     Trace(wentBackToTheProgram);
 }
 
+// The same, holding the loader's lock from the dialog's answer on, and never letting it go. Taken only then: the
+// threads' starts before it take the lock too.
+void RaiseAndCloseTheApplicationUnderTheLoadersLock()
+{
+    static LoaderLock loader;
+    const HWND taker = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    static WNDPROC previous = nullptr;
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        taker, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+            if (message != WM_APP)
+                return CallWindowProcA(previous, window, message, w, l);
+            loader.Keep();
+            return 0;
+        })));
+    otherCloser.lockTaker = taker;
+    RaiseAndCloseTheApplication();
+}
+
+// The body of the thread whose dialog closes the application, set before the threads start.
+void (*closersBody)() = nullptr;
+
 int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
-                                              ThenTheExitProcedure then = ThenTheExitProcedure::GoesOn)
+                                              ThenTheExitProcedure then = ThenTheExitProcedure::GoesOn,
+                                              void (*closer)() = RaiseAndCloseTheApplication)
 {
     openersEnd = end;
     otherCloser.then = then;
+    closersBody = closer;
     StdAtExit(AwaitTheOtherClosersWait);
     __sysstart([] {
         mainThread = GetCurrentThreadId();
-        Mor$RESUME(Mor$START(RaiseAndCloseTheApplication, 0));
+        Mor$RESUME(Mor$START(closersBody, 0));
         Mor$RESUME(Mor$START([] { openersEnd.load()(secondProgramResult); }, 0));
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0)
@@ -3149,6 +3184,9 @@ int RunSecondProgram()
         return ExitJumpAndCloseTheApplicationInItsExitProcedure();
     if (std::string_view{endCase} == exitEndingThreadCloses)
         return EndWhileAnEndingThreadClosesTheApplication();
+    if (std::string_view{endCase} == exitLockHolderCloses)
+        return EndWhileAnotherThreadClosesTheApplication(RTLExit, ThenTheExitProcedure::GoesOn,
+                                                         RaiseAndCloseTheApplicationUnderTheLoadersLock);
     if (std::string_view{endCase} == exitJumpCloseMidOpen)
         return EndWithAWindowInTheMiddleOfItsOpen(RTLExitJump);
     if (std::string_view{endCase} == exitCloseMidOpen)
