@@ -389,8 +389,13 @@ void AwaitTheCloseDownAtWork(int exitCode)
     // at work, which ends the process itself once they are over, should they ask for the end again (an exit jump's
     // own exit procedures, whose exit jumps come back, choosing Close Application among them); and one that holds the
     // loader's lock, which the ending thread takes, in the entry point of the library or of another module. Each ends
-    // the process at once.
-    if (RunsEndingExitProcedures() || HoldsTheLoadersLock())
+    // the process at once: the first, as the exit procedures' end would, once a dialog of the thread that handed the
+    // close-down over to it has been answered.
+    if (RunsEndingExitProcedures()) {
+        AwaitTheHandingThreadsDialogs();
+        EndProcess(exitCode);
+    }
+    if (HoldsTheLoadersLock())
         EndProcess(exitCode);
     // The process's own handle is signalled only as it ends, which this thread never sees: the wait is for messages
     // that other threads send meanwhile, the CLOSE of a window of this thread's that an exit procedure hands it among

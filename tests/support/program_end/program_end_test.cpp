@@ -238,6 +238,8 @@ constexpr char ownExitJumpErrorChoosesClose[] = "own exit jump err chooses close
 // process.
 constexpr char ownExitEndWaitDialog[] = "own exit end wait dialog";
 constexpr char ownExitJumpEndWaitDialog[] = "own exit jump end wait dialog";
+// The same for the exit, whose last exit procedure, on the main thread, then makes an exit jump.
+constexpr char ownExitEndWaitDialogThenExitJumps[] = "own exit end wait dialog, exit procedure exit jumps";
 constexpr char dialogAnsweredBeforeTheEnd[] = "the dialog was answered before the process ended\n";
 constexpr char exitProceduresOver[] = "the exit procedures ran to their end\n";
 constexpr char dialogAnswered[] = "the report's dialog was answered\n";
@@ -493,12 +495,20 @@ TEST(ProgramEnd, AThreadThatEndsTheProgramWaitsOnWhenItsReportClosesTheApplicati
 
 // A raise in that thread's wait for the main thread's end whose report shows its dialog: the main thread, once it has
 // carried the close-down out, waits for the dialog's answer before it ends the process, rather than end it under the
-// dialog, which nobody could then answer.
+// dialog, which nobody could then answer. So too when an exit procedure's exit jump ends the process there, with its
+// code.
 TEST(ProgramEnd, AThreadThatEndsTheProgramHasTheDialogOfARaiseInItsWaitAnsweredBeforeTheProcessEnds)
 {
-    for (const char* endCase : {ownExitEndWaitDialog, ownExitJumpEndWaitDialog}) {
+    const struct {
+        const char* endCase;
+        DWORD exitCode;
+    } rows[] = {{ownExitEndWaitDialog, secondProgramResult},
+                {ownExitJumpEndWaitDialog, secondProgramResult},
+                {ownExitEndWaitDialogThenExitJumps, nestedExitJumpCode}};
+    for (const auto& [endCase, exitCode] : rows) {
         SCOPED_TRACE(endCase);
-        const Ended ended = ExpectTheResultOf(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, exitCode) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, dialogAnsweredBeforeTheEnd)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
@@ -1424,6 +1434,12 @@ void WatchTheMainThreadWaitForTheDialog()
         }};
     waits.Arm(GetCurrentThreadId());
     Trace(exitProceduresOver);
+}
+
+void WatchTheMainThreadWaitForTheDialogThenExitJump()
+{
+    WatchTheMainThreadWaitForTheDialog();
+    RTLExitJump(nestedExitJumpCode);
 }
 
 // A question that the close hook of the opener's window asks, and a second window of that thread whose CLOSE another
@@ -3123,11 +3139,12 @@ int RunSecondProgram()
         StdAtExit(TraceTheExitProceduresOver);
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, end, false, raises);
     }
-    for (const auto& [dialog, end] :
-         {std::pair{ownExitEndWaitDialog, &RTLExit}, std::pair{ownExitJumpEndWaitDialog, &RTLExitJump}}) {
+    for (const auto& [dialog, end, exitProcedure] :
+         {std::tuple{ownExitEndWaitDialog, &RTLExit, &WatchTheMainThreadWaitForTheDialog},
+          std::tuple{ownExitJumpEndWaitDialog, &RTLExitJump, &WatchTheMainThreadWaitForTheDialog},
+          std::tuple{ownExitEndWaitDialogThenExitJumps, &RTLExit, &WatchTheMainThreadWaitForTheDialogThenExitJump}}) {
         if (std::string_view{endCase} == dialog)
-            return EndOnTheThreadOfTheWindow(WatchTheMainThreadWaitForTheDialog, end, false,
-                                             Raises::InTheEndWaitToTheDialog);
+            return EndOnTheThreadOfTheWindow(exitProcedure, end, false, Raises::InTheEndWaitToTheDialog);
     }
     if (std::string_view{endCase} == ownExitJumpWaitRaises)
         return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExitJump, false, Raises::InTheWait);
