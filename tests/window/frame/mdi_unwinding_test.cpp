@@ -14,6 +14,7 @@
 #include "support/window/properties.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_lock.h"
@@ -123,6 +124,30 @@ BOOL WINAPI RaisingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam
     const BOOL answer = notify(window, id, wParam, lParam);
     if (id == QUERY_TABBARCHANGE)
         RaiseOnceFor(reinterpret_cast<HWND>(lParam));
+    return answer;
+}
+
+std::atomic<HWND> holdingClose = nullptr;
+std::atomic<HANDLE> closeHeld = nullptr;
+std::atomic<HANDLE> closeLetGo = nullptr;
+
+// The same note of the armed window: its thread stops right after it, answering what other threads send, as the wait
+// for the bars lock that follows does, until it is let go; the program's code that answered them raises then.
+BOOL WINAPI HoldingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto notify = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+    const BOOL answer = notify(window, id, wParam, lParam);
+    HWND armed = reinterpret_cast<HWND>(lParam);
+    if (id != QUERY_TABBARCHANGE || !armed || !holdingClose.compare_exchange_strong(armed, nullptr))
+        return answer;
+    SetEvent(closeHeld.load());
+    const HANDLE letGo = closeLetGo.load();
+    while (MsgWaitForMultipleObjectsEx(1, &letGo, hangBound, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    RaiseLong(programFault);
     return answer;
 }
 
@@ -1278,6 +1303,52 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheLossOfTheFocusThatLeftI
         ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
             << "the activation did not go to the other window";
     });
+    EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
+        << "the window open again saw no EVENT:LoseFocus";
+    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
+
+    other.Finish();
+    ASSERT_TRUE(windows.End());
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+}
+
+// The same, with the close unwound as it begins, after it has marked the window as closing and before it reaches the
+// window's own close (in the wait for the frame's bars that an MDI window's close makes first).
+TEST(MdiThreads, AWindowWhoseCloseIsUnwoundAsItBeginsIsTheOneDueTheLossOfTheFocusThatLeftItsThread)
+{
+    const LibraryImportDiversion notes{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&HoldingSendNotify)};
+    ASSERT_TRUE(notes.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }));
+    UnwoundUpperClose closer;
+    TwoWindowsOnAThread& windows = closer.windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+
+    screen* const upper = windows.Upper();
+    const int lostBefore = windows.Lost(TwoWindowsOnAThread::UpperWindow);
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    closeHeld = held.get();
+    closeLetGo = letGo.get();
+    holdingClose = upper->hwnd;
+    {
+        const Finally released{[&] {
+            holdingClose = nullptr;
+            SetEvent(letGo.get());
+        }};
+        PostEvent(Event::CloseWindow, 0, windows.Number());
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(held.get(), 0) == WAIT_OBJECT_0; }))
+            << "the upper window did not begin to close";
+        ASSERT_TRUE(upper->closing.load());
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
+            << "the activation did not go to the other window";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return closer.unwound.load(); })) << "the upper window's close did not return";
+    ASSERT_EQ(closer.raised, programFault);
+    EXPECT_FALSE(upper->closing.load());
     EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
         << "the window open again saw no EVENT:LoseFocus";
     EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
