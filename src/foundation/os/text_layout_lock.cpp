@@ -516,11 +516,41 @@ void CALLBACK OnModuleNotice(ULONG reason, const LoadedModule* module, void*)
 using NoticeRoutine = void(CALLBACK*)(ULONG, const LoadedModule*, void*);
 void* noticeCookie = nullptr;
 
-// Each module is looked up by its name, not found in a list of the process's modules: the system makes that list by
-// reading the process as another process would, which can fail (under Wine, while a native debugger traces the
-// process), and a failed list left every window module that was already loaded laying its text out without the lock.
+// The head of the loader's record of a loaded module, as Windows lays it out, up to its base name.
+struct LoaderEntry {
+    LIST_ENTRY loadOrder;
+    LIST_ENTRY memoryOrder;
+    LIST_ENTRY initialisationOrder;
+    void* base;
+    void* entryPoint;
+    ULONG size;
+    UNICODE_STRING fullName;
+    UNICODE_STRING baseName;
+};
+
+void NTAPI DivertIfWindowModule(const LoaderEntry* module, void*, BOOLEAN*)
+{
+    if (IsWindowModule(module->baseName))
+        DivertImports(static_cast<HMODULE>(module->base));
+}
+
+// Every loaded module is taken from the loader's own list, read in the process under the loader's lock: not from a
+// snapshot, which the system makes by reading the process as another process would and which can fail (under Wine,
+// while a native debugger traces the process). Every copy of a window module is diverted, such as two side-by-side
+// copies of the common controls, by whatever path each was loaded from. Where the loader cannot list them, the log
+// says so and the first module of each known name is diverted.
 void DivertLoadedWindowModules()
 {
+    constexpr NTSTATUS noSuchFunction = static_cast<NTSTATUS>(0xC000007A);
+    NTSTATUS(NTAPI * enumerate)(void*, decltype(&DivertIfWindowModule), void*) = nullptr;
+    const NTSTATUS listed = FindFunction(enumerate, GetModuleHandleA("ntdll.dll"), "LdrEnumerateLoadedModules")
+                                ? enumerate(nullptr, &DivertIfWindowModule, nullptr)
+                                : noSuchFunction;
+    if (NT_SUCCESS(listed))
+        return;
+    WslDebug$Diagnostic("Error: the loaded modules could not be listed (status %08lX); only the first loaded module of "
+                        "each window module's name lays out text through the text layout lock\r\n",
+                        static_cast<unsigned long>(listed));
     for (const std::string_view name : windowModules) {
         HMODULE module = nullptr;
         if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, std::string{name}.c_str(), &module))
