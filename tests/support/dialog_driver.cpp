@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-
 #include <fstream>
 #include <set>
 
@@ -92,10 +91,29 @@ private:
     HHOOK hook;
 };
 
+// A dialog of the process that is shown and not handled yet, looking for one until it is shown or the time has
+// passed. The system tells no hook of this process when another of its threads shows a window, so the driver looks.
+HWND AwaitDialog(const std::set<HWND>& handled, DWORD patience)
+{
+    Search search{&handled, nullptr};
+    for (const DWORD start = GetTickCount(); !search.found && GetTickCount() - start < patience; Sleep(pollInterval))
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A child process whose dialog nobody answers would wait for it for ever, and nothing would end it.
+[[noreturn]] void EndUnanswered(const std::string& text)
+{
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size(), &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), unansweredExitCode);
+    ExitThread(unansweredExitCode);
+}
+
 } // namespace
 
-DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience)
-    : count{count}, answer{std::move(answer)}, patience{patience}
+DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience, IfNoneComes ifNoneComes)
+    : count{count}, answer{std::move(answer)}, patience{patience}, ifNoneComes{ifNoneComes}
 {
     thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
@@ -117,23 +135,26 @@ DWORD WINAPI DialogDriver::Run(void* address)
     auto& driver = *static_cast<DialogDriver*>(address);
     std::set<HWND> handled;
     for (int index = 0; index < driver.count; ++index) {
-        Search search{&handled, nullptr};
-        for (DWORD waited = 0; !search.found && waited < driver.patience; waited += pollInterval) {
-            Sleep(pollInterval);
-            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
-        }
-        if (!search.found)
+        const HWND found = AwaitDialog(handled, driver.patience);
+        if (!found) {
+            if (driver.ifNoneComes == IfNoneComes::EndTheProcess)
+                EndUnanswered("no dialog " + std::to_string(index + 1) + " to answer came within " +
+                              std::to_string(driver.patience) + " ms");
             break;
-        DealtWithPosted(search.found); // the dialog finishes its initialisation
-        handled.insert(search.found);
-        const ShownDialog dialog = Describe(search.found);
+        }
+        DealtWithPosted(found); // the dialog finishes its initialisation
+        handled.insert(found);
+        const ShownDialog dialog = Describe(found);
         std::string buttons;
         for (const std::string& button : dialog.buttons)
             buttons += (buttons.empty() ? "" : "|") + button;
         driver.seen += dialog.caption + "[" + buttons + "] ";
         const std::string press = driver.answer(dialog);
-        if (!press.empty() && !PressButton(search.found, press))
+        if (!press.empty() && !PressButton(found, press)) {
+            if (driver.ifNoneComes == IfNoneComes::EndTheProcess)
+                EndUnanswered(driver.seen + "(no " + press + ") to press");
             driver.seen += "(no " + press + ") ";
+        }
     }
     return 0;
 }

@@ -17,11 +17,19 @@ struct ShownDialog {
 // Answers the dialog by naming the button to press, or "" to leave the dialog alone.
 using DialogAnswer = std::function<std::string(const ShownDialog&)>;
 
-// Waits for each dialog in turn, at most the given time for each, and hands it to the answer. Stops after `count`
-// dialogs, or when one does not come.
+// The exit code of a child process that a driver ends because a dialog it was to answer did not come.
+constexpr int unansweredExitCode = 97;
+
+// What a driver does when a dialog does not come or has no button to press as answered: stop, or end the process,
+// which would otherwise wait for ever for the dialog to be answered where nobody waits for the driver (a child
+// process that a test starts).
+enum class IfNoneComes { Stop, EndTheProcess };
+
+// Waits for each dialog in turn to be shown, at most the given time for each, and hands it to the answer. Stops after
+// `count` dialogs, or when one does not come.
 class DialogDriver {
 public:
-    DialogDriver(int count, DialogAnswer answer, DWORD patience = 30000);
+    DialogDriver(int count, DialogAnswer answer, DWORD patience = 30000, IfNoneComes ifNoneComes = IfNoneComes::Stop);
     DialogDriver(const DialogDriver&) = delete;
     ~DialogDriver();
 
@@ -34,6 +42,7 @@ private:
     int count;
     DialogAnswer answer;
     DWORD patience;
+    IfNoneComes ifNoneComes;
     std::string seen;
     HANDLE thread;
 };

@@ -128,19 +128,46 @@ void RunProgram(Procedure main, const fs::path& module)
 void Answer(std::vector<std::string> presses)
 {
     const int count = presses.size();
-    new DialogDriver{count, [presses, next = 0](const ShownDialog& dialog) mutable {
+    new DialogDriver{count,
+                     [presses, next = 0](const ShownDialog& dialog) mutable {
                          std::string buttons;
                          for (const std::string& button : dialog.buttons)
                              buttons += (buttons.empty() ? "" : "|") + button;
                          Trace(dialog.caption + "[" + buttons + "] ");
                          return presses[next++];
-                     }};
+                     },
+                     hangBound, IfNoneComes::EndTheProcess};
 }
 
 void FailInTheModule()
 {
     writeThroughPointer(nullptr);
     Trace("went on ");
+}
+
+// A child whose dialog its driver gave up on, or whose dialog lacks the button to press, is ended with a failure that
+// says so, not left waiting for an answer for ever. A patience of none gives up before any dialog can come.
+TEST(ExceptionDialog, DriverEndsAChildWhoseDialogItCannotAnswer)
+{
+    const struct {
+        DWORD patience;
+        const char* press;
+        const char* trace;
+    } cases[] = {
+        {0, "OK", "no dialog 1 to answer came within 0 ms"},
+        {hangBound, "Quit", "Unanswered[OK] (no Quit) to press"},
+    };
+    for (const auto& [patience, press, trace] : cases) {
+        const auto child = [&] {
+            EndIfHung();
+            new DialogDriver{1, [&](const ShownDialog&) { return std::string{press}; }, patience,
+                             IfNoneComes::EndTheProcess};
+            MessageBoxA(nullptr, "Left unanswered", "Unanswered", MB_OK);
+            Trace("answered");
+            std::exit(0);
+        };
+        EXPECT_CHILD(child(), unansweredExitCode, trace);
+    }
 }
 
 TEST(ExceptionDialog, DoesWhatEachChoiceSays)
@@ -518,7 +545,8 @@ TEST(RuntimeErrors, EndInTheDialog)
     EmptyFolder();
     const auto child = [] {
         SetDebuggerCommand("");
-        new DialogDriver{2, [next = 0](const ShownDialog& dialog) mutable {
+        new DialogDriver{2,
+                         [next = 0](const ShownDialog& dialog) mutable {
                              std::string buttons;
                              for (const std::string& button : dialog.buttons)
                                  buttons += (buttons.empty() ? "" : "|") + button;
@@ -529,7 +557,8 @@ TEST(RuntimeErrors, EndInTheDialog)
                                  dialog.text.find("\r\n\r\nCall Stack:\r\n") != std::string::npos;
                              Trace(next == 0 && shape ? "report " : "");
                              return next++ == 0 ? "Log Info" : "OK";
-                         }};
+                         },
+                         hangBound, IfNoneComes::EndTheProcess};
         RunProgram(FailAtRunTime, Folder() / "none.dll");
     };
     EXPECT_CHILD(child(), programExitCode, "Runtime error[Close Application|Log Info] report Run-time Error[OK] ");
@@ -846,7 +875,8 @@ TEST(ExceptionDialog, PicturesShowTheDrawnDialogsAndTheLog)
     const char* const pictures[] = {"exception.bmp", "saved.bmp"};
     const auto child = [&] {
         SetDebuggerCommand("");
-        new DialogDriver{2, [&, next = 0](const ShownDialog& dialog) mutable {
+        new DialogDriver{2,
+                         [&, next = 0](const ShownDialog& dialog) mutable {
                              PaintNow(dialog.window);
                              SaveScreen((target / pictures[next]).string());
                              std::string buttons;
@@ -855,7 +885,8 @@ TEST(ExceptionDialog, PicturesShowTheDrawnDialogsAndTheLog)
                              Trace(dialog.caption + "[" + buttons + "]" +
                                    (ShowsMoreThanOneColour(dialog.window) ? " drawn " : " flat "));
                              return next++ == 0 ? "Log Info" : "OK";
-                         }};
+                         },
+                         hangBound, IfNoneComes::EndTheProcess};
         RunProgram(FailInTheModule, module.path);
     };
     EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Log Info|Continue] drawn Exception[OK] drawn ");
