@@ -117,18 +117,21 @@ const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processI
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
 // that the language did not start is the program's, which may run as long as it likes: its handle only tells its end.
-// Every thread's children that wait for their start are started first, under the table, where a START lists its
-// child and gives the record its handle: a child that is found is started, and one not listed yet is not found (its
-// creator lists it later, and the next look starts it). Its creator might never start it: the program's own thread
-// that made it need not come back to the library. A look that finds none is the last, and no thread of START's begins
-// after it.
+// The children that wait for their start of the caller, of the main thread and of the program's own threads are
+// started first, under the table, where a START lists its child and gives the record its handle: a child that is found
+// is started, and one not listed yet is not found (its creator lists it later, and the next look starts it). A thread
+// of the program's own might never start its children, since it need not come back to the library; a started thread
+// decides when its children start, and this wait waits for it, whose end starts them. A look that finds none is the
+// last, and no thread of START's begins after it.
 Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
 {
     const bool callerIsStarted = caller && !caller->IsMain() && !caller->IsAttached();
     const auto locked = LockedThreadList();
     ThreadListIterator iterator;
-    for (THREAD* creator = ThreadListFirst(&iterator); creator; creator = ThreadListNext(&iterator))
-        ReleasePendingThreads(creator);
+    for (THREAD* creator = ThreadListFirst(&iterator); creator; creator = ThreadListNext(&iterator)) {
+        if (creator == caller || creator->IsMain() || creator->IsAttached())
+            ReleasePendingThreads(creator);
+    }
     ThreadListFirst(&iterator);
     while (const THREAD* thread = ThreadListNext(&iterator)) {
         if (!thread->handle || thread->IsAttached() || (callerIsStarted && thread->isClosingDown))
@@ -156,8 +159,8 @@ void WaitForStartedThreads()
     FailedWaitFallback fallback{waitingFor};
     for (;;) {
         // Each pass, since the program code that the wait answers (a window procedure, a hook) may START a thread,
-        // which waits for its start as this one's child, and so may another thread, the main one when this one closes
-        // it down: left unstarted, it would never end.
+        // which waits for its start as this one's child, and so may the main thread when this one closes it down, or a
+        // thread of the program's own: left unstarted, it would never end.
         const Owned<HANDLE> thread = ThreadToWaitFor(caller);
         if (!thread)
             break;

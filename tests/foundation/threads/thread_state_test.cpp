@@ -1538,7 +1538,21 @@ HANDLE mainListed = nullptr;
 HANDLE letTheMainThreadList = nullptr;
 HANDLE closerWindowMade = nullptr;
 HWND closerWindow = nullptr;
-WNDPROC closerWindowProcedure = nullptr;
+
+// A message-only window of the calling thread whose WM_APP is answered by `answer`.
+HWND WindowAnsweringApp(LRESULT (*answer)())
+{
+    static WNDPROC staticProcedure = nullptr;
+    const HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(answer));
+    staticProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+            if (id != WM_APP)
+                return CallWindowProcA(staticProcedure, hwnd, id, wParam, lParam);
+            return reinterpret_cast<LRESULT (*)()>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))();
+        })));
+    return window;
+}
 
 void CloseDownWhileTheMainThreadListsAThreadInTheWait()
 {
@@ -1549,18 +1563,13 @@ void CloseDownWhileTheMainThreadListsAThreadInTheWait()
     closerWindowMade = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     Mor$RESUME(Mor$START(
         [] {
-            closerWindow = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-            closerWindowProcedure = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(closerWindow, GWLP_WNDPROC,
-                                  reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
-                                      if (id != WM_APP)
-                                          return CallWindowProcA(closerWindowProcedure, hwnd, id, wParam, lParam);
-                                      if (!CurrentThreadRecord()->isClosingDown)
-                                          Trace("answered outside the wait ");
-                                      SetEvent(letTheMainThreadList);
-                                      WaitForSingleObject(mainListed, INFINITE);
-                                      return LRESULT{0};
-                                  })));
+            closerWindow = WindowAnsweringApp([] {
+                if (!CurrentThreadRecord()->isClosingDown)
+                    Trace("answered outside the wait ");
+                SetEvent(letTheMainThreadList);
+                WaitForSingleObject(mainListed, INFINITE);
+                return LRESULT{0};
+            });
             SetEvent(closerWindowMade);
             WaitForSingleObject(mainInStart, INFINITE);
             THREAD$CloseDown(MainThreadRecord());
@@ -1617,6 +1626,39 @@ void CloseDownWhileAnOwnThreadsChildWaitsForItsStart()
 TEST(ThreadState, ACloseDownStartsAndWaitsForAThreadThatAThreadOfTheProgramsOwnStartedAndLeft)
 {
     EXPECT_CHILD(CloseDownWhileAnOwnThreadsChildWaitsForItsStart(), 4, "started closed down");
+}
+
+// A started thread that the close-down waits for lists a new thread of its own and lets it start only later: the
+// close-down's wait, which it asks whether it has looked for threads to wait for by sending to the closing thread,
+// leaves that thread to its creator. The wait let it start at its first look, before its creator's RESUME.
+HANDLE creatorListed = nullptr;
+HWND closingWindow = nullptr;
+
+void CloseDownWhileAStartedThreadHoldsItsChildBack()
+{
+    EndIfHung();
+    creatorListed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Answered 1 only inside the wait, past its first look.
+    closingWindow = WindowAnsweringApp([] { return LRESULT{CurrentThreadRecord()->isClosingDown ? 1 : 0}; });
+    Mor$RESUME(Mor$START(
+        [] {
+            const int child = Mor$START([] { Trace("started "); }, 0);
+            SetEvent(creatorListed);
+            while (SendMessageA(closingWindow, WM_APP, 0, 0) == 0)
+                continue;
+            Trace(std::atomic_ref{CurrentThreadRecord()->firstPendingChild}.load() ? "held back " : "let start ");
+            Mor$RESUME(child);
+        },
+        0));
+    WaitForSingleObject(creatorListed, INFINITE);
+    THREAD$CloseDown(MainThreadRecord());
+    Trace("closed down");
+    ExitProcess(4);
+}
+
+TEST(ThreadState, ACloseDownLeavesTheChildOfAStartedThreadThatItWaitsForToItsCreator)
+{
+    EXPECT_CHILD(CloseDownWhileAStartedThreadHoldsItsChildBack(), 4, "held back started closed down");
 }
 
 // The main thread lists its new thread only once another thread's close-down has ended its wait for the started
