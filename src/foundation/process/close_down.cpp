@@ -287,10 +287,18 @@ void MadeUntilDone(const Step& step)
 
 // The caller asked for the end of the process, which the main thread has taken over, and must not go on with the
 // program meanwhile: it never comes back from here. The main thread's end is waited for, not its stop: it comes after
-// it. A main thread whose handle cannot be waited for leaves nothing to wait on, and the log says so.
+// it. A main thread whose handle cannot be waited for leaves nothing to wait on: the process ends here, and the log
+// says so.
 [[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
 {
-    MadeUntilDone([&main] { AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down"); });
+    bool waited = false;
+    MadeUntilDone([&main, &waited] {
+        waited = AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down");
+    });
+    if (!waited)
+        WslDebug$Diagnostic(
+            "Error: thread %lu ends the process with code %d, not waiting for the main thread's end\r\n",
+            GetCurrentThreadId(), storedExitCode.load());
     EndProcess(storedExitCode);
 }
 
