@@ -550,12 +550,18 @@ TEST(MdiMenus, AWindowWithBarsOfItsOwnTakesInWhatTheFrameMakesLaterUnderItsBarsN
             MapWindowPoints(nullptr, toolbar, reinterpret_cast<POINT*>(&place), 2);
             return place;
         };
+        // The window's thread takes the frame's copies as it comes to the messages that announce them, and it may come
+        // to what this test asks of it first, in a look for that begun before they were posted: the button's window
+        // on its toolbar shows that the copy has been made.
+        HWND toolbar = nullptr;
+        ASSERT_TRUE(child.RunAndWait([&] { toolbar = child.Window()->toolbar->ToolbarHwnd(); }));
+        ASSERT_TRUE(PumpUntil([&] { return GetDlgItem(toolbar, ControlIdBase + button) != nullptr; }))
+            << "the frame's button never reached the window's toolbar";
         HMENU own = nullptr;
         std::vector<int> buttons, windows;
         std::vector<RECT> places;
         ASSERT_TRUE(child.RunAndWait([&] {
             own = child.Window()->menuBar->winmenu();
-            const HWND toolbar = child.Window()->toolbar->ToolbarHwnd();
             for (const field* made : child.Window()->toolbar->Controls().children()) {
                 buttons.push_back(made->feq);
                 places.push_back(placeOn(toolbar, AsControl(const_cast<field*>(made))->hwnd));
