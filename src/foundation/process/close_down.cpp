@@ -121,7 +121,8 @@ const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processI
 // started first, under the table, where a START lists its child and gives the record its handle: a child that is found
 // is started, and one not listed yet is not found (its creator lists it later, and the next look starts it). A thread
 // of the program's own might never start its children, since it need not come back to the library; a started thread
-// decides when its children start, and this wait waits for it, whose end starts them. A look that finds none is the
+// decides when its children start, and this wait waits for it, whose end starts them; the children of one that has
+// ended without that end (killed from outside) are started as the main thread's are. A look that finds none is the
 // last, and no thread of START's begins after it.
 Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
 {
@@ -129,7 +130,8 @@ Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
     const auto locked = LockedThreadList();
     ThreadListIterator iterator;
     for (THREAD* creator = ThreadListFirst(&iterator); creator; creator = ThreadListNext(&iterator)) {
-        if (creator == caller || creator->IsMain() || creator->IsAttached())
+        if (creator == caller || creator->IsMain() || creator->IsAttached() ||
+            (creator->handle && WaitForSingleObject(creator->handle, 0) != WAIT_TIMEOUT))
             ReleasePendingThreads(creator);
     }
     ThreadListFirst(&iterator);

@@ -15,6 +15,7 @@
 #include "support/import_diversion.h"
 #include "own_stop.h"
 #include "support/program_thread_lock.h"
+#include "support/settled_threads.h"
 #include "support/protected_call.h"
 #include "support/system_message_box.h"
 #include "support/test_thread.h"
@@ -1659,6 +1660,54 @@ void CloseDownWhileAStartedThreadHoldsItsChildBack()
 TEST(ThreadState, ACloseDownLeavesTheChildOfAStartedThreadThatItWaitsForToItsCreator)
 {
     EXPECT_CHILD(CloseDownWhileAStartedThreadHoldsItsChildBack(), 4, "held back started closed down");
+}
+
+// A started thread lists a new thread of its own to start later, and is killed from outside before it does, parked by
+// work sent to it in a plain wait: it never runs its end, which would have started its child, so the close-down's wait
+// starts that child as it starts the main thread's. It waited for the child without end, until the bound against a
+// hang (twice 30 s) ended the process.
+HANDLE killedCreator = nullptr;
+HANDLE creatorReady = nullptr;
+HANDLE creatorParked = nullptr;
+HWND creatorWindow = nullptr;
+
+void CloseDownAfterAStartedCreatorIsKilled()
+{
+    EndIfHung();
+    creatorReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    creatorParked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Mor$RESUME(Mor$START(
+        [] {
+            killedCreator = OpenThread(SYNCHRONIZE | THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+            // Killed in here, where it holds nothing of the system's.
+            creatorWindow = WindowAnsweringApp([] {
+                SetEvent(creatorParked);
+                WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+                return LRESULT{0};
+            });
+            Mor$START([] { Trace("started "); }, 0);
+            SetEvent(creatorReady);
+            MSG message;
+            while (GetMessageA(&message, nullptr, 0, 0) > 0)
+                DispatchMessageA(&message);
+        },
+        0));
+    WaitForSingleObject(creatorReady, INFINITE);
+    SendNotifyMessageA(creatorWindow, WM_APP, 0, 0);
+    WaitForSingleObject(creatorParked, INFINITE);
+    if (killedCreator && TerminateThread(killedCreator, 1)) {
+        ThreadKilled();
+        WaitForSingleObject(killedCreator, INFINITE);
+        Trace("killed ");
+    }
+    THREAD$CloseDown(MainThreadRecord());
+    Trace("closed down");
+    ExitProcess(4);
+}
+
+TEST(ThreadState, ACloseDownStartsTheChildrenOfAStartedThreadKilledBeforeItStartedThem)
+{
+    EXPECT_CHILD(CloseDownAfterAStartedCreatorIsKilled(), 4, "killed started closed down");
 }
 
 // The main thread lists its new thread only once another thread's close-down has ended its wait for the started
