@@ -541,6 +541,14 @@ HandedCloseDownDialog::HandedCloseDownDialog()
         if (made && handedDialogAnswered.compare_exchange_strong(none, made.get()))
             static_cast<void>(made.release());
     }
+    // Without the event the main thread could not wait for the answer and would end the process under the dialog: it
+    // is not shown, and the thread waits for the end instead.
+    if (!handedDialogAnswered) {
+        WslDebug$Diagnostic("Error: thread %lu does not show the dialog of its report, since no event could be made "
+                            "for its answer (error %lu); it waits for the process's end\r\n",
+                            GetCurrentThreadId(), GetLastError());
+        return;
+    }
     ++handedDialogsShown;
     kept = !handedCloseDownEnding;
     if (!kept)
