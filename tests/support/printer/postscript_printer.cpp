@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char printerName[] = "Morvane Test PostScript";
+constexpr wchar_t printerNameWide[] = L"Morvane Test PostScript";
 constexpr char driverFile[] = "wineps.drv";
 constexpr char driversProcessor[] = "wineps";
 
@@ -102,13 +103,15 @@ std::string Install()
                              APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
         return {};
 
-    PRINTER_INFO_2A printer{};
-    printer.pPrinterName = const_cast<char*>(printerName);
-    printer.pPortName = const_cast<char*>("FILE:");
-    printer.pDriverName = const_cast<char*>(printerName);
-    printer.pPrintProcessor = const_cast<char*>("WinPrint");
-    printer.pDatatype = const_cast<char*>("RAW");
-    const HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+    // The wide form: this system's narrow one converts the names on one heap and frees them on another, which a run
+    // with heap checks reports as a fault of the program's.
+    PRINTER_INFO_2W printer{};
+    printer.pPrinterName = const_cast<wchar_t*>(printerNameWide);
+    printer.pPortName = const_cast<wchar_t*>(L"FILE:");
+    printer.pDriverName = const_cast<wchar_t*>(printerNameWide);
+    printer.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
+    printer.pDatatype = const_cast<wchar_t*>(L"RAW");
+    const HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
     if (!added)
         return {};
     ClosePrinter(added);
