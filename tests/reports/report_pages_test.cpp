@@ -974,6 +974,8 @@ TEST(ReportThreads, AThreadWaitingToRecordABandAnswersWhatTheRecordingThreadSend
     const Owned<HANDLE> ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     RowsThatSend::waiterReady = ready.get();
+    RowsThatSend::sent = false;
+    RowsThatSend::answered = false;
     std::size_t waiterPages = 0;
     {
         // The waiting thread answers nothing before or after its PRINT: only its wait for the band can answer.
@@ -1032,6 +1034,7 @@ TEST(ReportThreads, AThreadWaitingToRecordABandLetsTheThreadLockGoToTheRecording
     const Owned<HANDLE> otherPrinting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     RowsThatYield::letGo = letGo.get();
     RowsThatYield::otherPrinting = otherPrinting.get();
+    RowsThatYield::yielded = false;
     const TimedThreadLock threadLock;
     TimedThreadLock::ResetCounts();
     std::size_t recordedPages = 0;
@@ -1403,6 +1406,9 @@ TEST(ReportThreads, AnAccessHandedInsideAPrintAndUnwoundThereLeavesTheBandsOwnSt
     const Owned<HANDLE> readDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     RowsThatUnwindAHandedRead::printing = printing.get();
     RowsThatUnwindAHandedRead::readDone = readDone.get();
+    RowsThatUnwindAHandedRead::waiting = false;
+    RowsThatUnwindAHandedRead::raised = false;
+    RowsThatUnwindAHandedRead::made = 0;
     ReportWithRows report{&RowsThatUnwindAHandedRead::Rows};
     RowsThatUnwindAHandedRead::report = report.get();
     {

@@ -66,6 +66,9 @@ const char* CountGdiHandles(HMODULE module)
         {"user32.dll", "ReleaseDC", Gone<&ReleaseDC>()},
     };
     for (const Diversion& diversion : diversions) {
+        // Counted already since an earlier call of the process: the import no longer leads to the system's function.
+        if (ImportedFunction(module, diversion.function) == diversion.replacement)
+            continue;
         if (!DivertImport(module, diversion.library, diversion.function, diversion.replacement))
             return diversion.function;
     }

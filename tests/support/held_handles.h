@@ -107,8 +107,8 @@ struct Exchanged<real> {
     }
 };
 
-// Counts the GDI objects, DCs and metafiles that the module makes and frees from now on. Answers the first function
-// whose import could not be diverted, or null.
+// Counts the GDI objects, DCs and metafiles that the module makes and frees from now on (a later call, as a test runs
+// again in the process, finds them counted). Answers the first function whose import could not be diverted, or null.
 const char* CountGdiHandles(HMODULE module);
 
 } // namespace held_handles
