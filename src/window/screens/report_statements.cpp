@@ -211,12 +211,15 @@ void CALLBACK CloseOnThreadEnd(void* context, BOOLEAN)
             Discard(closer);
             return;
         }
-        FreeLibrary(library);
     }
-    // Nothing makes the posts then: the reports stay open, as when the thread's end could not be watched. Marked run
-    // under the window list, as the thread that makes the posts does, for the callback may have begun before the
-    // watch's maker, which holds it, has stored the wait: the next callback must not let the watch go before that.
-    WslDebug$Diagnostic("Error: the CLOSEs posted to a report thread that has ended could not be made\r\n");
+    // Nothing makes the posts then: the reports stay open, as when the thread's end could not be watched. The count
+    // taken is kept, and the library stays loaded until the process ends: given back here it could be the last, and
+    // the library's end would run inside this callback, cancel this very wait and wait for it to return, and take the
+    // code away from under it. Marked run under the window list, as the thread that makes the posts does, for the
+    // callback may have begun before the watch's maker, which holds it, has stored the wait: the next callback must
+    // not let the watch go before that.
+    WslDebug$Diagnostic("Error: the CLOSEs posted to a report thread that has ended could not be made%s\r\n",
+                        kept ? "; the library stays loaded until the process ends" : "");
     const std::scoped_lock list{WindowListMutex()};
     const std::scoped_lock held{Posted().lock};
     watch->ran = true;
