@@ -1819,6 +1819,8 @@ struct HookedClose {
     // thread reports, here to the last chance hook, which abandons the body.
     static inline bool fails = false;
     static inline std::atomic<DWORD> reportedOn = 0;
+    // Once the close is made, the hook ends its thread itself.
+    static inline bool exits = false;
 
     static void MOR_CDECL Close(reportscreen* window)
     {
@@ -1830,6 +1832,8 @@ struct HookedClose {
         closedOn = GetCurrentThreadId();
         if (fails)
             RaiseLong(failedInTheHook);
+        if (exits)
+            ExitThread(0);
     }
 
     static int MOR_CDECL Reported(ExceptionInfo* info)
@@ -1843,6 +1847,17 @@ struct HookedClose {
     static constexpr int failedInTheHook = 4711;
 };
 
+// Stands in for the library's FreeLibraryAndExitThread: tells that a thread gives back a count of the library.
+struct GivenBack {
+    static inline HANDLE count = nullptr;
+
+    static void WINAPI FreeLibraryAndExitThread(HMODULE library, DWORD code)
+    {
+        SetEvent(count);
+        ::FreeLibraryAndExitThread(library, code);
+    }
+};
+
 // A CLOSE or free of another thread's report posted by the program's code of a band that this thread records is made
 // once the report's thread has ended, when that thread is killed before it takes the message: the caller went on and
 // asks no more, so the report would stay open on a dead thread. The report's CLOSE outputs the page that its thread
@@ -1850,15 +1865,24 @@ struct HookedClose {
 // once it is done, so that the test's report is deleted only once nothing of the close runs on, and what the program's
 // code left on that thread (its record, a window that nothing would answer) goes with it, also when that code fails
 // there: a run-time error of the close hook is reported on that thread, as on any thread that runs the program's code,
-// and the thread still ends. The waits are bounded against a hang.
+// and the thread still ends. That thread holds a count of the library while it works, and gives it back as it ends,
+// also when the close hook ends it itself. The waits are bounded against a hang.
 TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesItIsMadeOnceTheThreadHasEnded)
 {
     const struct {
         bool free;
         bool hookFails;
-    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-    for (const auto [free, hookFails] : cases) {
-        SCOPED_TRACE(std::string{free ? "free" : "CLOSE"} + (hookFails ? ", the close hook fails" : ""));
+        bool hookExits = false;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}, {false, false, true}};
+    const Owned<HANDLE> givenBack{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    GivenBack::count = givenBack.get();
+    const LibraryImportDiversion diversion{"kernel32.dll", "FreeLibraryAndExitThread",
+                                           reinterpret_cast<void*>(&GivenBack::FreeLibraryAndExitThread)};
+    ASSERT_TRUE(diversion.Diverted());
+    for (const auto [free, hookFails, hookExits] : cases) {
+        SCOPED_TRACE(std::string{free ? "free" : "CLOSE"} + (hookFails ? ", the close hook fails" : "") +
+                     (hookExits ? ", the close hook ends its thread" : ""));
+        ResetEvent(givenBack.get());
         const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         PrintsThenIsKilled owner{nullptr, printed.get(), never.get()};
@@ -1887,6 +1911,7 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         HookedClose::left = nullptr;
         HookedClose::closedOn = 0;
         HookedClose::fails = hookFails;
+        HookedClose::exits = hookExits;
         HookedClose::reportedOn = 0;
         const Hooked onError{Hook::LastChance, &HookedClose::Reported};
         std::unique_ptr<PreviewReport> made{owner.report};
@@ -1907,6 +1932,8 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         EXPECT_FALSE(IsWindow(HookedClose::left)) << "a window made by the close outlives the thread that made it";
         EXPECT_NE(namedOn.load(), 0u) << "the report's CLOSE output no page";
         EXPECT_EQ(namedOn.load(), HookedClose::closedOn.load()) << "the page was not output by the close";
+        EXPECT_EQ(WaitForSingleObject(givenBack.get(), hangBound), WAIT_OBJECT_0)
+            << "the count of the library that the close was made under was never given back";
         // A free made by that thread frees the object as its last pin goes; a CLOSE leaves it to this free.
         if (free)
             made->Forget();

@@ -140,6 +140,40 @@ bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<Win
     }
 }
 
+// The count of the library that the thread making a watch's posts holds, given back by FreeLibraryAndExitThread as it
+// ends. The program's code there may end the thread itself (ExitThread in a close hook), and never come back to that:
+// as the library lets such a thread go, the count is handed to a thread of its own, which gives it back at once, so
+// that the library still goes once the last FreeLibrary has been made and nothing of its code runs.
+struct HeldLibrary {
+    HMODULE library = nullptr;
+
+    HeldLibrary() = default;
+    HeldLibrary(const HeldLibrary&) = delete;
+    HeldLibrary& operator=(const HeldLibrary&) = delete;
+    ~HeldLibrary();
+};
+const ThreadLocal<HeldLibrary> heldLibrary;
+
+DWORD WINAPI GiveLibraryBack(void* library)
+{
+    FreeLibraryAndExitThread(static_cast<HMODULE>(library), 0);
+}
+
+// In the system's notification of the thread's end, under the loader's lock: the thread made here begins once that
+// is over. Not as the process ends, which takes the library with it.
+HeldLibrary::~HeldLibrary()
+{
+    if (!library || ProcessIsEnding())
+        return;
+    if (const HANDLE giver = CreateThread(nullptr, 0, &GiveLibraryBack, library, 0, nullptr)) {
+        Discard(giver);
+        return;
+    }
+    // Given back here it could be the last, and the library's end would run inside its own notification.
+    WslDebug$Diagnostic("Error: the thread that made the CLOSEs posted to a report thread ended in the program's code, "
+                        "and the library stays loaded until the process ends\r\n");
+}
+
 // Makes the watch's posts, on a thread of the library's own made for them once the watched thread has ended. The
 // statement runs the program's code (the close hook, the page name procedure), which needs a thread of the language,
 // and may make windows: this thread is made one before its first statement, as a thread that the program made itself
@@ -156,6 +190,7 @@ DWORD WINAPI MakePostedCloses(void* context)
         PostedClose next{};
         if (NextReportLeftOpen(*watch, next, pin)) {
             AttachThreadToMorvane(1);
+            heldLibrary->library = library;
             const auto statement = [&next] {
                 if (next.what == HandedReport::Free)
                     Mor$freewindow(next.report);
@@ -179,6 +214,8 @@ DWORD WINAPI MakePostedCloses(void* context)
             break;
         }
     }
+    if (HeldLibrary* const held = heldLibrary.Find())
+        held->library = nullptr;
     FreeLibraryAndExitThread(library, 0);
 }
 
