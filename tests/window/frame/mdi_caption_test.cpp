@@ -63,6 +63,23 @@ testing::AssertionResult SettlesAs(HWND client, HWND active, bool maximized, con
     return testing::AssertionSuccess();
 }
 
+// The tab of the child selected in the frame's tab bar; null for none.
+HWND SelectedTab(const TabBar& bar)
+{
+    const int at = bar.ActiveTab();
+    return at >= 0 && at < static_cast<int>(bar.Tabs().size()) ? bar.Tabs()[static_cast<std::size_t>(at)].hwnd
+                                                               : nullptr;
+}
+
+// Saves a shot of the frame once the frame's thread has painted what changed.
+void SaveShotOfFrame(HWND frame, const std::string& name)
+{
+    PumpUntil([] { return (GetQueueStatus(QS_PAINT) & QS_PAINT) == 0; });
+    RECT shown;
+    GetWindowRect(frame, &shown);
+    Save(Capture(shown), "CAPTION_SHOTS", name);
+}
+
 // An APPLICATION with a File menu and a window-list menu, and its tab bar on, with two MDI windows that may be
 // maximized, each on a thread of its own: First at (0, 0) and Second at (20, 20).
 struct TwoWindowsInAFrame {
@@ -348,11 +365,14 @@ TEST(MdiCaption, NamesAMaximizedChildThatTheProgramMadeItselfOnceItIsTheActiveOn
 
             row.maximize(windows.client, plain);
             EXPECT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Plain]"));
-            if (!onItsThread && &row == &rows[0]) {
-                RECT shown;
-                GetWindowRect(windows.frame->hwnd, &shown);
-                Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_made_maximized");
-            }
+            // The child has no tab: First's is no longer selected once the frame's thread has taken the activation in.
+            const TabBar* bar = TabBarOf(windows.frame->hwnd);
+            ASSERT_TRUE(bar);
+            EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == nullptr; }))
+                << "the tab of " << (SelectedTab(*bar) == windows.first.Hwnd() ? "First" : "another window")
+                << " is selected";
+            if (!onItsThread && &row == &rows[0])
+                SaveShotOfFrame(windows.frame->hwnd, "programs_own_child_made_maximized");
             SendMessageA(windows.client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(plain), 0);
             EXPECT_TRUE(SettlesAs(windows.client, plain, false, "Frame"));
         }
@@ -474,14 +494,6 @@ LRESULT CALLBACK CountingFocuses(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// The tab of the child selected in the frame's tab bar; null for none.
-HWND SelectedTab(const TabBar& bar)
-{
-    const int at = bar.ActiveTab();
-    return at >= 0 && at < static_cast<int>(bar.Tabs().size()) ? bar.Tabs()[static_cast<std::size_t>(at)].hwnd
-                                                               : nullptr;
-}
-
 // The frame and the client take the focus in turn, three times, the caption's writes and the client's focuses counted
 // meanwhile: whether the client took the focus and the caption was not written.
 testing::AssertionResult FocusesWriteNoCaption(HWND frameWindow, HWND client)
@@ -541,13 +553,8 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
             Set(windows.frame.get(), Prop::TabBarPosition, position);
             EXPECT_EQ(SelectedTab(*bar), nullptr) << "a tab is selected with the bar put at " << position;
         }
-        if (!onItsThread) {
-            // Once the frame has painted what changed.
-            PumpUntil([] { return (GetQueueStatus(QS_PAINT) & QS_PAINT) == 0; });
-            RECT shown;
-            GetWindowRect(windows.frame->hwnd, &shown);
-            Save(Capture(shown), "CAPTION_SHOTS", "programs_own_child_no_tab_selected");
-        }
+        if (!onItsThread)
+            SaveShotOfFrame(windows.frame->hwnd, "programs_own_child_no_tab_selected");
 
         EXPECT_TRUE(FocusesWriteNoCaption(windows.frame->hwnd, windows.client));
         EXPECT_EQ(CaptionOf(windows.frame->hwnd), "Frame - [Plain]");
