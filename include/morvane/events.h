@@ -202,4 +202,7 @@ enum : unsigned {
     // To the MDI client, from its own thread: the plain children's part of a maximize, restore or new size of the
     // client that was left out while another thread destroyed a window
     QUERY_PLAINCHILDREN = 0xB048,
+    // To the MDI client, posted from its own thread: a child that the program made itself, the client's active one,
+    // went by its thread's own DestroyWindow rather than through the client; wParam: the child's handle
+    QUERY_ACTIVECHILDGONE = 0xB049,
 };

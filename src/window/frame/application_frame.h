@@ -236,6 +236,9 @@ private:
     void BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const;
     // QUERY_PLAINCHILDREN: the plain children's part of those that found the turn to destroy windows taken.
     void CatchUpPlainChildren();
+    // QUERY_ACTIVECHILDGONE: hands the activation on from the client's active child that its thread destroyed itself,
+    // maximized or not, so that the tab bar selects the tab of the child that takes it.
+    void AfterActiveChildGone(HWND gone, bool wasMaximized);
     // No child is maximized any more: the children are no longer counted maximized, and the bars of the window named,
     // when it is an open MDI window, are shown without a maximized child's.
     void EndChildrenMaximized(HWND shown);

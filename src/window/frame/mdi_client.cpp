@@ -334,6 +334,10 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         CatchUpPlainChildren();
         msg.Answer();
         break;
+    case QUERY_ACTIVECHILDGONE:
+        AfterActiveChildGone(reinterpret_cast<HWND>(wParam), lParam != 0);
+        msg.Answer();
+        break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
     case WM_MDIRESTORE: OnRestoreChild(msg); break;
     case WM_MDITILE:
@@ -469,6 +473,14 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
         }
         break;
     case WM_DESTROY: {
+        // The client hands the activation on as it is asked to destroy its active child (WM_MDIDESTROY), but not as
+        // a thread destroys a child that the program made itself with its own DestroyWindow: the client would go on
+        // naming the child that has gone as its active one, with no tab selected, until the next activation. The
+        // child's thread waits for this answer, and the next child's activation waits for that child's thread, so it
+        // is not done here: the frame's thread takes it up in its own loop, in order with its other work.
+        if (!closing && IsPlainChild(subject) &&
+            reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})) == subject)
+            PostMessageA(clientHwnd, QUERY_ACTIVECHILDGONE, reinterpret_cast<WPARAM>(subject), IsZoomed(subject));
         HWND expected = subject;
         newestChild.compare_exchange_strong(expected, nullptr);
         mdiscreen* child = MdiObject(subject);
@@ -580,6 +592,27 @@ void ApplicationFrame::CatchUpPlainChildren()
         else if (!childrenMaximized && !IsIconic(child) && HasKeptPlacement(child))
             RestorePlain(child);
     }
+}
+
+// The child may not have gone yet: its thread goes on destroying it once the frame has answered its notice, and it is
+// hidden by then. Another child that took the activation meanwhile has selected its tab, and keeps it; otherwise the
+// first child that can take the activation is asked for, as any request for it, so that an activation asked after
+// this comes after it and stays. In a maximized child's place the child activated is maximized, as the client does
+// after a close; an activation put off until no thread destroys a window is not.
+void ApplicationFrame::AfterActiveChildGone(HWND gone, bool wasMaximized)
+{
+    if (closing || !clientHwnd)
+        return;
+    const auto activeNow = [this] { return reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})); };
+    const auto live = [gone](HWND child) {
+        return child && IsWindow(child) && (child != gone || IsWindowVisible(child));
+    };
+    if (live(activeNow()))
+        return;
+    MdiActivation::Report(ActivationReport::Activated, nullptr);
+    if (const HWND next = activeNow(); wasMaximized && !closing && live(next) && !IsZoomed(next) && !IsIconic(next) &&
+                                       (StyleOf(next) & WS_MAXIMIZEBOX))
+        MdiActivation::AskClientNow(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(next));
 }
 
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)

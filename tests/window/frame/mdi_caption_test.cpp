@@ -303,10 +303,13 @@ public:
         });
     }
     // The frame's thread answers what the child's thread sends it as the window goes.
-    ~ProgramsOwnChild()
+    ~ProgramsOwnChild() { Destroy(); }
+    // Destroyed by the system's DestroyWindow on its thread, as the program's code would, not through the client; once.
+    void Destroy()
     {
         if (!thread) {
-            DestroyWindow(plain.load());
+            if (const HWND made = plain.exchange(nullptr))
+                DestroyWindow(made);
             return;
         }
         going = true;
@@ -564,6 +567,48 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
         ASSERT_TRUE(windows.first.RunAndWait([&] { Set(windows.first.Window(), Prop::Active, 1); }));
         ASSERT_TRUE(SettlesAs(windows.client, windows.first.Hwnd(), false, "Frame"));
         EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == windows.first.Hwnd(); }));
+    }
+}
+
+// A child that the program made itself, the client's active one, maximized or not, and destroyed by its own code
+// with the system's DestroyWindow rather than through the client: the client hands the activation on to another child
+// and the tab bar selects that child's tab, as when a window of the library's closes.
+TEST(MdiTabBar, SelectsTheTabOfTheChildActivatedInThePlaceOfADestroyedChildThatTheProgramMadeItself)
+{
+    for (const bool onItsThread : {false, true}) {
+        for (const DWORD style : {DWORD{0}, DWORD{WS_MAXIMIZE}}) {
+            SCOPED_TRACE(std::string{onItsThread ? "on a thread of its own" : "on the frame's thread"} +
+                         (style ? ", maximized" : ""));
+            TwoWindowsInAFrame windows;
+            ASSERT_TRUE(windows.FirstActive());
+            const TabBar* bar = TabBarOf(windows.frame->hwnd);
+            ASSERT_TRUE(bar);
+
+            ProgramsOwnChild own{windows.client, onItsThread, style};
+            ASSERT_TRUE(own.Made());
+            const HWND plain = own.Hwnd();
+            if (!style)
+                SendMessageA(windows.client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain), 0);
+            ASSERT_TRUE(SettlesAs(windows.client, plain, style != 0, style ? "Frame - [Plain]" : "Frame"));
+            ASSERT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == nullptr; }));
+
+            own.Destroy();
+            ASSERT_FALSE(IsWindow(plain));
+            const auto active = [&] {
+                return reinterpret_cast<HWND>(SendMessageA(windows.client, WM_MDIGETACTIVE, 0, 0));
+            };
+            EXPECT_TRUE(PumpUntil([&] { return IsWindow(active()) && SelectedTab(*bar) == active(); }))
+                << "the client's active child is " << active() << " (a window: " << IsWindow(active())
+                << "), the tab selected " << SelectedTab(*bar);
+            const HWND next = active();
+            ASSERT_TRUE(next == windows.first.Hwnd() || next == windows.second.Hwnd());
+            // Maximized in the place of a maximized child, as the client does for a child that it destroys.
+            const std::string title = next == windows.first.Hwnd() ? "First" : "Second";
+            EXPECT_TRUE(SettlesAs(windows.client, next, style != 0, style ? "Frame - [" + title + "]" : "Frame"));
+            if (!onItsThread)
+                SaveShotOfFrame(windows.frame->hwnd,
+                                std::string{"programs_own_child_destroyed"} + (style ? "_maximized" : ""));
+        }
     }
 }
 
