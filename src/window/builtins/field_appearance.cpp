@@ -12,7 +12,14 @@
 #include <morvane/fonts.h>
 #include <morvane/ufo.h>
 
+#include <morvane/font_holder.h>
+#include <morvane/value_stack.h>
+
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -115,27 +122,59 @@ void SendToFieldOf(reportscreen* window, int equate, Request request)
                        });
 }
 
-// Reads the target's field on the target's thread; the field is null when the window has none by that number.
-void ReadFieldOfTarget(int equate, const std::function<void(property*)>& read)
+// What `read` answers of the target's field, read on the target's thread; the field is null when the window has none
+// by that number, and without a target.
+template <typename Read>
+auto ReadFieldOfTarget(int equate, Read read)
 {
-    bool found = false;
-    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* window, int) {
-        found = true;
-        read(FindFieldByEquate(window, equate));
-    });
-    if (!found)
-        read(nullptr);
+    using Answer = decltype(read(nullptr));
+    HandedAnswer<std::optional<Answer>> answer;
+    WithTargetWindow(TargetUse::Read, true, answer.Writer([equate, read](reportscreen* window, int) {
+        return std::optional{read(FindFieldByEquate(window, equate))};
+    }));
+    std::optional<Answer> found = answer.Take();
+    return found ? std::move(*found) : read(nullptr);
 }
 
-void StorePosition(const property* object, std::array<int*, 4> targets)
+using Place = std::array<int, 4>;
+
+Place PlaceOf(const property* object)
 {
-    std::array<int, 4> values{};
+    Place values{};
     if (object)
         object->GetPosition(values[0], values[1], values[2], values[3]);
-    for (std::size_t n = 0; n < values.size(); ++n) {
+    return values;
+}
+
+void StorePlace(const Place& place, std::array<int*, 4> targets)
+{
+    for (std::size_t n = 0; n < place.size(); ++n) {
         if (targets[n])
-            *targets[n] = values[n];
+            *targets[n] = place[n];
     }
+}
+
+// What GETFONT reads of a field's font on the window's thread, for the caller to assign to its own variables: the
+// font's, or with `fromFont` false the values for a field that has no font holder.
+struct FontRead {
+    bool fromFont = false;
+    std::string face;
+    std::int32_t size = 0;
+    ColourValue colour = NoColour;
+    std::int32_t style = 0;
+    std::uint8_t charSet = DEFAULT_CHARSET;
+};
+
+// Nothing for a holder that has no font yet, which leaves the variables as they are.
+std::optional<FontRead> FontOf(property* object)
+{
+    FontHolder* holder = object ? object->GetFontHolder() : nullptr;
+    if (!holder)
+        return FontRead{};
+    FontInstance* font = holder->font;
+    if (!font)
+        return std::nullopt;
+    return FontRead{true, font->GetFace(), font->GetSize(), font->GetColour(), font->GetStyle(), font->GetCharSet()};
 }
 
 // An MDI child's menus are shown by the frame.
@@ -184,17 +223,22 @@ void Mor$GETFONT(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style)
 
 void Mor$GETFONTEX(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style, Ufo* charSet)
 {
-    ReadFieldOfTarget(equate, [&](property* object) {
-        if (FontHolder* holder = object ? object->GetFontHolder() : nullptr)
-            return holder->GetFont(face, size, colour, charSet, style);
-        if (face)
-            face->Clear(0);
-        for (const auto& [variable, value] :
-             {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
-            if (variable)
-                variable->Assign(value);
-        }
-    });
+    const std::optional read = ReadFieldOfTarget(equate, FontOf);
+    if (!read)
+        return;
+    if (face && read->fromFont) {
+        Mor$PushCString(read->face.c_str());
+        face->Pop();
+    } else if (face) {
+        face->Clear(0);
+    }
+    for (const auto& [variable, value] : {std::pair<Ufo*, std::int32_t>{size, read->size},
+                                          {colour, read->colour},
+                                          {style, read->style},
+                                          {charSet, read->charSet}}) {
+        if (variable)
+            variable->Assign(value);
+    }
 }
 
 void Mor$SETPOSITION(int equate, int x, int y, int width, int height)
@@ -209,43 +253,37 @@ void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
 
 void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
 {
-    ReadFieldOfTarget(equate, [&](const property* object) { StorePosition(object, {x, y, width, height}); });
+    StorePlace(ReadFieldOfTarget(equate, PlaceOf), {x, y, width, height});
 }
 
 void Mor$GETPOSITIONw(reportscreen* window, int* x, int* y, int* width, int* height)
 {
     // The window's thread reads its place, which is stored here once it has answered.
-    std::array<int, 4> place{};
-    WithWindowOrTarget(window, TargetUse::Read, [&](const reportscreen* placed, int) {
-        StorePosition(placed, {&place[0], &place[1], &place[2], &place[3]});
-    });
-    const std::array targets{x, y, width, height};
-    for (std::size_t n = 0; n < place.size(); ++n) {
-        if (targets[n])
-            *targets[n] = place[n];
-    }
+    HandedAnswer<Place> place;
+    WithWindowOrTarget(window, TargetUse::Read,
+                       place.Writer([](const reportscreen* placed, int) { return PlaceOf(placed); }));
+    StorePlace(place.Take(), {x, y, width, height});
 }
 
 int Mor$FREEZEcontrol(int equate)
 {
     // The target's thread switches its control's drawing off and answers the state to give back, which the caller
     // waits for; a menu bar's count of freezes is shared and changed as it stands.
-    int frozenState = nothingFrozen;
-    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* target, int) {
+    HandedAnswer frozenState{nothingFrozen};
+    WithTargetWindow(TargetUse::Read, true, frozenState.Writer([equate](reportscreen* target, int) {
         screen* window = AsScreen(target);
         if (!window)
-            return;
+            return nothingFrozen;
         if (equate == MenuBarEquate) {
             WindowMenuBar* bar = ShownMenuBar(*window);
             if (bar)
                 bar->Freeze();
-            frozenState = reinterpret_cast<std::intptr_t>(bar);
-            return;
+            return static_cast<int>(reinterpret_cast<std::intptr_t>(bar));
         }
         control* frozen = GetControlByEquate(window, equate);
-        frozenState = frozen ? frozen->DisableRedraw() : nothingFrozen;
-    });
-    return frozenState;
+        return frozen ? frozen->DisableRedraw() : nothingFrozen;
+    }));
+    return frozenState.Take();
 }
 
 void Mor$UNFREEZEcontrol(int equate, int state)

@@ -274,11 +274,12 @@ int Mor$CREATE(int equate, int type, int parent, int position)
         return 0;
     }
     NoteFieldNumbering(equate == 0);
-    int made = 0;
-    WithTargetWindow(TargetUse::AwaitedChange, true, [&, equate, type, parent, position](reportscreen* window, int) {
-        made = CreateIn(window, equate, type, parent, position, nullptr);
-    });
-    return made;
+    HandedAnswer made{0};
+    WithTargetWindow(TargetUse::AwaitedChange, true,
+                     made.Writer([equate, type, parent, position](reportscreen* window, int) {
+                         return CreateIn(window, equate, type, parent, position, nullptr);
+                     }));
+    return made.Take();
 }
 
 namespace {
@@ -354,25 +355,27 @@ void Cloning::Lent(HWND sourceWindow, reportscreen* window)
     const HWND maker = ownWindow ? window->hwnd : PostableWindowOfThread(GetCurrentThreadId());
     if (!maker)
         return;
-    bool framesOwn = false;
-    HandToWindowsThread(sourceWindow, TargetUse::Read, [&](reportscreen* from, int) {
-        const field* original = from->GetFieldData(source);
-        if (!original)
-            return;
-        if (original->HasMode(Mode::FromFrame)) {
-            framesOwn = true;
-            return;
-        }
-        const LendingFields lent{*from};
-        // The field by value: this thread may be killed while the copy is made.
-        HandBackToWindowsThread(maker, [&, original, number = lent.Number()](reportscreen*, int) {
-            if (!LendingFields::BeginCopy(number))
-                return;
-            const Finally ended{[number] { LendingFields::End(number); }};
-            From(window, original);
-        });
-    });
-    if (framesOwn)
+    // The source's thread reads nothing of this thread's: what it hands back is made here, on this Cloning.
+    HandedAnswer framesOwn{false};
+    HandToWindowsThread(sourceWindow, TargetUse::Read,
+                        framesOwn.Writer([this, window, maker, source = source](reportscreen* from, int) {
+                            const field* original = from->GetFieldData(source);
+                            if (!original)
+                                return false;
+                            if (original->HasMode(Mode::FromFrame))
+                                return true;
+                            const LendingFields lent{*from};
+                            // The field by value: the source's thread may be killed while the copy is made.
+                            HandBackToWindowsThread(
+                                maker, [this, window, original, number = lent.Number()](reportscreen*, int) {
+                                    if (!LendingFields::BeginCopy(number))
+                                        return;
+                                    const Finally ended{[number] { LendingFields::End(number); }};
+                                    From(window, original);
+                                });
+                            return false;
+                        }));
+    if (framesOwn.Take())
         FromFrame(window);
 }
 
@@ -381,21 +384,28 @@ void Cloning::Lent(HWND sourceWindow, reportscreen* window)
 int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* sourceWindow)
 {
     NoteFieldNumbering(equate == 0);
-    Cloning clone{.equate = equate, .source = source, .parent = parent, .position = position};
-    WithTargetWindow(TargetUse::AwaitedChange, true, [&clone, sourceWindow](reportscreen* window, int) {
-        if (!sourceWindow)
-            return clone.From(window, window->GetFieldData(clone.source));
-        // Whose the source window is, under the window list: the target's thread reads its own windows; another
-        // thread's window or report is read by that thread, the frame's inside a copy.
-        const NamedWindowFound from = FindNamedWindow(sourceWindow);
-        if (from.own)
-            clone.From(window, from.own->GetFieldData(clone.source));
-        else if (from.otherThreads && from.window == application.frame.load())
-            clone.FromFrame(window);
-        else if (from.otherThreads)
-            clone.Lent(from.otherThreads, window);
-    });
+    const Cloning asked{.equate = equate, .source = source, .parent = parent, .position = position};
+    HandedAnswer cloned{asked};
+    WithTargetWindow(TargetUse::AwaitedChange, true,
+                     cloned.Writer([clone = asked, sourceWindow](reportscreen* window, int) mutable {
+                         if (!sourceWindow) {
+                             clone.From(window, window->GetFieldData(clone.source));
+                             return clone;
+                         }
+                         // Whose the source window is, under the window list: the target's thread reads its own
+                         // windows; another thread's window or report is read by that thread, the frame's inside a
+                         // copy.
+                         const NamedWindowFound from = FindNamedWindow(sourceWindow);
+                         if (from.own)
+                             clone.From(window, from.own->GetFieldData(clone.source));
+                         else if (from.otherThreads && from.window == application.frame.load())
+                             clone.FromFrame(window);
+                         else if (from.otherThreads)
+                             clone.Lent(from.otherThreads, window);
+                         return clone;
+                     }));
     // The error is the caller's, raised on its own thread.
+    const Cloning clone = cloned.Take();
     if (clone.refused)
         RunTimeError(Error::CreateControlWhileModal);
     return clone.made;

@@ -33,16 +33,18 @@ int Mor$FOCUS()
 
 int Mor$FIRSTFIELD()
 {
-    int first = 0;
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { first = FirstField(window); });
-    return first;
+    HandedAnswer first{0};
+    WithTargetWindow(TargetUse::Read, true,
+                     first.Writer([](const reportscreen* window, int) { return FirstField(window); }));
+    return first.Take();
 }
 
 int Mor$LASTFIELD()
 {
-    int last = 0;
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) { last = LastField(window); });
-    return last;
+    HandedAnswer last{0};
+    WithTargetWindow(TargetUse::Read, true,
+                     last.Writer([](const reportscreen* window, int) { return LastField(window); }));
+    return last.Take();
 }
 
 const char* Mor$FIELDNAME(int equate)
@@ -55,13 +57,13 @@ const char* Mor$FIELDNAME(int equate)
 void Mor$StackCONTENTS(int equate)
 {
     // The window's thread takes a copy of the value, which goes onto the caller's stack here, after the answer.
-    UfoPtr value;
-    WithTargetWindow(TargetUse::Read, true, [&](const reportscreen* window, int) {
+    HandedAnswer<UfoPtr> value;
+    WithTargetWindow(TargetUse::Read, true, value.Writer([equate](const reportscreen* window, int) {
         const field* subject = window->GetFieldData(equate);
-        if (subject && subject->use)
-            value = subject->use->binding().Clone(CloneSnapshot);
-    });
-    value ? value->Push() : Mor$PushNull();
+        return subject && subject->use ? UfoPtr{subject->use->binding().Clone(CloneSnapshot)} : UfoPtr{};
+    }));
+    const UfoPtr taken = value.Take();
+    taken ? taken->Push() : Mor$PushNull();
 }
 
 int Mor$INCOMPLETE()
@@ -96,11 +98,11 @@ void Mor$ALERT(int firstKey, int lastKey)
 void Mor$FORWARDKEY(int equate)
 {
     // The target's thread reads its current key; the key is sent from here, as the target's thread may be waiting.
-    std::optional<KeyToForward> key;
-    WithTargetWindow(TargetUse::Read, true, [&](reportscreen* window, int) {
-        if (const screen* shown = AsScreen(window))
-            key = KeyToForwardOf(shown, equate);
-    });
-    if (key)
+    HandedAnswer<std::optional<KeyToForward>> forwarded;
+    WithTargetWindow(TargetUse::Read, true, forwarded.Writer([equate](reportscreen* window, int) {
+        const screen* shown = AsScreen(window);
+        return shown ? KeyToForwardOf(shown, equate) : std::nullopt;
+    }));
+    if (const std::optional key = forwarded.Take())
         ForwardKey(*key);
 }

@@ -52,14 +52,12 @@ void Mor$SETTARGET(reportscreen* window, int equateOrThread)
     // leaves the statement to the window itself, as a look-up that finds none does.
     int control = 0;
     if (window && equateOrThread != 0) {
-        bool lookedUp = false;
-        WithWindowOrTarget(window, TargetUse::Read, [&](reportscreen* holder, int) {
+        HandedAnswer<std::optional<int>> lookedUp;
+        WithWindowOrTarget(window, TargetUse::Read, lookedUp.Writer([equateOrThread](reportscreen* holder, int) {
             const property* named = FindFieldByEquate(holder, equateOrThread);
-            control = named ? named->feq : 0;
-            lookedUp = true;
-        });
-        if (!lookedUp)
-            control = equateOrThread;
+            return std::optional{named ? named->feq : 0};
+        }));
+        control = lookedUp.Take().value_or(equateOrThread);
     }
     const THREAD* currentOf = nullptr;
     if (!window)

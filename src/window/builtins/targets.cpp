@@ -109,17 +109,18 @@ struct PostedChanges {
         std::unique_ptr<WindowAccess> copy;
         DWORD poster; // the thread that posted it
     };
-    // An access sent and waited for, which points into its caller's stack, with its outcome, which the entry holds
-    // a count of. The window's thread runs it only while it is listed, and marks it running under the mutex first,
-    // taking a count of the outcome of its own, which it writes to; the caller takes the entry off as it stops
-    // waiting, with the outcome, also when it is unwound out of its wait by what it answered meanwhile, and waits for
-    // one already running to end, which the window's thread marks made as it ends it: nothing then reaches the
-    // caller's stack once it has left. A caller killed in its wait never takes its access off, and the system still
-    // hands its message to the window's thread, which makes none whose caller has ended; one killed while its access
-    // runs has the access end on what the window's thread holds, its entry taken off once its end is seen.
+    // An access sent and waited for, with its outcome, each of which the entry holds a count of: the access handed in
+    // a block of its own, or one on its caller's stack, which has no count. The window's thread runs it only while it
+    // is listed, and marks it running under the mutex first, taking counts of its own, and writes only to the outcome
+    // and the block; the caller takes the entry off as it stops waiting, with the counts, also when it is unwound out
+    // of its wait by what it answered meanwhile, and waits for one already running to end, which the window's thread
+    // marks made as it ends it: nothing then reaches the caller's stack once it has left. A caller killed in its wait
+    // never takes its access off, and the system still hands its message to the window's thread, which makes none
+    // whose caller has ended; one killed while its access runs has the access end on what the window's thread holds,
+    // its entry taken off once its end is seen.
     struct Sent {
         LPARAM number;
-        WindowAccess* access;
+        std::shared_ptr<WindowAccess> access;
         DWORD caller;
         std::uint64_t sender; // the caller's Sender; 0 for a caller whose end no handle tells
         HANDLE callerEnd;     // that sender's handle, open while the access is listed
@@ -335,21 +336,27 @@ void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
 #endif
 }
 
-// Takes the sent access off the list, once the window's thread has ended it if it is running it, and answers its
-// outcome. The program's thread lock is let go for the wait: a caller unwound out of its send by what it answered has
-// it back, and the running access may wait for a thread that waits for the lock in the program's hook, answering
-// nothing.
-std::shared_ptr<AccessOutcome> SettleSent(LPARAM number)
+// What a sent access's entry holds counts of, and the caller takes back from it.
+struct SentCounts {
+    std::shared_ptr<WindowAccess> access;
+    std::shared_ptr<AccessOutcome> outcome;
+};
+
+// Takes the sent access off the list, once the window's thread has ended it if it is running it, and answers what the
+// entry held; nothing for an entry taken off already. The program's thread lock is let go for the wait: a caller
+// unwound out of its send by what it answered has it back, and the running access may wait for a thread that waits for
+// the lock in the program's hook, answering nothing.
+SentCounts SettleSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
-    std::shared_ptr<AccessOutcome> outcome;
+    SentCounts counts;
     const auto runningEnded = [&] {
         const std::scoped_lock held{posted.mutex};
         const auto entry = posted.FindSent(number);
         if (entry != posted.sent.end() && entry->running)
             return false;
         if (entry != posted.sent.end()) {
-            outcome = std::move(entry->outcome);
+            counts = {std::move(entry->access), std::move(entry->outcome)};
             posted.sent.erase(entry);
         }
         return true;
@@ -358,13 +365,13 @@ std::shared_ptr<AccessOutcome> SettleSent(LPARAM number)
     WaitAnsweringSentMessages(
         posted.sentEnded, runningEnded,
         {.waitingFor = "another thread's window to end an access sent to it", .threadLockLetGo = &settling});
-    return outcome;
+    return counts;
 }
 
-// A sent access that the window's thread has begun: its caller's access, which it reads, and the outcome, which it
-// writes, of its own count.
+// A sent access that the window's thread has begun: the access, which it reads, and the outcome, which it writes, of
+// its own counts.
 struct BegunSent {
-    WindowAccess* access = nullptr;
+    std::shared_ptr<WindowAccess> access;
     std::shared_ptr<AccessOutcome> outcome;
     bool answersValue = false;
 };
@@ -410,6 +417,7 @@ void EndSent(LPARAM number)
     {
         Owned<HANDLE> closed;
         std::shared_ptr<AccessOutcome> unread;
+        std::shared_ptr<WindowAccess> access;
         const std::scoped_lock held{posted.mutex};
         if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
             found->running = false;
@@ -418,6 +426,7 @@ void EndSent(LPARAM number)
             if (found->callerLeft || (sender != posted.senders.end() && sender->ended)) {
                 const std::uint64_t sender = found->sender;
                 unread = std::move(found->outcome);
+                access = std::move(found->access);
                 posted.sent.erase(found);
                 closed = posted.ForgetSenderIfDone(sender);
             }
@@ -480,38 +489,48 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
 
 void RunOnWindowsThread(HWND handle, WindowAccess& access)
 {
+    // The access on the caller's stack, of which the entry holds no count.
+    RunOnWindowsThread(handle, std::shared_ptr<WindowAccess>{std::shared_ptr<void>{}, &access});
+}
+
+void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
+{
     auto outcome = std::make_shared<AccessOutcome>();
     ErrorBlock::save(&outcome->error);
     const bool holdsTheLock = MdiLock::HeldByThisThread();
-    if (!access.IsRead() && holdsTheLock) {
-        if (std::unique_ptr<WindowAccess> copy = access.Copy()) {
+    if (!access->IsRead() && holdsTheLock) {
+        if (std::unique_ptr<WindowAccess> copy = access->Copy()) {
             copy->outcome = std::move(outcome);
             return PostChange(handle, std::move(copy));
         }
     }
-    CheckNoLockHeldForSend(access);
+    CheckNoLockHeldForSend(*access);
     PostedChanges& posted = Posted();
     LPARAM number = 0;
     CallerEnd& own = *callerEnd;
     if (!own.serial)
         own.List(posted);
+    const HandedAccess how = holdsTheLock                      ? HandedUnderTheLock
+                             : access->HandedBackToItsThread() ? HandedBack
+                                                               : HandedAfterPosted;
+    SentCounts kept;
     {
+        const bool answersValue = access->AnswersValue();
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        // The caller holds no count while the access is listed: killed, it leaves the outcome to the entry.
+        // The caller holds no count while the access is listed: killed, it leaves the access and its outcome to the
+        // entry.
         posted.sent.push_back(
-            {number, &access, own.thread, own.serial, own.handle, handle, std::move(outcome), access.AnswersValue()});
+            {number, std::move(access), own.thread, own.serial, own.handle, handle, std::move(outcome), answersValue});
     }
     {
-        const Finally settled{[&] { outcome = SettleSent(number); }};
-        const HandedAccess how = holdsTheLock                     ? HandedUnderTheLock
-                                 : access.HandedBackToItsThread() ? HandedBack
-                                                                  : HandedAfterPosted;
+        const Finally settled{[&] { kept = SettleSent(number); }};
         SendAnsweringSentMessages(handle, QUERY_PROPERTY, how, number);
     }
-    if (outcome)
-        ErrorBlock::restore(&outcome->error);
-    access.outcome = std::move(outcome);
+    if (!kept.outcome)
+        return;
+    ErrorBlock::restore(&kept.outcome->error);
+    kept.access->outcome = std::move(kept.outcome);
 }
 
 HWND OtherThreadsWindowOfControl(HWND control)
@@ -654,15 +673,14 @@ TargetFound FoundUnderTheList(reportscreen* window, int control)
     return {.otherThreads = LeadsToWindow(handle, window) ? handle : nullptr, .control = control};
 }
 
-template <typename Window>
-void HandBuiltIn(Window window, TargetUse use, int control, const std::function<void(reportscreen*, int)>& builtIn)
+// In a block of its own, with what it captured: the window's thread reads nothing of the caller's stack.
+void HandBuiltIn(HWND window, TargetUse use, int control, std::function<void(reportscreen*, int)> builtIn)
 {
-    HandedBuiltIn handed{use, control, builtIn};
-    RunOnWindowsThread(window, handed);
+    RunOnWindowsThread(window, std::make_shared<HandedBuiltIn>(use, control, std::move(builtIn)));
 }
 
 void WithTarget(TargetUse use, bool frameWhenNone, TargetOnNoThread onNoThread,
-                const std::function<void(reportscreen*, int)>& builtIn)
+                std::function<void(reportscreen*, int)> builtIn)
 {
     const WindowState* state = WindowStateOf();
     TargetFound found;
@@ -692,40 +710,38 @@ void WithTarget(TargetUse use, bool frameWhenNone, TargetOnNoThread onNoThread,
     if (found.own)
         builtIn(found.own, found.control);
     else if (found.otherThreads)
-        HandBuiltIn(found.otherThreads, use, found.control, builtIn);
+        HandBuiltIn(found.otherThreads, use, found.control, std::move(builtIn));
 }
 
 } // namespace
 
-void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn)
+void HandToWindowsThread(HWND window, TargetUse use, std::function<void(reportscreen*, int)> builtIn)
 {
-    HandBuiltIn(window, use, 0, builtIn);
+    HandBuiltIn(window, use, 0, std::move(builtIn));
 }
 
-void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
+void PostToWindowsThread(HWND window, std::function<void(reportscreen*, int)> builtIn)
 {
-    PostChange(window, std::make_unique<HandedBuiltIn>(TargetUse::Change, 0, builtIn));
+    PostChange(window, std::make_unique<HandedBuiltIn>(TargetUse::Change, 0, std::move(builtIn)));
 }
 
-void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn)
+void HandBackToWindowsThread(HWND window, std::function<void(reportscreen*, int)> builtIn)
 {
-    // Kept off this thread's stack: the window's thread may be running it as this thread is killed in its wait (a
-    // lender killed in the copy that it handed back), and goes on reading it, where the system may by then have given
-    // the stack to another thread. A killed thread never frees it.
-    const auto handed = std::make_unique<HandedBuiltIn>(TargetUse::AwaitedChange, 0, builtIn, true);
-    RunOnWindowsThread(window, *handed);
+    // The window's thread may be running it as this thread is killed in its wait (a lender killed in the copy that it
+    // handed back), and goes on with what the block holds.
+    RunOnWindowsThread(window, std::make_shared<HandedBuiltIn>(TargetUse::AwaitedChange, 0, std::move(builtIn), true));
 }
 
-void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn)
+void WithTargetWindow(TargetUse use, bool frameWhenNone, std::function<void(reportscreen*, int)> builtIn)
 {
-    WithTarget(use, frameWhenNone, TargetOnNoThread::LeftAlone, builtIn);
+    WithTarget(use, frameWhenNone, TargetOnNoThread::LeftAlone, std::move(builtIn));
 }
 
-void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn,
+void WithWindowOrTarget(reportscreen* window, TargetUse use, std::function<void(reportscreen*, int)> builtIn,
                         TargetOnNoThread onNoThread)
 {
     if (!window)
-        return WithTarget(use, true, onNoThread, builtIn);
+        return WithTarget(use, true, onNoThread, std::move(builtIn));
     TargetFound found;
     {
         // An open gives the window its thread's state under the list: held over the statement, the window stays open
@@ -738,7 +754,7 @@ void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function
     if (found.own)
         builtIn(found.own, 0);
     else if (found.otherThreads)
-        HandBuiltIn(found.otherThreads, use, 0, builtIn);
+        HandBuiltIn(found.otherThreads, use, 0, std::move(builtIn));
 }
 
 int SelectIncomplete(screen* window)

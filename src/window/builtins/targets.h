@@ -55,10 +55,11 @@ struct AccessOutcome {
 };
 
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
-// (`RunOnWindowsThread`), and waits until it is made or can no longer begin, also when it is unwound out of its wait,
-// so that the access and what it refers to may live on the waiting thread's stack, which the window's thread reads
-// while it makes it; what it writes goes to the access's outcome. A thread that may
-// not wait for the window's thread posts a copy of a change instead (`Copy`).
+// (`RunOnWindowsThread`), and waits until it is made or can no longer begin, also when it is unwound out of its wait;
+// what it writes goes to the access's outcome. An access handed by reference may live on the waiting thread's stack,
+// which the window's thread then reads while it makes it; one handed in a counted block of its own, as every built-in
+// is, has the window's thread read nothing of the caller's. A thread that may not wait for the window's thread posts a
+// copy of a change instead (`Copy`).
 class WindowAccess {
 public:
     virtual ~WindowAccess() = default;
@@ -107,6 +108,10 @@ void RunOnWindowsThread(screen* window, WindowAccess& access);
 // The same for a window found open under the window list and named by its handle, which its thread looks up again: a
 // caller that found the window there and let the list go uses the object no more.
 void RunOnWindowsThread(HWND window, WindowAccess& access);
+// The same for an access in a counted block of its own, which the caller holds no count of while the access is listed,
+// and takes back as it stops waiting: the window's thread then reads nothing on the caller's stack, and a caller that
+// ends while the access runs leaves the block to the window's thread.
+void RunOnWindowsThread(HWND window, std::shared_ptr<WindowAccess> access);
 // The handle of the open window of another thread that holds the control with this handle, nearest first, looked up by
 // handle under the window list, for RunOnWindowsThread: a screen's, or the hidden window of a report whose control it
 // is. Null for a control of the calling thread, or of no window or report of the library.
@@ -136,6 +141,34 @@ void AcceptPostedChanges(HWND window);
 // past a removal sent after it, and so land once the removal has been made.
 enum class TargetUse { Read, Change, AwaitedChange };
 
+// What a built-in handed to another thread's window answers. The built-in takes its inputs by value and returns its
+// answer, which is kept in a counted block of its own: the window's thread writes it there, and the caller reads it
+// once it is back, so that neither the built-in nor its answer is on the caller's stack while the window's thread makes
+// it. Without a window to make it the answer is the one given at first.
+template <typename Answer>
+class HandedAnswer {
+public:
+    explicit HandedAnswer(Answer none = {}) : kept{std::make_shared<Answer>(std::move(none))} {}
+
+    // The built-in for the statements below, which writes what `builtIn` returns into the block.
+    template <typename BuiltIn>
+    std::function<void(reportscreen*, int)> Writer(BuiltIn builtIn) const
+    {
+        return [kept = kept, builtIn = std::move(builtIn)](reportscreen* window, int control) mutable {
+            *kept = builtIn(window, control);
+        };
+    }
+
+    // The block itself, for a built-in that writes its answer as it goes rather than as it returns.
+    std::shared_ptr<Answer> Block() const { return kept; }
+
+    // Once the statement that ran the built-in has returned.
+    Answer Take() { return std::move(*kept); }
+
+private:
+    std::shared_ptr<Answer> kept;
+};
+
 // Runs a built-in on the thread's target window, with the SETTARGET control's number (0 for none). A SETTARGET window
 // of another thread is that thread's, with its fields and its drawing, which it changes, plays and frees meanwhile: it
 // is found under the window list, where it has not closed (its close forgets it as every thread's target, under the
@@ -143,24 +176,24 @@ enum class TargetUse { Read, Change, AwaitedChange };
 // window open again and runs it there; one that has gone or begun to close by then is left alone. So is one that has
 // no handle, since it is opening or closing, and one that is open on no thread: the statement then has no target, a
 // change does nothing and a read answers as for none, and neither the thread's own window nor the frame stands in for
-// it. A change made under the MDI lock is posted as a copy. So a change keeps what it needs by value, and only a read
-// may write to its caller's stack. With `frameWhenNone`, a thread without a target window works on the application
-// frame, which is handed to the frame's thread in the same way when that is not the caller. A report of another thread
-// is handed to its thread in the same way, by its hidden window.
-void WithTargetWindow(TargetUse use, bool frameWhenNone, const std::function<void(reportscreen*, int)>& builtIn);
+// it. A change made under the MDI lock is posted as a copy. Every built-in keeps what it needs by value, and one that
+// answers does so through `HandedAnswer`. With `frameWhenNone`, a thread without a target window works on the
+// application frame, which is handed to the frame's thread in the same way when that is not the caller. A report of
+// another thread is handed to its thread in the same way, by its hidden window.
+void WithTargetWindow(TargetUse use, bool frameWhenNone, std::function<void(reportscreen*, int)> builtIn);
 // Hands a built-in to the thread of another thread's open screen, named by its handle, as WithTargetWindow hands one
 // to a target's thread, and waits for it; the built-in is given the window found open there, and no control.
-void HandToWindowsThread(HWND window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn);
+void HandToWindowsThread(HWND window, TargetUse use, std::function<void(reportscreen*, int)> builtIn);
 // Posts a change to the thread of another thread's open screen or report, named by its handle, and goes on: the
 // window's thread makes it in its own time, in order with the other changes posted to it, on the window found open
 // there; one destroyed first drops it unmade.
-void PostToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn);
+void PostToWindowsThread(HWND window, std::function<void(reportscreen*, int)> builtIn);
 // The same for an awaited change that is the rest of a statement of that window's thread, which waits for the caller
 // meanwhile (a CLONE's making of its copy from a field that the caller lends it). It is made at once, ahead of the
 // copies posted to the window: those came while the statement waited, so their order against it is no one's, and one
 // that changes the window waits for what that window may itself be lending, whose copy may in turn be the rest of the
 // caller's statement, waiting to be made behind the copies posted to the caller's window.
-void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*, int)>& builtIn);
+void HandBackToWindowsThread(HWND window, std::function<void(reportscreen*, int)> builtIn);
 // Runs a built-in on the window given to it, or with null on the target window (with `frameWhenNone`). Whose window
 // it is is decided under the window list. A given window that is another thread's open screen is handed to its thread
 // as the target is; one that is open on no thread is the caller's to prepare for its open (a SETLAYOUT remembered,
@@ -169,7 +202,7 @@ void HandBackToWindowsThread(HWND window, const std::function<void(reportscreen*
 // with TargetOnNoThread::Prepared, prepared in the same way as a given one: for a statement that works on the window's
 // own lists, which must reach the same window whether it is given or set as the target.
 enum class TargetOnNoThread { LeftAlone, Prepared };
-void WithWindowOrTarget(reportscreen* window, TargetUse use, const std::function<void(reportscreen*, int)>& builtIn,
+void WithWindowOrTarget(reportscreen* window, TargetUse use, std::function<void(reportscreen*, int)> builtIn,
                         TargetOnNoThread onNoThread = TargetOnNoThread::LeftAlone);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.

@@ -20,16 +20,15 @@ std::optional<DrawTarget> DrawTarget::In(reportscreen* window, int equate)
     return DrawTarget{window, recorder};
 }
 
-bool DrawTarget::Read(const std::function<void(const DrawTarget&)>& statement)
+std::optional<int> DrawTarget::Read(std::function<int(const DrawTarget&)> statement)
 {
-    bool found = false;
-    WithTargetWindow(TargetUse::Read, false, [&](reportscreen* window, int control) {
-        if (const std::optional target = In(window, control)) {
-            statement(*target);
-            found = true;
-        }
-    });
-    return found;
+    HandedAnswer<std::optional<int>> answer;
+    WithTargetWindow(TargetUse::Read, false,
+                     answer.Writer([statement = std::move(statement)](reportscreen* window, int control) {
+                         const std::optional target = In(window, control);
+                         return target ? std::optional{statement(*target)} : std::nullopt;
+                     }));
+    return answer.Take();
 }
 
 void DrawTarget::Change(std::function<void(const DrawTarget&)> statement)

@@ -16,8 +16,9 @@ struct DrawTarget {
     // Runs the statement with the target: the SETTARGET window, else the thread's current one, and the recorder of
     // the SETTARGET control or section in it. A window and its drawing belong to the window's thread, which plays the
     // drawing as it paints and frees it as the window closes, so another thread's window is drawn in by that thread
-    // (`WithTargetWindow`). A change keeps what it needs by value. A read answers whether there was a target.
-    static bool Read(const std::function<void(const DrawTarget&)>& statement);
+    // (`WithTargetWindow`). Both keep what they need by value; a read answers what the statement returned, nothing
+    // without a target.
+    static std::optional<int> Read(std::function<int(const DrawTarget&)> statement);
     static void Change(std::function<void(const DrawTarget&)> statement);
 
     // For printing a band: replays the drawing, grows the size to cover it and clears the recorder.

@@ -95,9 +95,7 @@ void DrawArcStatement(Shape shape, int x, int y, int width, int height, int star
 template <typename Read>
 int ReadPen(Read read, int without)
 {
-    int answer = without;
-    DrawTarget::Read([&](const DrawTarget& target) { answer = read(target.recorder->pen); });
-    return answer;
+    return DrawTarget::Read([read](const DrawTarget& target) { return read(target.recorder->pen); }).value_or(without);
 }
 
 template <typename Change>
@@ -224,7 +222,9 @@ void Mor$BLANK(int x, int xOmitted, int y, int yOmitted, int width, int widthOmi
 int Wsl$DrawCopy(HDC dc)
 {
     return DrawTarget::Read([dc](const DrawTarget& target) {
-        const SavedDC saved{dc};
-        target.recorder->Play(dc);
-    });
+               const SavedDC saved{dc};
+               target.recorder->Play(dc);
+               return 1;
+           })
+        .has_value();
 }

@@ -376,12 +376,14 @@ bool HandReportToItsThread(reportscreen* report, HandedReport what, const std::f
         // it took the lock itself: a caller holding the MDI lock, say, would wait for the band's code, which may open
         // a window and so wait for that lock.
         NoteLockTaking(&BandRecordingLock(), LockRank::BandRecording, BandRecordingLock().Name());
-        bool made = false;
-        HandToWindowsThread(handle, TargetUse::AwaitedChange, [&statement, &made](reportscreen* found, int) {
-            made = true;
-            statement(found);
-        });
-        if (made)
+        // Made once begun, also when the statement is unwound there.
+        HandedAnswer made{false};
+        HandToWindowsThread(handle, TargetUse::AwaitedChange,
+                            [statement, made = made.Block()](reportscreen* found, int) {
+                                *made = true;
+                                statement(found);
+                            });
+        if (made.Take())
             return true;
         tried = handle;
     }

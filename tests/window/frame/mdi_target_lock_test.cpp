@@ -360,6 +360,11 @@ struct EndedSender {
     const void* stackBase = nullptr;
     // What the sender answers in its wait, for a kill there (KillInSentWork); made before its read.
     std::atomic<const SentWork*> work = nullptr;
+    // What the sender sends in place of its read, where a test says.
+    DWORD (*sends)(EndedSender&) = nullptr;
+    // What a built-in given its input by value wrote here, and the block that one answering through its own wrote to.
+    std::atomic<int> answered = 0;
+    std::shared_ptr<int> answer = nullptr;
 };
 
 // The handles of their own ends that threads watched make, as the library asks the system for them, and whether each
@@ -464,7 +469,7 @@ DWORD WINAPI ReadUntilKilled(void* parameter)
     const SentWork work;
     sender.work = &work;
     watchedEnds.WatchThisThread();
-    return ReadFromSender(sender);
+    return sender.sends ? sender.sends(sender) : ReadFromSender(sender);
 }
 
 // A read whose sender ends while the window's thread runs it: nothing of the sender's stack is used once it may have
@@ -487,7 +492,39 @@ DWORD WINAPI ReadKilledAsItRuns(void* parameter)
     const SentWork work;
     sender.work = &work;
     watchedEnds.WatchThisThread();
-    return ReadEndingAsItRuns(sender);
+    return sender.sends ? sender.sends(sender) : ReadEndingAsItRuns(sender);
+}
+
+// The given value, which the built-ins below take by value and answer once they have run what the sender was given.
+constexpr int givenInput = 41;
+
+// A built-in that takes its input by value and writes its answer to the test's record of the sender, which outlives it:
+// it reads its input only after the sender may have ended.
+DWORD ReadByValue(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    HandToWindowsThread(sender.window, TargetUse::Read, [reader = &sender, given = givenInput](reportscreen*, int) {
+        reader->ran = true;
+        if (reader->whileRunning)
+            reader->whileRunning(*reader);
+        reader->answered = given + 1;
+    });
+    return 0;
+}
+
+// A built-in that answers through its own block, which the test keeps a count of.
+DWORD ReadAnswering(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    HandedAnswer answer{0};
+    sender.answer = answer.Block();
+    HandToWindowsThread(sender.window, TargetUse::Read, answer.Writer([reader = &sender](reportscreen*, int) {
+        reader->ran = true;
+        if (reader->whileRunning)
+            reader->whileRunning(*reader);
+        return givenInput + 1;
+    }));
+    return static_cast<DWORD>(answer.Take());
 }
 
 // A window procedure that ends its thread, as program code may, without unwinding it.
@@ -510,6 +547,8 @@ DWORD WINAPI ReadUntilEnded(void* parameter)
     sender.ending =
         CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
     watchedEnds.WatchThisThread();
+    if (sender.sends)
+        return sender.sends(sender);
     return sender.whileRunning ? ReadEndingAsItRuns(sender) : ReadFromSender(sender);
 }
 
@@ -656,7 +695,8 @@ TEST(MdiTarget, ASenderThatEndsInItsWaitLeavesNoHandleOnceNothingCanReadIt)
 
 // A sender that ends while the window's thread runs its access, killed or by what it answers in its wait, has nothing
 // of its stack read or written afterwards: the window's thread ends the access, hands back its error state and takes it
-// off without going back to the stack that the sender left, which the system may free and give to something else.
+// off without going back to the stack that the sender left, which the system may free and give to something else. A
+// built-in handed so reads what it took by value, and writes its answer, in the block that it was handed in.
 TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfterItsEnd)
 {
     const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
@@ -675,16 +715,28 @@ TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfte
         const char* what;
         LPTHREAD_START_ROUTINE body;
         void (*whileRunning)(EndedSender&);
+        DWORD (*sends)(EndedSender&);
+        int answered; // in the test's record
+        int answer;   // in the built-in's block
     };
     const Row rows[] = {
-        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns},
-        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns},
+        {"killed while its access runs", ReadKilledAsItRuns, killAsItRuns, nullptr, 0, 0},
+        {"ended in its wait while its access runs", ReadUntilEnded, endAsItRuns, nullptr, 0, 0},
+        {"killed while its built-in runs, which has its input by value", ReadKilledAsItRuns, killAsItRuns, ReadByValue,
+         givenInput + 1, 0},
+        {"ended in its wait while its built-in runs, which has its input by value", ReadUntilEnded, endAsItRuns,
+         ReadByValue, givenInput + 1, 0},
+        {"killed while its built-in runs, which answers in its block", ReadKilledAsItRuns, killAsItRuns, ReadAnswering,
+         0, givenInput + 1},
+        {"ended in its wait while its built-in runs, which answers in its block", ReadUntilEnded, endAsItRuns,
+         ReadAnswering, 0, givenInput + 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         guarded = false;
         EndedSender sender{window->hwnd};
         sender.whileRunning = row.whileRunning;
+        sender.sends = row.sends;
         const Owned<HANDLE> thread = StartSender(sender, row.body);
         ASSERT_TRUE(thread);
         // Answers the read, which ends its sender and guards its stack before it returns.
@@ -692,6 +744,8 @@ TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfte
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
         EXPECT_TRUE(sender.ran.load());
         EXPECT_TRUE(guarded) << "the sender's stack could not be made unreadable";
+        EXPECT_EQ(sender.answered.load(), row.answered);
+        EXPECT_EQ(sender.answer ? *sender.answer : 0, row.answer);
         watchedEnds.Unwatch(GetThreadId(thread.get()));
         // The next first send takes off what the killed sender left listed.
         ReadFromAnotherThread(window->hwnd);
