@@ -126,7 +126,8 @@ struct PostedChanges {
         HANDLE callerEnd;     // that sender's handle, open while the access is listed
         HWND window;          // the window that it is sent to
         std::shared_ptr<AccessOutcome> outcome;
-        bool answersValue; // the access's AnswersValue, noted by its caller
+        bool answersValue;  // the access's AnswersValue, noted by its caller
+        bool changesWindow; // and its ChangesWindow
         bool running = false;
         bool made = false;
         bool callerLeft = false; // the caller's thread ended, as threads do, while the access ran
@@ -376,6 +377,16 @@ struct BegunSent {
     bool answersValue = false;
 };
 
+// Whether the access listed under this number and not yet made changes what its window's fields hold; looked at
+// before it is begun, to wait for the window's lent fields first.
+bool SentChangesWindow(LPARAM number)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    const auto found = posted.FindSent(number);
+    return found != posted.sent.end() && !found->made && found->changesWindow;
+}
+
 // The sent access under this number, marked running; no access once its caller has stopped waiting for it, or has
 // ended (killed) in its wait, when it is taken off with the caller's other accesses not begun. The caller's end is
 // asked outside the list, since the system's answer takes a round trip that every other thread's access would wait
@@ -456,20 +467,13 @@ void RunInOwnErrorState(reportscreen* window, WindowAccess& access, AccessOutcom
 // that lock as it makes its copy.
 enum class LentFields { Awaited, NotAwaited };
 
-// Made only on a window still open once the wait, if any, is over.
-void RunIfOpen(reportscreen* window, WindowAccess& access, LentFields lent, AccessOutcome& outcome,
-               bool answersValue = false)
-{
-    if (lent == LentFields::Awaited && access.ChangesWindow())
-        WaitForLentFields(window);
-    if (WindowStatus(window) == WindowCondition::Open)
-        RunInOwnErrorState(window, access, outcome, answersValue);
-}
-
-// A copy posted, which owns its outcome.
+// A copy posted, which owns its outcome; made only on a window still open once the wait, if any, is over.
 void RunCopyIfOpen(reportscreen* window, WindowAccess& copy, LentFields lent)
 {
-    RunIfOpen(window, copy, lent, *copy.outcome);
+    if (lent == LentFields::Awaited && copy.ChangesWindow())
+        WaitForLentFields(window);
+    if (WindowStatus(window) == WindowCondition::Open)
+        RunInOwnErrorState(window, copy, *copy.outcome, false);
 }
 
 } // namespace
@@ -515,13 +519,13 @@ void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
                                                                : HandedAfterPosted;
     SentCounts kept;
     {
-        const bool answersValue = access->AnswersValue();
+        const bool answersValue = access->AnswersValue(), changesWindow = access->ChangesWindow();
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
         // The caller holds no count while the access is listed: killed, it leaves the access and its outcome to the
         // entry.
-        posted.sent.push_back(
-            {number, std::move(access), own.thread, own.serial, own.handle, handle, std::move(outcome), answersValue});
+        posted.sent.push_back({number, std::move(access), own.thread, own.serial, own.handle, handle,
+                               std::move(outcome), answersValue, changesWindow});
     }
     {
         const Finally settled{[&] { kept = SettleSent(number); }};
@@ -582,12 +586,16 @@ void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM number)
         while (const std::unique_ptr<WindowAccess> earlier = TakePostedChangeAheadOfRead(window->hwnd, number))
             RunCopyIfOpen(window, *earlier, LentFields::NotAwaited);
     }
+    // The wait for lent fields comes before the access begins: a caller that stops waiting meanwhile, or ends, has it
+    // left unmade, and nothing of it is read across the wait.
+    if (!forTheLocksHolder && SentChangesWindow(number))
+        WaitForLentFields(window);
     const BegunSent handed = BeginSent(number);
     if (!handed.access)
         return;
     const Finally ended{[&] { EndSent(number); }};
-    RunIfOpen(window, *handed.access, forTheLocksHolder ? LentFields::NotAwaited : LentFields::Awaited, *handed.outcome,
-              handed.answersValue);
+    if (WindowStatus(window) == WindowCondition::Open)
+        RunInOwnErrorState(window, *handed.access, *handed.outcome, handed.answersValue);
 }
 
 void DropPostedChanges(HWND window)

@@ -527,6 +527,29 @@ DWORD ReadAnswering(EndedSender& sender)
     return static_cast<DWORD>(answer.Take());
 }
 
+// A change of the window that lives on the sender's stack, as a property write does.
+struct ChangeOnTheStack final : WindowAccess {
+    explicit ChangeOnTheStack(EndedSender& sender) : sender{sender} {}
+    void RunOn(reportscreen*) override { sender.ran = true; }
+    EndedSender& sender;
+};
+
+DWORD ChangeFromTheStack(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    ChangeOnTheStack change{sender};
+    RunOnWindowsThread(sender.window, change);
+    return 0;
+}
+
+DWORD ChangeByValue(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    HandToWindowsThread(sender.window, TargetUse::Change,
+                        [reader = &sender](reportscreen*, int) { reader->ran = true; });
+    return 0;
+}
+
 // A window procedure that ends its thread, as program code may, without unwinding it.
 LRESULT CALLBACK EndingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -748,6 +771,46 @@ TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfte
         EXPECT_EQ(sender.answer ? *sender.answer : 0, row.answer);
         watchedEnds.Unwatch(GetThreadId(thread.get()));
         // The next first send takes off what the killed sender left listed.
+        ReadFromAnotherThread(window->hwnd);
+    }
+}
+
+// A change handed to a window that has lent a field waits, before it begins, for the copy of that field to end: a
+// sender killed meanwhile has its change left unmade, and nothing of its stack is read once it has gone, whether the
+// change lived there or in a block of its own.
+TEST(MdiTarget, AChangeWhoseSenderIsKilledWhileItsWindowWaitsForALentFieldIsNotMade)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    // Runs what another thread hands it inside this thread's wait for the lent field.
+    const SentWork inTheWait;
+    struct Row {
+        const char* what;
+        DWORD (*sends)(EndedSender&);
+    };
+    const Row rows[] = {
+        {"a change on its sender's stack", ChangeFromTheStack},
+        {"a built-in handed with what it needs by value", ChangeByValue},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LendingFields lent{*window.get()};
+        EndedSender sender{window->hwnd};
+        sender.sends = row.sends;
+        const Owned<HANDLE> thread = StartSender(sender, ReadKilledAsItRuns);
+        ASSERT_TRUE(thread);
+        bool guarded = false;
+        // Queued behind the change, and so answered inside the wait that the change begins with.
+        std::thread{[&] {
+            inTheWait.Send([&] {
+                guarded = KillInSentWork(*sender.work.load(), sender.thread) && GuardEndedStack(sender.stackBase);
+                LendingFields::End(lent.Number());
+            });
+        }}.join();
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_TRUE(guarded) << "the sender was not killed in the wait, or its stack could not be made unreadable";
+        EXPECT_FALSE(sender.ran.load()) << "a change was made for a sender that had died";
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
         ReadFromAnotherThread(window->hwnd);
     }
 }
