@@ -117,7 +117,9 @@ struct PostedChanges {
     // marks made as it ends it: nothing then reaches the caller's stack once it has left. A caller killed in its wait
     // never takes its access off, and the system still hands its message to the window's thread, which makes none
     // whose caller has ended; one killed while its access runs has the access end on what the window's thread holds,
-    // its entry taken off once its end is seen.
+    // its entry taken off once its end is seen. A caller whose end no handle tells keeps counts of its own, since
+    // nothing could tell when to take its entry off: the window's thread takes off such an entry as it ends it, and
+    // its window as it is destroyed one it never began.
     struct Sent {
         LPARAM number;
         std::shared_ptr<WindowAccess> access;
@@ -419,7 +421,8 @@ BegunSent BeginSent(LPARAM number)
 }
 
 // Marks the access made as it ends, for its caller to take off with its outcome. A caller known to have ended
-// meanwhile, by what it answered in its wait or killed and seen so, never takes it off, and it is taken off here; one
+// meanwhile, by what it answered in its wait or killed and seen so, never takes it off, and it is taken off here, as
+// is one of a caller whose end no handle tells, which holds counts of its own; one
 // killed meanwhile and not yet seen has it taken off as its end is seen (`ForgetEndedSenders`, `DropPostedChanges`),
 // so that it leaves nothing listed. The outcome lives on in the entry until then.
 void EndSent(LPARAM number)
@@ -434,12 +437,13 @@ void EndSent(LPARAM number)
             found->running = false;
             found->made = true;
             const auto sender = std::ranges::find(posted.senders, found->sender, &PostedChanges::Sender::serial);
-            if (found->callerLeft || (sender != posted.senders.end() && sender->ended)) {
+            if (!found->sender || found->callerLeft || (sender != posted.senders.end() && sender->ended)) {
                 const std::uint64_t sender = found->sender;
                 unread = std::move(found->outcome);
                 access = std::move(found->access);
                 posted.sent.erase(found);
-                closed = posted.ForgetSenderIfDone(sender);
+                if (sender)
+                    closed = posted.ForgetSenderIfDone(sender);
             }
         }
     }
@@ -522,13 +526,19 @@ void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
         const bool answersValue = access->AnswersValue(), changesWindow = access->ChangesWindow();
         const std::scoped_lock held{posted.mutex};
         number = ++posted.lastNumber;
-        // The caller holds no count while the access is listed: killed, it leaves the access and its outcome to the
-        // entry.
+        // A caller whose end a handle tells holds no count while the access is listed: killed, it leaves the access
+        // and its outcome to the entry. One whose end nothing tells keeps its own, since its entry may go before it
+        // is back.
+        if (!own.serial)
+            kept = {access, outcome};
         posted.sent.push_back({number, std::move(access), own.thread, own.serial, own.handle, handle,
                                std::move(outcome), answersValue, changesWindow});
     }
     {
-        const Finally settled{[&] { kept = SettleSent(number); }};
+        const Finally settled{[&] {
+            if (SentCounts listed = SettleSent(number); listed.outcome)
+                kept = std::move(listed);
+        }};
         SendAnsweringSentMessages(handle, QUERY_PROPERTY, how, number);
     }
     if (!kept.outcome)
@@ -614,6 +624,11 @@ void DropPostedChanges(HWND window)
                 ended.push_back(entry.sender);
         for (const std::uint64_t sender : ended)
             closed.push_back(posted.SenderEnded(sender));
+        // Nothing tells whether the caller of one whose end no handle tells is alive; that caller holds counts of its
+        // own, and a window that is going makes no access anyway.
+        std::erase_if(posted.sent, [window](const PostedChanges::Sent& entry) {
+            return entry.window == window && !entry.sender && !entry.running;
+        });
         std::erase_if(posted.dropped, [](HWND handle) { return !IsWindow(handle); });
         posted.dropped.push_back(window);
         for (PostedChanges::Change& change : posted.changes)
@@ -629,6 +644,13 @@ void AcceptPostedChanges(HWND window)
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
     std::erase(posted.dropped, window);
+}
+
+std::size_t ListedSentAccesses()
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    return posted.sent.size();
 }
 
 namespace {

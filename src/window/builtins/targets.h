@@ -7,6 +7,7 @@
 #include <morvane/errors.h>
 #include <morvane/reportscreen.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,8 @@ void RunHandedAccess(reportscreen* window, WPARAM how, LPARAM access);
 void DropPostedChanges(HWND window);
 // Lets changes be posted to a window made with a handle that a destroyed one had.
 void AcceptPostedChanges(HWND window);
+// How many accesses sent to other threads' windows are listed, made or not, and not yet taken off.
+std::size_t ListedSentAccesses();
 
 // What a built-in does with the thread's target window: a read answers the caller, which waits for it; a change stands
 // on its own, and so may be posted to the window's thread. An awaited change must have been made when the built-in

@@ -815,6 +815,47 @@ TEST(MdiTarget, AChangeWhoseSenderIsKilledWhileItsWindowWaitsForALentFieldIsNotM
     }
 }
 
+// A sender for which the system made no handle that tells its end, killed in its wait, leaves nothing listed once its
+// access is made, since nothing tells whether its caller lives, or once its window is destroyed unmade.
+TEST(MdiTarget, ASenderWithNoHandleOfItsEndKilledInItsWaitLeavesNothingListed)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const EndsWatched watching;
+    ASSERT_TRUE(watching.Diverted());
+    struct Row {
+        const char* what;
+        bool destroyedFirst;
+        bool ran;
+    };
+    const Row rows[] = {
+        {"its access then made", false, true},
+        {"its window then destroyed", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t listedBefore = ListedSentAccesses();
+        const HWND going = row.destroyedFirst ? CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                                nullptr, nullptr)
+                                              : nullptr;
+        watchedEnds.failOnWatched = true;
+        EndedSender sender{going ? going : window->hwnd};
+        sender.sends = ReadByValue;
+        const Owned<HANDLE> thread = StartSender(sender, ReadUntilKilled);
+        ASSERT_TRUE(thread);
+        ASSERT_TRUE(KillInSentWork(*sender.work.load(), thread.get()));
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
+        watchedEnds.failOnWatched = false;
+        if (going) {
+            DropPostedChanges(going);
+            DestroyWindow(going);
+        }
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_EQ(sender.ran.load(), row.ran);
+        EXPECT_EQ(ListedSentAccesses(), listedBefore) << "the killed sender's access is still listed";
+    }
+}
+
 // A thread for which the system makes no handle that tells its end says so once, however often it sends, and asks
 // again at each send: once the system makes one, the thread holds it as any other sender does.
 TEST(MdiTarget, ASenderWithNoHandleOfItsEndSaysSoOnceAndAsksAgainAtItsNextSend)
