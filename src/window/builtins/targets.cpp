@@ -26,6 +26,36 @@
 #include <utility>
 #include <vector>
 
+AnsweredValue::~AnsweredValue()
+{
+    if (held)
+        StrStack::ReleaseEntry(entry);
+}
+
+void AnsweredValue::TakeFrom(StrStack& stack)
+{
+    StrStackEntry* const source = stack.Peek();
+    if (!source)
+        return;
+    if (std::exchange(held, false))
+        StrStack::ReleaseEntry(entry);
+    StrStack::MoveEntry(entry, *source);
+    StrStack::Empty(*source);
+    held = true;
+    stack.Drop();
+    StrStack::OwnText(entry);
+}
+
+void AnsweredValue::MoveTo(StrStack& stack)
+{
+    if (!held)
+        return;
+    if (StrStackEntry* const target = stack.Push()) {
+        StrStack::MoveEntry(*target, entry);
+        held = false;
+    }
+}
+
 screen* QueryWindow(Prefer prefer)
 {
     FrameScreen* frame = application.frame;
@@ -463,7 +493,7 @@ void RunInOwnErrorState(reportscreen* window, WindowAccess& access, AccessOutcom
     access.RunOn(window);
     ErrorBlock::save(&outcome.error);
     if (values && values->Depth() > depth)
-        values->MoveTo(outcome.value, 1);
+        outcome.value.TakeFrom(*values);
 }
 
 // Whether a change waits for the copies of the fields that its window lent to other threads (WaitForLentFields): not

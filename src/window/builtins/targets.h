@@ -45,6 +45,26 @@ struct QueryWindowFound {
 };
 QueryWindowFound FindQueryWindow(Prefer prefer);
 
+// The one value that a read answers, held on no thread's stack: taken from the top of the window's thread's value
+// stack, owning its text, and pushed onto the caller's once the read is back.
+class AnsweredValue {
+public:
+    AnsweredValue() = default;
+    AnsweredValue(const AnsweredValue&) = delete;
+    AnsweredValue& operator=(const AnsweredValue&) = delete;
+    ~AnsweredValue();
+
+    bool Held() const { return held; }
+    // Takes the stack's top, as StrStack::MoveTo moves one entry.
+    void TakeFrom(StrStack& stack);
+    // Pushes the value onto the stack, which then owns it.
+    void MoveTo(StrStack& stack);
+
+private:
+    StrStackEntry entry{};
+    bool held = false;
+};
+
 // What an access carries to the window's thread and back in a block of its own, counted, which the caller and the
 // window's thread share and whichever lets it go last frees: the error state in which the access is made, and in
 // which it leaves the caller (the window's thread makes it in the caller's state and hands back the state that it ends
@@ -52,7 +72,7 @@ QueryWindowFound FindQueryWindow(Prefer prefer);
 // caller's stack, which may be gone by the time that the access ends: its caller killed, or ended in its wait.
 struct AccessOutcome {
     ErrorState error{};
-    StrStack value;
+    AnsweredValue value;
 };
 
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over

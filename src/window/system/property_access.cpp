@@ -171,9 +171,9 @@ public:
     // Moves the value onto the calling thread's stack; false when the window's thread read none.
     bool Deliver()
     {
-        StrStack* const own = outcome && outcome->value.Depth() ? ThreadStringStack() : nullptr;
+        StrStack* const own = outcome && outcome->value.Held() ? ThreadStringStack() : nullptr;
         if (own)
-            outcome->value.MoveTo(*own, 1);
+            outcome->value.MoveTo(*own);
         return own != nullptr;
     }
 
