@@ -130,7 +130,7 @@ auto ReadFieldOfTarget(int equate, Read read)
     using Answer = decltype(read(nullptr));
     HandedAnswer<std::optional<Answer>> answer;
     WithTargetWindow(TargetUse::Read, true, answer.Writer([equate, read](reportscreen* window, int) {
-        return std::optional{read(FindFieldByEquate(window, equate))};
+        return std::optional<Answer>{read(FindFieldByEquate(window, equate))};
     }));
     std::optional<Answer> found = answer.Take();
     return found ? std::move(*found) : read(nullptr);
