@@ -1156,10 +1156,18 @@ struct OtherCloser {
     std::atomic<HWND> lockTaker = nullptr;
 } otherCloser;
 
+// Has the next dialog that this process shows answered. A driver that gives up, on a dialog that does not come or
+// lacks the button, ends this second program at once with a failure that says so: left to wait for an answer, the
+// program would be ended only by the test's guard against a hang, with nothing said of why.
+void AnswerTheNextDialog(DialogAnswer answer)
+{
+    new DialogDriver{1, std::move(answer), hangBound, IfNoneComes::EndTheProcess};
+}
+
 // Has Close Application chosen in the next dialog that this process shows.
 void CloseTheApplicationInTheNextDialog()
 {
-    new DialogDriver{1, [](const ShownDialog&) { return std::string{"Close Application"}; }};
+    AnswerTheNextDialog([](const ShownDialog&) { return std::string{"Close Application"}; });
 }
 
 // As the exit procedure asks for the end of the process, which must not come back.
@@ -1200,15 +1208,15 @@ const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>& TheClos
 void CloseTheApplicationOnceTheExitHasBegun()
 {
     TheClosersWait().Arm(0);
-    new DialogDriver{1, [](const ShownDialog&) {
-                         SetEvent(otherCloser.dialogShown);
-                         if (WaitForSingleObject(otherCloser.exitBegun, hangBound) != WAIT_OBJECT_0)
-                             Trace(closerTooEarly);
-                         TheClosersWait().Arm(otherCloser.thread);
-                         if (const HWND taker = otherCloser.lockTaker)
-                             SendMessageA(taker, WM_APP, 0, 0);
-                         return std::string{"Close Application"};
-                     }};
+    AnswerTheNextDialog([](const ShownDialog&) {
+        SetEvent(otherCloser.dialogShown);
+        if (WaitForSingleObject(otherCloser.exitBegun, hangBound) != WAIT_OBJECT_0)
+            Trace(closerTooEarly);
+        TheClosersWait().Arm(otherCloser.thread);
+        if (const HWND taker = otherCloser.lockTaker)
+            SendMessageA(taker, WM_APP, 0, 0);
+        return std::string{"Close Application"};
+    });
 }
 
 void RaiseAndCloseTheApplication()
@@ -1583,12 +1591,12 @@ void StartTheOpenerAndWait()
             if (openersRaise != Raises::Nowhere) {
                 const Raises raises = openersRaise;
                 if (raises == Raises::ErrorInTheCloseToTheDialog)
-                    new DialogDriver{1, [](const ShownDialog&) {
-                                         Trace(dialogAnswered);
-                                         return std::string{"Close Application"};
-                                     }};
+                    AnswerTheNextDialog([](const ShownDialog&) {
+                        Trace(dialogAnswered);
+                        return std::string{"Close Application"};
+                    });
                 else if (raises == Raises::InTheEndWaitToTheDialog)
-                    new DialogDriver{1, AnswerOnceTheMainThreadWaits};
+                    AnswerTheNextDialog(AnswerOnceTheMainThreadWaits);
                 else
                     systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(&TraceTheReport));
                 if (raises == Raises::InTheClose)
