@@ -113,15 +113,20 @@ HWND AwaitDialog(const std::set<HWND>& handled, DWORD patience)
 } // namespace
 
 DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience, IfNoneComes ifNoneComes)
-    : count{count}, answer{std::move(answer)}, patience{patience}, ifNoneComes{ifNoneComes}
+    : count{count}, answer{std::move(answer)}, patience{patience},
+      ifNoneComes{ifNoneComes}, running{CreateEventA(nullptr, TRUE, FALSE, nullptr)}
 {
     thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    const HANDLE either[] = {running, thread};
+    if (thread)
+        WaitForMultipleObjects(2, either, FALSE, hangBound);
 }
 
 DialogDriver::~DialogDriver()
 {
     Seen();
     CloseHandle(thread);
+    CloseHandle(running);
 }
 
 std::string DialogDriver::Seen()
@@ -133,6 +138,7 @@ std::string DialogDriver::Seen()
 DWORD WINAPI DialogDriver::Run(void* address)
 {
     auto& driver = *static_cast<DialogDriver*>(address);
+    SetEvent(driver.running);
     std::set<HWND> handled;
     for (int index = 0; index < driver.count; ++index) {
         const HWND found = AwaitDialog(handled, driver.patience);

@@ -26,7 +26,9 @@ constexpr int unansweredExitCode = 97;
 enum class IfNoneComes { Stop, EndTheProcess };
 
 // Waits for each dialog in turn to be shown, at most the given time for each, and hands it to the answer. Stops after
-// `count` dialogs, or when one does not come.
+// `count` dialogs, or when one does not come. Made, it runs already: its thread is past its start, which takes the
+// loader's lock, so that a dialog that a thread shows while it holds that lock (ending, in a module's notification)
+// is answered rather than waited for by a driver that cannot begin.
 class DialogDriver {
 public:
     DialogDriver(int count, DialogAnswer answer, DWORD patience = 30000, IfNoneComes ifNoneComes = IfNoneComes::Stop);
@@ -44,6 +46,7 @@ private:
     DWORD patience;
     IfNoneComes ifNoneComes;
     std::string seen;
+    HANDLE running;
     HANDLE thread;
 };
 

@@ -170,6 +170,31 @@ TEST(ExceptionDialog, DriverEndsAChildWhoseDialogItCannotAnswer)
     }
 }
 
+void CALLBACK EndUnansweredBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    Trace("unanswered");
+    TerminateProcess(GetCurrentProcess(), 98);
+}
+
+// A driver runs once it is made: a dialog that a thread shows right after, holding the loader's lock, as a thread that
+// ends shows one in a module's notification, is answered, rather than waited for by a driver whose thread is still
+// starting and waits for that lock itself.
+TEST(ExceptionDialog, DriverAnswersADialogShownUnderTheLoadersLockRightAfterItIsMade)
+{
+    const auto child = [] {
+        const LoaderLock loader;
+        new DialogDriver{1, [](const ShownDialog&) { return std::string{"OK"}; }, hangBound,
+                         IfNoneComes::EndTheProcess};
+        loader.Keep();
+        // No thread can start now to end a hang: the box's own loop does, should nobody answer it.
+        SetTimer(nullptr, 0, hangBound, EndUnansweredBox);
+        MessageBoxA(nullptr, "Shown under the loader's lock", "Locked", MB_OK);
+        Trace("answered");
+        std::exit(0);
+    };
+    EXPECT_CHILD(child(), 0, "answered");
+}
+
 TEST(ExceptionDialog, DoesWhatEachChoiceSays)
 {
     EmptyFolder();

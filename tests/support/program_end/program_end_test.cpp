@@ -1302,7 +1302,9 @@ DWORD WINAPI EndWithTheEndingModule(void*)
 
 // The thread that ends ends at once, and its end's dialog comes in the library's entry point, under the loader's lock.
 // The exit's thread is started first, since a thread's start takes that lock too, and ends the program once the
-// dialog is shown.
+// dialog is shown. For the same reason the dialog's driver, made before either, is running before the ending thread
+// is made: a driver whose thread was still starting as that thread took the lock would wait for it, and the dialog
+// for the driver.
 int EndWhileAnEndingThreadClosesTheApplication()
 {
     if (!EndingModule().Load())
