@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,8 +58,16 @@ SharedBlock* PublishedBlock(const char* name)
     return IsBadWritePtr(block, sizeof *block) ? nullptr : block;
 }
 
+// A name of the process's own, made from the block's as the thread table's mutex's is.
+std::string NameBesideTheBlock(const SharedAttachment& attachment, const char (&prefix)[5])
+{
+    return std::string{attachment.name}.replace(0, 4, prefix);
+}
+
 void Join(SharedAttachment& attachment, SharedBlock& block)
 {
+    // Made by the first copy, opened by the others.
+    attachment.startsEnded = CreateEventA(nullptr, TRUE, FALSE, NameBesideTheBlock(attachment, "ENDS").c_str());
     ++block.attachCount;
     attachment.block = &block;
     attachment.mainThread = &block.mainThread;
@@ -91,8 +100,7 @@ bool CreateBlock(SharedAttachment& attachment, const ModuleDescriptor* module)
     block->layoutMark = layoutMark;
     block->version = module ? VersionOf(*module) : libraryVersion;
 
-    const std::string mutexName = std::string{attachment.name}.replace(0, 4, "SYNC");
-    block->threadListMutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+    block->threadListMutex = CreateMutexA(nullptr, FALSE, NameBesideTheBlock(attachment, "SYNC").c_str());
 
     Join(attachment, *block);
     SetUpMainThread(*block);
@@ -202,6 +210,7 @@ void SharedBlock$Free(SharedAttachment* attachment)
     }
     attachment->block = nullptr;
     Discard(std::exchange(attachment->semaphore, nullptr));
+    Discard(std::exchange(attachment->startsEnded, nullptr));
 }
 
 int SharedBlock$AssignSlot(SharedAttachment* attachment, ModuleDescriptor* module)
@@ -243,6 +252,17 @@ void SharedBlock$ReleaseMainWindowState(SharedAttachment* attachment)
 {
     if (attachment->block && attachment->block->attachCount <= 1)
         ReleaseWindowState(attachment->block->mainThread);
+}
+
+void EndStartsInEveryCopy()
+{
+    if (thisCopy.startsEnded)
+        SetEvent(thisCopy.startsEnded);
+}
+
+bool StartsEndedInAnyCopy()
+{
+    return thisCopy.startsEnded && WaitForSingleObject(thisCopy.startsEnded, 0) == WAIT_OBJECT_0;
 }
 
 std::vector<ModuleDescriptor*> RegisteredModules()

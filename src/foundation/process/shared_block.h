@@ -31,6 +31,10 @@ struct SharedAttachment {
     char name[16]{};
     bool hasAttached = false; // a copy attaches only once
     MainThread* mainThread = nullptr;
+    // The process's mark that no thread of START's begins its body any more: a manual-reset event that every copy
+    // opens by a name made from the block's, as the thread table's mutex is named. The block's layout, which copies
+    // of other versions read too, has no room for it. Null when it could not be made.
+    HANDLE startsEnded = nullptr;
 };
 
 // Null before the first registration and after the last module is gone.
@@ -51,6 +55,12 @@ bool SharedBlock$FreeSlot(SharedAttachment* attachment, std::uint32_t slot);
 
 // Does nothing while another copy may still need the main thread's windows.
 void SharedBlock$ReleaseMainWindowState(SharedAttachment* attachment);
+
+// Sets the mark that no thread of START's begins, which every copy of the library in the process sees.
+void EndStartsInEveryCopy();
+
+// Whether any copy of the library in the process has set that mark.
+bool StartsEndedInAnyCopy();
 
 // The registered modules, newest first.
 std::vector<ModuleDescriptor*> RegisteredModules();

@@ -19,7 +19,9 @@ constexpr int minimumStackSize = 20000;
 constexpr WPARAM startAbandoned = 1;
 
 // Under the thread table. Set at a close-down's last look for started threads to wait for, which started every thread
-// listed by then: nothing would wait for a thread that started after it, and the process ends under it.
+// listed by then: nothing would wait for a thread that started after it, and the process ends under it. The close-down
+// may be another copy's, whose look saw the threads of every copy in the table that they share: the mark is the
+// process's (StartsEndedInAnyCopy), and this copy's own stands in where that could not be made.
 bool startsEnded = false;
 
 void SendStartMessage(const THREAD& child)
@@ -165,7 +167,7 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     // Under the table, where a close-down on another thread takes the list to start the children and looks for the
     // threads to wait for.
     const auto locked = LockedThreadList();
-    if (startsEnded)
+    if (startsEnded || StartsEndedInAnyCopy())
         return 0;
     thread->handle = handle;
     AddPendingChild(creator, *thread);
@@ -176,6 +178,7 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
 void StopStartingThreads()
 {
     startsEnded = true;
+    EndStartsInEveryCopy();
 }
 
 void RunThreadBody(THREAD& thread)

@@ -19,7 +19,8 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
                          const std::function<void(THREAD&)>& prepare);
 
 // Under the thread table, at a close-down's last look for started threads to wait for, which has started every thread
-// listed by then: from then on no thread of START's begins its body. CreateLanguageThread refuses to list one.
+// listed by then: from then on no thread of START's begins its body, through whichever copy of the library in the
+// process it is started. CreateLanguageThread refuses to list one.
 void StopStartingThreads();
 
 // Runs the record's procedure on the calling thread, under an exception report.

@@ -1,9 +1,13 @@
 // This program imports nothing from the library: each test loads it.
+#include "support/child_process.h"
 #include "support/import_diversion.h"
 #include "support/published_block.h"
 #include "support/test_thread.h"
 
+#include <morvane/close_down.h>
 #include <morvane/errors.h>
+#include <morvane/standard_library.h>
+#include <morvane/threads.h>
 #include <morvane/value_stack.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +84,43 @@ TEST(LibraryLoading, TwoCopiesShareTheirThreadsAndEitherMayGoFirst)
     EXPECT_EQ(CALL(second, Mor$ERRORCODE)(), 2);
     FreeLibrary(second);
     EXPECT_EQ(PublishedBlock(), nullptr);
+}
+
+// One copy of the library closes the program down, and an exit procedure that it runs after the close-down's last look
+// for started threads to wait for STARTs a thread through another copy, which shares the thread table that the look
+// saw. That START answered the thread's number and its body ran, with the process ending under it.
+HMODULE otherCopy = nullptr;
+HANDLE bodyRan = nullptr;
+
+void StartThroughTheOtherCopy()
+{
+    const int number = CALL(otherCopy, Mor$START)([] { SetEvent(bodyRan); }, 0);
+    Trace(number ? "listed " : "refused ");
+    if (!number)
+        return;
+    CALL(otherCopy, Mor$RESUME)(number);
+    Trace(WaitForSingleObject(bodyRan, hangBound) == WAIT_OBJECT_0 ? "started " : "not started ");
+}
+
+void CloseDownThroughOneCopyAndStartThroughTheOther()
+{
+    EndIfHung();
+    bodyRan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HMODULE first = LoadLibraryA("MorRUN.dll");
+    otherCopy = LoadSecondCopy(first);
+    if (!first || !otherCopy || otherCopy == first) {
+        Trace("no second copy");
+        ExitProcess(1);
+    }
+    CALL(first, StdAtExit)(StartThroughTheOtherCopy);
+    CALL(first, RTLCloseDown)(4);
+    Trace("closed down");
+    ExitProcess(4);
+}
+
+TEST(LibraryLoadingDeathTest, AStartThroughAnotherCopyAfterACloseDownsLastLookIsRefused)
+{
+    EXPECT_CHILD(CloseDownThroughOneCopyAndStartThroughTheOther(), 4, "refused closed down");
 }
 
 // The module whose code the address lies in.
