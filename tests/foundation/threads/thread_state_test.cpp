@@ -1414,31 +1414,71 @@ TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
     EXPECT_EQ(happened, "ending0 counter0 terminated deleted ");
 }
 
+// The thread of a START, noted in its creator's own step.
+struct CutShortStart {
+    Owned<HANDLE> made;
+    int index = 0;
+
+    void Prepare(const THREAD& thread)
+    {
+        made = Owned<HANDLE>{OpenThread(SYNCHRONIZE, FALSE, thread.id)};
+        index = thread.index;
+    }
+
+    // In a child: whether the thread ended, and whether its record is still listed.
+    void TraceWhatIsLeft() const
+    {
+        Trace(WaitForSingleObject(made.get(), hangBound) == WAIT_OBJECT_0 ? "ended " : "still waiting ");
+        Trace(THREAD::Thread(index) ? "kept " : "let go ");
+    }
+};
+
+// In a child: another thread closes the main thread down once the main thread is inside the step of its START, whose
+// thread traces "started " if it ever runs its body.
+HANDLE mainInStart = nullptr;
+
+void CloseDownOnceTheMainThreadIsInsideStart(Procedure closeDown)
+{
+    EndIfHung();
+    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    static Procedure staged = nullptr;
+    staged = closeDown;
+    Mor$RESUME(Mor$START(
+        [] {
+            WaitForSingleObject(mainInStart, INFINITE);
+            staged();
+        },
+        0));
+}
+
+// The main thread's START: its step notes the new thread, lets the close-down come and then does `inStep`.
+int StartAsTheCloseDownComes(CutShortStart& start, Procedure inStep)
+{
+    return CreateLanguageThread(
+        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
+        [&start, inStep](THREAD& thread) {
+            start.Prepare(thread);
+            SetEvent(mainInStart);
+            inStep();
+        });
+}
+
 // A started thread closes the main thread down while the main thread is inside START, its new thread begun and given
 // its parameters but not yet listed to be started, and the main thread stays there. The close-down waited, without end,
 // for that thread, which only the main thread's idle loop would have started, and the program ended itself past twice
 // the bound against a hang ("hung", 99). The new thread is never started: the program ends first.
-HANDLE mainInStart = nullptr;
-
 void CloseDownWhileTheMainThreadStartsAThread()
 {
-    EndIfHung();
-    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Mor$RESUME(Mor$START(
-        [] {
-            WaitForSingleObject(mainInStart, INFINITE);
-            THREAD$CloseDown(MainThreadRecord());
-            Trace("closed down");
-            ExitProcess(4);
-        },
-        0));
-    CreateLanguageThread(
-        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
-        [](THREAD&) {
-            SetEvent(mainInStart);
-            for (MSG message; GetMessageA(&message, nullptr, 0, 0);) {
-            }
-        });
+    CloseDownOnceTheMainThreadIsInsideStart([] {
+        THREAD$CloseDown(MainThreadRecord());
+        Trace("closed down");
+        ExitProcess(4);
+    });
+    CutShortStart start;
+    StartAsTheCloseDownComes(start, [] {
+        for (MSG message; GetMessageA(&message, nullptr, 0, 0);) {
+        }
+    });
     Trace("returned");
 }
 
@@ -1450,17 +1490,6 @@ TEST(ThreadState, AnotherThreadClosesDownWhileTheMainThreadIsInsideStart)
 // A START that does not list its thread: `prepare` raises, or another thread halts the creator as START waits for the
 // table to list the thread. The thread was left waiting for good for a start that nothing would give it, its record
 // listed with no handle and never let go.
-struct CutShortStart {
-    Owned<HANDLE> made;
-    int index = 0;
-
-    void Prepare(const THREAD& thread)
-    {
-        made = Owned<HANDLE>{OpenThread(SYNCHRONIZE, FALSE, thread.id)};
-        index = thread.index;
-    }
-};
-
 void RaiseInPrepare(CutShortStart& start)
 {
     constexpr int raised = 0x5A57;
@@ -1715,37 +1744,23 @@ TEST(ThreadState, ACloseDownStartsTheChildrenOfAStartedThreadKilledBeforeItStart
 // wait, with the process ending under it; START refuses it now, and it ends without its body, its record let go.
 void CloseDownEndsItsWaitBeforeTheMainThreadListsAThread()
 {
-    EndIfHung();
-    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     letTheMainThreadList = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Mor$RESUME(Mor$START(
-        [] {
-            WaitForSingleObject(mainInStart, INFINITE);
-            THREAD$CloseDown(MainThreadRecord());
-            SetEvent(letTheMainThreadList);
-            WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
-        },
-        0));
-    static HANDLE made = nullptr;
-    static int index = 0;
-    const int number = CreateLanguageThread(
-        *CurrentThreadRecord(), [] { Trace("started "); }, 0,
-        [](THREAD& thread) {
-            made = OpenThread(SYNCHRONIZE, FALSE, thread.id);
-            index = thread.index;
-            SetEvent(mainInStart);
-            WaitForSingleObject(letTheMainThreadList, INFINITE);
-        });
+    CloseDownOnceTheMainThreadIsInsideStart([] {
+        THREAD$CloseDown(MainThreadRecord());
+        SetEvent(letTheMainThreadList);
+        WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
+    });
+    CutShortStart start;
+    const int number = StartAsTheCloseDownComes(start, [] { WaitForSingleObject(letTheMainThreadList, INFINITE); });
     Trace(number ? "listed " : "refused ");
     ReleasePendingThreads(CurrentThreadRecord());
-    Trace(WaitForSingleObject(made, hangBound) == WAIT_OBJECT_0 ? "ended " : "still waiting ");
-    Trace(THREAD::Thread(index) ? "kept" : "let go");
+    start.TraceWhatIsLeft();
     ExitProcess(4);
 }
 
 TEST(ThreadState, AThreadListedAfterTheCloseDownsWaitForStartedThreadsNeverStarts)
 {
-    EXPECT_CHILD(CloseDownEndsItsWaitBeforeTheMainThreadListsAThread(), 4, "refused ended let go");
+    EXPECT_CHILD(CloseDownEndsItsWaitBeforeTheMainThreadListsAThread(), 4, "refused ended let go ");
 }
 
 // Another thread's close-down halts the main thread while it waits inside START's own step, through the one wait or in
@@ -1757,35 +1772,25 @@ bool waitsInAMessageLoop = false;
 
 void CloseDownHaltsTheMainThreadInsideStartsStep()
 {
-    EndIfHung();
-    mainInStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     mainChecked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Mor$RESUME(Mor$START(
-        [] {
-            WaitForSingleObject(mainInStart, INFINITE);
-            RTLCloseDown(4);
-            WaitForSingleObject(mainChecked, INFINITE);
-            Trace("closed down");
-            ExitProcess(4);
-        },
-        0));
+    CloseDownOnceTheMainThreadIsInsideStart([] {
+        RTLCloseDown(4);
+        WaitForSingleObject(mainChecked, INFINITE);
+        Trace("closed down");
+        ExitProcess(4);
+    });
     static CutShortStart start;
     RunReported(*CurrentThreadRecord(), [] {
-        CreateLanguageThread(
-            *CurrentThreadRecord(), [] { Trace("started "); }, 0,
-            [](THREAD& thread) {
-                start.Prepare(thread);
-                SetEvent(mainInStart);
-                const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-                if (!waitsInAMessageLoop)
-                    WaitAnsweringSentMessages(never.get());
-                for (MSG message; waitsInAMessageLoop && GetMessageA(&message, nullptr, 0, 0);) {
-                }
-            });
+        StartAsTheCloseDownComes(start, [] {
+            const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+            if (!waitsInAMessageLoop)
+                WaitAnsweringSentMessages(never.get());
+            for (MSG message; waitsInAMessageLoop && GetMessageA(&message, nullptr, 0, 0);) {
+            }
+        });
         Trace("went on ");
     });
-    Trace(WaitForSingleObject(start.made.get(), hangBound) == WAIT_OBJECT_0 ? "ended " : "still waiting ");
-    Trace(THREAD::Thread(start.index) ? "kept " : "let go ");
+    start.TraceWhatIsLeft();
     SetEvent(mainChecked);
     WaitForSingleObject(CreateEventA(nullptr, TRUE, FALSE, nullptr), INFINITE);
 }
