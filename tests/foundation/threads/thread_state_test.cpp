@@ -1433,6 +1433,14 @@ struct CutShortStart {
     }
 };
 
+// In a child: closes the main thread down, waiting for the threads that START made, and ends the process with 4.
+[[noreturn]] void CloseDownTheMainThreadAndEnd()
+{
+    THREAD$CloseDown(MainThreadRecord());
+    Trace("closed down");
+    ExitProcess(4);
+}
+
 // In a child: another thread closes the main thread down once the main thread is inside the step of its START, whose
 // thread traces "started " if it ever runs its body.
 HANDLE mainInStart = nullptr;
@@ -1469,11 +1477,7 @@ int StartAsTheCloseDownComes(CutShortStart& start, Procedure inStep)
 // the bound against a hang ("hung", 99). The new thread is never started: the program ends first.
 void CloseDownWhileTheMainThreadStartsAThread()
 {
-    CloseDownOnceTheMainThreadIsInsideStart([] {
-        THREAD$CloseDown(MainThreadRecord());
-        Trace("closed down");
-        ExitProcess(4);
-    });
+    CloseDownOnceTheMainThreadIsInsideStart([] { CloseDownTheMainThreadAndEnd(); });
     CutShortStart start;
     StartAsTheCloseDownComes(start, [] {
         for (MSG message; GetMessageA(&message, nullptr, 0, 0);) {
@@ -1602,9 +1606,7 @@ void CloseDownWhileTheMainThreadListsAThreadInTheWait()
             });
             SetEvent(closerWindowMade);
             WaitForSingleObject(mainInStart, INFINITE);
-            THREAD$CloseDown(MainThreadRecord());
-            Trace("closed down");
-            ExitProcess(4);
+            CloseDownTheMainThreadAndEnd();
         },
         0));
     // What the close-down waits for while the main thread lists its new thread: it ends once that is listed.
@@ -1648,9 +1650,7 @@ void CloseDownWhileAnOwnThreadsChildWaitsForItsStart()
     ownThreadStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(CreateThread(nullptr, 0, StartAndStayAway, nullptr, 0, nullptr));
     WaitForSingleObject(ownThreadStarted, INFINITE);
-    THREAD$CloseDown(MainThreadRecord());
-    Trace("closed down");
-    ExitProcess(4);
+    CloseDownTheMainThreadAndEnd();
 }
 
 TEST(ThreadState, ACloseDownStartsAndWaitsForAThreadThatAThreadOfTheProgramsOwnStartedAndLeft)
@@ -1681,9 +1681,7 @@ void CloseDownWhileAStartedThreadHoldsItsChildBack()
         },
         0));
     WaitForSingleObject(creatorListed, INFINITE);
-    THREAD$CloseDown(MainThreadRecord());
-    Trace("closed down");
-    ExitProcess(4);
+    CloseDownTheMainThreadAndEnd();
 }
 
 TEST(ThreadState, ACloseDownLeavesTheChildOfAStartedThreadThatItWaitsForToItsCreator)
@@ -1729,9 +1727,7 @@ void CloseDownAfterAStartedCreatorIsKilled()
         WaitForSingleObject(killedCreator, INFINITE);
         Trace("killed ");
     }
-    THREAD$CloseDown(MainThreadRecord());
-    Trace("closed down");
-    ExitProcess(4);
+    CloseDownTheMainThreadAndEnd();
 }
 
 TEST(ThreadState, ACloseDownStartsTheChildrenOfAStartedThreadKilledBeforeItStartedThem)
