@@ -332,6 +332,8 @@ struct LeftClose {
     const WindowState* state;
     reportscreen* window;
     CloseRequest request;
+    // A CLOSE that another thread left, which the claimer's own close never stands for (TakeBackLeftClose).
+    bool othersClose = false;
 };
 
 struct LeftCloses {
@@ -345,35 +347,40 @@ LeftCloses& Left()
     return left;
 }
 
-// Under WindowListMutex, where the claim on the state is seen held by another thread. A free asked for a window whose
-// CLOSE was left already takes that CLOSE's place. An entry left for the claim of another state names a window that
-// was closed since, by that claimer's close, and opened again on a thread that ended too: that claimer only takes it
-// off, so the entry is this claim's now. A free is marked on the object too, so that a close of the claimer's that
-// takes the window along frees it.
-void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request)
+// Under WindowListMutex, where the claim on the state is held by a thread, `byClaimer` when that is the caller. A free
+// asked for a window whose CLOSE was left already takes that CLOSE's place. An entry left for the claim of another
+// state names a window that was closed since, by that claimer's close, and opened again on a thread that ended too:
+// that claimer only takes it off, so the entry is this claim's now. A free is marked on the object too, so that a close
+// of the claimer's that takes the window along frees it.
+void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request, bool byClaimer)
 {
+    const bool othersClose = request == CloseRequest::Close && !byClaimer;
     {
         const std::scoped_lock held{Left().lock};
         const auto listed = std::ranges::find(Left().list, window, &LeftClose::window);
-        if (listed == Left().list.end())
-            Left().list.push_back({&state, window, request});
-        else if (listed->state != &state)
-            *listed = {&state, window, request};
-        else if (request == CloseRequest::Free)
-            listed->request = request;
+        if (listed == Left().list.end()) {
+            Left().list.push_back({&state, window, request, othersClose});
+        } else if (listed->state != &state) {
+            *listed = {&state, window, request, othersClose};
+        } else {
+            if (request == CloseRequest::Free)
+                listed->request = request;
+            listed->othersClose = listed->othersClose || othersClose;
+        }
     }
     if (request == CloseRequest::Free)
         window->letGo = reportscreen::LetGo::FreeAsked;
 }
 
-// As the claimer's own close of the window begins, the CLOSEs of it left to the claimer meanwhile: that close is
-// theirs. A free left stays.
+// As the claimer's own close of the window begins, the CLOSE of it that the claimer itself left meanwhile: that close
+// is its. A free left stays, and so does another thread's CLOSE, which comes after the claimer's close as a CLOSE
+// posted to the window's thread would.
 void TakeBackLeftClose(const reportscreen* window)
 {
     const std::scoped_lock held{WindowListMutex()};
     const std::scoped_lock listHeld{Left().lock};
     std::erase_if(Left().list, [window](const LeftClose& left) {
-        return left.window == window && left.request == CloseRequest::Close;
+        return left.window == window && left.request == CloseRequest::Close && !left.othersClose;
     });
 }
 
@@ -569,7 +576,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             // frees the window whether the outer close closed it or not. A CLOSE is taken back once the outer close
             // begins, as a second CLOSE of a closing window does nothing, and stays only where the wait is unwound.
             if (WaitingToClose* const outer = ownClaim ? WaitsToClose(window) : nullptr) {
-                LeaveToClaimer(*state, window, request);
+                LeaveToClaimer(*state, window, request, true);
                 outer->closeLeft = outer->closeLeft || request == CloseRequest::Close;
                 return true;
             }
@@ -584,7 +591,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
                         WslDebug$Diagnostic("A CLOSE of a window of an ended thread is left to thread %lu, which waits "
                                             "for a close of this thread's\r\n",
                                             holder->id);
-                    LeaveToClaimer(*state, window, request);
+                    LeaveToClaimer(*state, window, request, false);
                     return true;
                 }
                 claimedElsewhere = state;
@@ -622,7 +629,7 @@ bool HandToOwnThread(reportscreen* window, CloseRequest request, EndedThreadClai
             const std::scoped_lock held{WindowListMutex()};
             if (window->state == claimedElsewhere && claimedElsewhere->endedThreadCloser.load() == holder &&
                 !holder->Ended()) {
-                LeaveToClaimer(*claimedElsewhere, window, request);
+                LeaveToClaimer(*claimedElsewhere, window, request, false);
                 return true;
             }
         }

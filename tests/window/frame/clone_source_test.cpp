@@ -730,21 +730,25 @@ constexpr int programFault = 0x0F3D;
 // close's under way to carry out as it ends, whether it closed the window or left it open, and as the program's code
 // unwinds it in the wait: a free closes the window and frees its object, asking the hook once for its own close; a
 // CLOSE is made where the close under way was unwound before it came to close, and is that close otherwise, as a
-// second CLOSE of a closing window.
+// second CLOSE of a closing window. A CLOSE of another thread's, left to this one as the claimer of the ended thread's
+// windows, is no such second CLOSE: it is made once the close under way has ended, as that thread's posted CLOSE would
+// be.
 TEST(CloneSource, ACloseOrFreeInsideTheWaitOfAKilledLendersCloseIsMadeAsThatCloseEnds)
 {
     struct Row {
         const char* name;
         bool frees;
         bool unwound;
+        bool othersClose; // another thread CLOSEs the window too, after this one's CLOSE inside the wait
         int hookCalls;
         bool freed;
     };
     const Row rows[] = {
-        {"free, the close left open by its hook", true, false, 2, true},
-        {"free, the close unwound in its wait", true, true, 1, true},
-        {"CLOSE, the close left open by its hook", false, false, 1, false},
-        {"CLOSE, the close unwound in its wait", false, true, 1, false},
+        {"free, the close left open by its hook", true, false, false, 2, true},
+        {"free, the close unwound in its wait", true, true, false, 1, true},
+        {"CLOSE, the close left open by its hook", false, false, false, 1, false},
+        {"CLOSE, the close unwound in its wait", false, true, false, 1, false},
+        {"CLOSE and another thread's, the close left open by its hook", false, false, true, 2, false},
     };
     const Diversions diversions;
     ASSERT_TRUE(diversions.Diverted());
@@ -778,6 +782,8 @@ TEST(CloneSource, ACloseOrFreeInsideTheWaitOfAKilledLendersCloseIsMadeAsThatClos
                                                   Mor$freewindow(window);
                                               else
                                                   Mor$CLOSEwindow(window);
+                                              if (row.othersClose)
+                                                  TestThread{[window] { Mor$CLOSEwindow(window); }};
                                               if (row.unwound)
                                                   WaitsOnThread::RaiseInTheNextWait(programFault,
                                                                                     [] { stage.answered = true; });
