@@ -1281,6 +1281,53 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheFocusThatCameToItsThrea
     ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
 
+// The staging of the tests of the focus that leaves a thread as its upper window closes: the frame, another thread's
+// window that took the focus first, and two windows on a thread whose upper one has taken it since.
+class FocusLeavingAClosingWindow {
+public:
+    // Opens the windows, each once the last has taken the focus.
+    bool Staged()
+    {
+        if (!PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
+            return false;
+        UnwoundUpperClose& made = closer.emplace();
+        if (!PumpUntil([&] { return made.windows.Settled(); }))
+            return false;
+        lostBefore = made.windows.Lost(TwoWindowsOnAThread::UpperWindow);
+        return true;
+    }
+
+    UnwoundUpperClose& Closer() { return *closer; }
+    TwoWindowsOnAThread& Windows() { return closer->windows; }
+
+    // While the upper window closes: the activation goes to the other thread's window.
+    bool ActivateTheOtherWindow()
+    {
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        return PumpUntil([&] { return activation.IsFocusWindow(other.Window()); });
+    }
+
+    // Once the close is unwound: the upper window, open again, lost the focus, and the lower one, which never had
+    // it, did not. Then everything is closed.
+    void ExpectTheUpperWindowLostTheFocus()
+    {
+        TwoWindowsOnAThread& windows = Windows();
+        EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
+            << "the window open again saw no EVENT:LoseFocus";
+        EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
+        other.Finish();
+        ASSERT_TRUE(windows.End());
+        ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+    }
+
+private:
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    std::optional<UnwoundUpperClose> closer;
+    int lostBefore = 0;
+};
+
 // The activation leaves a thread whose upper window had the focus while that window is closing, for another thread's
 // window. The program's code unwinds the close: the upper window, open again, is the one that loses the focus, and
 // sees EVENT:LoseFocus; the lower one never had it.
@@ -1289,27 +1336,12 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundIsTheOneDueTheLossOfTheFocusThatLeftI
     const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                        reinterpret_cast<void*>(&RaisingMsgWait)};
     ASSERT_TRUE(waits.Diverted());
-    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
-    WinActivationSync& activation = WinActivationSync::Instance();
-    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }));
-    UnwoundUpperClose closer;
-    TwoWindowsOnAThread& windows = closer.windows;
-    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+    FocusLeavingAClosingWindow staging;
+    ASSERT_TRUE(staging.Staged()) << "the upper window did not take the focus";
 
-    const int lostBefore = windows.Lost(TwoWindowsOnAThread::UpperWindow);
-    closer.CloseAndUnwind([&] {
-        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
-        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
-            << "the activation did not go to the other window";
-    });
-    EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
-        << "the window open again saw no EVENT:LoseFocus";
-    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
-
-    other.Finish();
-    ASSERT_TRUE(windows.End());
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+    staging.Closer().CloseAndUnwind(
+        [&] { ASSERT_TRUE(staging.ActivateTheOtherWindow()) << "the activation did not go to the other window"; });
+    staging.ExpectTheUpperWindowLostTheFocus();
 }
 
 // The same, with the close unwound as it begins, after it has marked the window as closing and before it reaches the
@@ -1318,16 +1350,11 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundAsItBeginsIsTheOneDueTheLossOfTheFocu
 {
     const LibraryImportDiversion notes{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&HoldingSendNotify)};
     ASSERT_TRUE(notes.Diverted());
-    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
-    WinActivationSync& activation = WinActivationSync::Instance();
-    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }));
-    UnwoundUpperClose closer;
-    TwoWindowsOnAThread& windows = closer.windows;
-    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+    FocusLeavingAClosingWindow staging;
+    ASSERT_TRUE(staging.Staged()) << "the upper window did not take the focus";
+    TwoWindowsOnAThread& windows = staging.Windows();
 
     screen* const upper = windows.Upper();
-    const int lostBefore = windows.Lost(TwoWindowsOnAThread::UpperWindow);
     const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     closeHeld = held.get();
@@ -1342,20 +1369,13 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundAsItBeginsIsTheOneDueTheLossOfTheFocu
         ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(held.get(), 0) == WAIT_OBJECT_0; }))
             << "the upper window did not begin to close";
         ASSERT_TRUE(upper->closing.load());
-        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
-        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
-            << "the activation did not go to the other window";
+        ASSERT_TRUE(staging.ActivateTheOtherWindow()) << "the activation did not go to the other window";
     }
-    ASSERT_TRUE(PumpUntil([&] { return closer.unwound.load(); })) << "the upper window's close did not return";
-    ASSERT_EQ(closer.raised, programFault);
+    ASSERT_TRUE(PumpUntil([&] { return staging.Closer().unwound.load(); }))
+        << "the upper window's close did not return";
+    ASSERT_EQ(staging.Closer().raised, programFault);
     EXPECT_FALSE(upper->closing.load());
-    EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::UpperWindow) > lostBefore; }))
-        << "the window open again saw no EVENT:LoseFocus";
-    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0);
-
-    other.Finish();
-    ASSERT_TRUE(windows.End());
-    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+    staging.ExpectTheUpperWindowLostTheFocus();
 }
 
 // The activation comes to a thread whose only window, no MDI window, is closing, which refuses it. The program's code
