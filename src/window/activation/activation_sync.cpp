@@ -21,6 +21,20 @@ bool IsOwn(const screen* window)
     return window && window->state && window->state->IsCallingThread();
 }
 
+// Whether the foreground window is the window's own, or the frame of an MDI window. The system reads it under none of
+// its window locks, so it may be asked under the window list's lock.
+bool HoldsForeground(const screen* window)
+{
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return false;
+    if (window->IsMDIChild()) {
+        const FrameScreen* frame = application.frame;
+        return frame && frame->hwnd == foreground;
+    }
+    return GetWindowThreadProcessId(foreground, nullptr) == window->state->thread->id;
+}
+
 bool IsLastOfThread(const screen* window)
 {
     return window->state && window->state->current == window && !window->below;
@@ -397,15 +411,20 @@ void WinActivationSync::WindowGone(screen* window)
 
 // The window open again may be above the one that its thread's activation made due EVENT:GainFocus while it closed,
 // or the one due EVENT:LoseFocus as the activation left its thread: that event is its own now, and the window passed
-// over is due none. An activation that its thread refused as all its windows closed is taken now.
+// over is due none. An activation that its thread refused as all its windows closed is taken now, if the system's
+// activation is still there: one that has gone on since to another program or to a window that is not the library's
+// ends the refusal, though the thread may be told of that loss only after its close has been unwound.
 void WinActivationSync::CloseUnwoundLocked(const screen* window)
 {
     WindowState* const state = window->state;
     if (!state)
         return;
     if (refusedClosing == state && requested == active && active != state) {
-        requested = state;
-        StepLocked();
+        refusedClosing = nullptr;
+        if (HoldsForeground(window)) {
+            requested = state;
+            StepLocked();
+        }
     }
     if (pending && pending->state == state) {
         screen* const losingHere = std::exchange(pending, nullptr);

@@ -11,6 +11,7 @@
 #include "support/protected_call.h"
 #include "support/window/accept_loop.h"
 #include "support/window/mdi_client.h"
+#include "support/window/other_thread_window.h"
 #include "support/window/properties.h"
 
 #include "foundation/errors/unwinding.h"
@@ -1378,76 +1379,123 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundAsItBeginsIsTheOneDueTheLossOfTheFocu
     staging.ExpectTheUpperWindowLostTheFocus();
 }
 
+// A window that is not the library's, which brings itself to the foreground when it is posted WM_APP.
+LRESULT WINAPI ForegroundOnRequest(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_APP) {
+        SetForegroundWindow(window);
+        return 0;
+    }
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
 // The activation comes to a thread whose only window, no MDI window, is closing, which refuses it. The program's code
-// unwinds the close: the window, open again, takes the activation that came, and sees EVENT:GainFocus.
-TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatCloseIsUnwound)
+// unwinds the close: the window, open again, takes the activation that came, and sees EVENT:GainFocus. Where the
+// activation has gone on meanwhile to a window that is not the library's (as to another program), the refusal is over:
+// the window open again takes nothing, and the window that had the focus does not lose it to it.
+TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatCloseIsUnwoundIfItIsStillThere)
 {
     const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                        reinterpret_cast<void*>(&RaisingMsgWait)};
     ASSERT_TRUE(waits.Diverted());
     WinActivationSync& activation = WinActivationSync::Instance();
+    const struct {
+        const char* name;
+        bool goneElsewhere;
+    } rows[] = {{"still there", false}, {"gone to a window that is not the library's", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Shown first, since it takes the activation as it is shown.
+        const OtherThreadWindow foreign{"NotTheLibrarys", ForegroundOnRequest, {300, 300, 400, 360}};
+        ASSERT_TRUE(foreign.Handle());
+        std::atomic<screen*> only = nullptr;
+        std::atomic<DWORD> closerId = 0;
+        std::atomic<bool> unwound = false;
+        std::atomic<bool> gainedAgain = false;
+        std::optional<int> raised;
+        const LanguageThread closer{[&] {
+            closerId = GetCurrentThreadId();
+            const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
+            reportscreen* object = description.Declare(Mor$pwopen);
+            Mor$OPENwindow(object);
+            auto* const window = static_cast<screen*>(object);
+            only = window;
+            Accept([&] {
+                if (CurrentEventCode() == Event::GainFocus && unwound)
+                    gainedAgain = true;
+                if (CurrentEventCode() != Event::CloseWindow || unwound)
+                    return +Delivery::NotTaken;
+                raised = RaisedLong([&] { window->Close(); });
+                unwound = true;
+                return +Delivery::Taken;
+            });
+            only = nullptr;
+            Mor$freewindow(object);
+        }};
+        ASSERT_TRUE(PumpUntil([&] {
+            const screen* window = only.load();
+            return window && IsWindowVisible(window->hwnd) && !activation.IsFocusWindow(window);
+        }));
+        screen* const window = only.load();
+        MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System), {}, Mor$pwopen};
+        ASSERT_TRUE(PumpUntil([&] {
+            return other.Settled() && !activation.IsFocusWindow(other.Window()) &&
+                   GetForegroundWindow() == other.Hwnd();
+        })) << "the other window did not take the focus";
+        std::size_t heardBefore = 0;
 
-    std::atomic<screen*> only = nullptr;
-    std::atomic<DWORD> closerId = 0;
-    std::atomic<bool> unwound = false;
-    std::atomic<bool> gainedAgain = false;
-    std::optional<int> raised;
-    const LanguageThread closer{[&] {
-        closerId = GetCurrentThreadId();
-        const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
-        reportscreen* object = description.Declare(Mor$pwopen);
-        Mor$OPENwindow(object);
-        auto* const window = static_cast<screen*>(object);
-        only = window;
-        Accept([&] {
-            if (CurrentEventCode() == Event::GainFocus && unwound)
-                gainedAgain = true;
-            if (CurrentEventCode() != Event::CloseWindow || unwound)
-                return +Delivery::NotTaken;
-            raised = RaisedLong([&] { window->Close(); });
-            unwound = true;
-            return +Delivery::Taken;
-        });
-        only = nullptr;
-        Mor$freewindow(object);
-    }};
-    ASSERT_TRUE(PumpUntil([&] {
-        const screen* window = only.load();
-        return window && IsWindowVisible(window->hwnd) && !activation.IsFocusWindow(window);
-    }));
-    screen* const window = only.load();
-    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System), {}, Mor$pwopen};
-    ASSERT_TRUE(PumpUntil([&] {
-        return other.Settled() && !activation.IsFocusWindow(other.Window()) && GetForegroundWindow() == other.Hwnd();
-    })) << "the other window did not take the focus";
-
-    {
-        const TurnHeldElsewhere destroying;
-        ASSERT_TRUE(destroying.Taken());
+        {
+            const TurnHeldElsewhere destroying;
+            ASSERT_TRUE(destroying.Taken());
+            PostEvent(Event::CloseWindow, 0, closer.number);
+            ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
+            // The system activates the window, which its thread answers in the close's wait; the message sent after
+            // it is answered after it. So too the activation's move to the window that is not the library's.
+            const auto answered = [&] {
+                DWORD_PTR answer = 0;
+                return SendMessageTimeoutA(window->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer) != 0;
+            };
+            SetForegroundWindow(window->hwnd);
+            ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->hwnd; }));
+            ASSERT_TRUE(answered());
+            if (row.goneElsewhere) {
+                PostMessageA(foreign.Handle(), WM_APP, 0, 0);
+                ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == foreign.Handle(); }));
+                ASSERT_TRUE(answered());
+            }
+            EXPECT_FALSE(activation.IsFocusWindow(window));
+            heardBefore = other.Heard().size();
+            waiterRaised = false;
+            raisingWaiter = closerId.load();
+            SendNotifyMessageA(window->hwnd, WM_NULL, 0, 0);
+            const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
+            raisingWaiter = 0;
+            ASSERT_TRUE(closeUnwound) << "the window's close did not return";
+            ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
+            ASSERT_EQ(raised, programFault);
+        }
+        if (!row.goneElsewhere) {
+            EXPECT_TRUE(PumpUntil([&] { return gainedAgain.load(); }))
+                << "the window open again did not take the activation that came to it as it closed";
+        } else {
+            // What the unwinding woke has run: the other window's loop has looked twice, and the window's closing
+            // event comes after what its thread was posted before it.
+            ASSERT_TRUE(other.RunAndWait([] {}));
+            ASSERT_TRUE(other.RunAndWait([] {}));
+        }
         PostEvent(Event::CloseWindow, 0, closer.number);
-        ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
-        // The system activates the window, which its thread answers in the close's wait; the message sent after it is
-        // answered after it.
-        SetForegroundWindow(window->hwnd);
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->hwnd; }));
-        DWORD_PTR answer = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(window->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer));
-        EXPECT_FALSE(activation.IsFocusWindow(window));
-        waiterRaised = false;
-        raisingWaiter = closerId.load();
-        SendNotifyMessageA(window->hwnd, WM_NULL, 0, 0);
-        const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
-        raisingWaiter = 0;
-        ASSERT_TRUE(closeUnwound) << "the window's close did not return";
-        ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
-        ASSERT_EQ(raised, programFault);
+        ASSERT_TRUE(PumpUntil([&] { return closer.ended.load(); }));
+        if (row.goneElsewhere) {
+            EXPECT_FALSE(gainedAgain.load()) << "the window open again took an activation that had gone elsewhere";
+            const Events heard = other.Heard();
+            EXPECT_EQ(std::ranges::count(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end(),
+                                         Event::LoseFocus, &SeenEvent::code),
+                      0)
+                << "the other window lost the focus to a window that took no activation";
+        }
+        other.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
     }
-    EXPECT_TRUE(PumpUntil([&] { return gainedAgain.load(); }))
-        << "the window open again did not take the activation that came to it as it closed";
-
-    PostEvent(Event::CloseWindow, 0, closer.number);
-    other.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return closer.ended.load() && other.Ended(); }));
 }
 
 } // namespace
