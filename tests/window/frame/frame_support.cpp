@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -290,6 +291,20 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
                       const std::scoped_lock held{actionsLock};
                       now.swap(actions);
                   }
+                  // What another thread posted or sent here before it handed these actions over is in the queue by
+                  // now, and a look begun before it came (its timer message taken already) would run them first:
+                  // a test that checks that a request of the frame's left something out would then pass whatever
+                  // the request did. They wait for the next look, which comes only once no posted message is left,
+                  // and the loop goes on until they have run. Once the window has gone they run at once, as its loop
+                  // may end with it.
+                  if (!now.empty() && IsWindow(hwnd.load()) &&
+                      HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0) {
+                      ++putOff;
+                      const std::scoped_lock held{actionsLock};
+                      actions.insert(actions.begin(), std::make_move_iterator(now.begin()),
+                                     std::make_move_iterator(now.end()));
+                      return false;
+                  }
                   running = !now.empty();
                   for (auto& action : now)
                       action();
@@ -408,7 +423,8 @@ std::string MdiThread::Whereabouts() const
         return "ended";
     std::string where = stage.load();
     if (where == "in its loop")
-        where += " (it has looked for what it is handed " + std::to_string(looks.load()) + " times" +
+        where += " (it has looked for what it is handed " + std::to_string(looks.load()) + " times, put it off " +
+                 std::to_string(putOff.load()) + " times for messages that waited before it" +
                  (running ? ", and runs some of it now)" : ")");
     return where;
 }

@@ -132,7 +132,8 @@ public:
     // window, past that, or ended.
     std::string Whereabouts() const;
 
-    // Runs on the window's thread, between its events.
+    // Runs on the window's thread, between its events, once the thread has handled what other threads posted or sent
+    // to it before the action was handed over: a request of the frame's made before this call comes first.
     void RunOnThread(std::function<void()> action);
     // The same, and waits until the action has run; false when it has not run in time.
     bool RunAndWait(std::function<void()> action);
@@ -151,6 +152,7 @@ private:
     std::atomic<screen*> window = nullptr;
     std::atomic<const char*> stage = "opening its window";
     std::atomic<int> looks = 0;
+    std::atomic<int> putOff = 0;
     std::atomic<bool> running = false;
     std::mutex actionsLock;
     std::vector<std::function<void()>> actions;

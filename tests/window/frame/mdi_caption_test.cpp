@@ -268,6 +268,8 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
             ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Maximize, 0); }));
             EXPECT_TRUE(SettlesAs(client, second.Hwnd(), false, "Frame"));
             if (row.firstStays) {
+                // A maximize that the frame posted to First's thread would have been carried out by then.
+                ASSERT_TRUE(first.RunAndWait([] {}));
                 EXPECT_FALSE(IsZoomed(first.Hwnd()));
             }
 

@@ -689,13 +689,14 @@ TEST(MdiThreads, TheActiveMaximizedWindowOfAHiddenFrameIsRestoredAsTheActiveChil
     ASSERT_FALSE(IsWindowVisible(frame->hwnd));
     ASSERT_TRUE(restored.RunAndWait([&] { Set(restored.Window(), Prop::Maximize, 0); }));
     EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(restored.Hwnd()); })) << "left maximized";
+    // What the frame posted to either thread for the restore has been carried out once each has run a step after it.
+    ASSERT_TRUE(other.RunAndWait([] {}));
+    ASSERT_TRUE(restored.RunAndWait([] {}));
     EXPECT_FALSE(IsZoomed(other.Hwnd())) << "the other window maximized in its place";
     EXPECT_EQ(ActiveChild(client), restored.Hwnd());
     EXPECT_NE(GetWindowLongA(restored.Hwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "hidden by its restore";
     EXPECT_NE(GetWindowLongA(other.Hwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "the other window hidden by the restore";
     EXPECT_FALSE(IsWindowVisible(frame->hwnd)) << "the frame shown by the restore";
-    ASSERT_TRUE(other.RunAndWait([] {}));
-    ASSERT_TRUE(restored.RunAndWait([] {}));
 
     Set(frame.get(), Prop::Hide, 0);
     EXPECT_TRUE(IsWindowVisible(restored.Hwnd()));

@@ -1053,7 +1053,7 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
     const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 0, 0);
     EXPECT_EQ(added, -1);
     bool reached = true;
-    // Requests from the frame come before this in the window's queue.
+    // The action runs once the window's thread has handled the requests that the frame posted it before.
     ASSERT_TRUE(child.RunAndWait([&] { reached = child.Window()->GetFieldData(added) != nullptr; }));
     EXPECT_FALSE(reached);
     child.Finish();
