@@ -131,6 +131,7 @@ SentWork::SentWork()
     kind.lpszClassName = sentWorkClass;
     RegisterClassA(&kind);
     hwnd = CreateWindowExA(0, sentWorkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 SentWork::~SentWork()
@@ -141,23 +142,36 @@ SentWork::~SentWork()
 
 bool SentWork::Run(std::function<void()> work) const
 {
-    pending = std::move(work);
+    {
+        const std::scoped_lock held{pendingLock};
+        pending = std::move(work);
+    }
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutA(hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
 }
 
 void SentWork::Send(std::function<void()> work) const
 {
-    pending = std::move(work);
+    {
+        const std::scoped_lock held{pendingLock};
+        pending = std::move(work);
+    }
     SendNotifyMessageA(hwnd, WM_APP, 0, 0);
 }
 
 LRESULT CALLBACK SentWork::Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
-    if (id != WM_APP)
+    const auto* self = reinterpret_cast<const SentWork*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (id != WM_APP || !self)
         return DefWindowProcA(window, id, wParam, lParam);
-    if (pending)
-        std::exchange(pending, {})();
+    std::function<void()> work;
+    {
+        const std::scoped_lock held{self->pendingLock};
+        work = std::exchange(self->pending, {});
+    }
+    // Run outside the lock: work that is killed in it, or that hands this window more, leaves the lock free.
+    if (work)
+        work();
     return 0;
 }
 

@@ -62,7 +62,9 @@ public:
 private:
     static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
-    static inline std::function<void()> pending;
+    // Each thread's work apart: two threads' windows of this kind answer each its own.
+    mutable std::mutex pendingLock;
+    mutable std::function<void()> pending;
     HWND hwnd = nullptr;
 };
 
