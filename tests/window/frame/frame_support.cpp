@@ -352,10 +352,26 @@ bool MadeActive(HWND frame, const MdiThread& child)
     });
 }
 
+bool CaughtUp(MdiThread& child)
+{
+    // A bound on rounds rather than on time: two threads that hand each other messages without end never rest.
+    constexpr int rounds = 100;
+    for (int round = 0; round < rounds; ++round) {
+        DispatchPosted(rounds);
+        // The window's thread runs this once it has handled what was posted to it before; what it posted here before
+        // it ran this is in this thread's queue by the time that the wait sees it done.
+        if (!child.RunAndWait([] {}))
+            return false;
+        if (HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate)
 {
     HeldOfFrame held;
-    const bool answered = MadeActive(frame, child) && child.RunAndWait([&] {
+    const bool answered = MadeActive(frame, child) && CaughtUp(child) && child.RunAndWait([&] {
         held = {child.Window()->menuBar, child.Window()->toolbar, child.Window()->GetFieldData(equate) != nullptr};
     });
     return answered ? std::optional{held} : std::nullopt;

@@ -165,6 +165,10 @@ private:
 
 // Has the frame's MDI client activate the window, and waits until it is the active child and has settled.
 bool MadeActive(HWND frame, const MdiThread& child);
+// Has this thread, the frame's, and the window's thread handle what each has posted or sent the other, until neither
+// has anything left: what a test then reads follows every request that either made before. False when the window's
+// thread did not answer, or the two went on handing each other messages for a bound of rounds.
+bool CaughtUp(MdiThread& child);
 
 // What an MDI window holds of the frame's, read on its own thread: its bars, and whether it knows a field of the frame.
 struct HeldOfFrame {
@@ -172,8 +176,8 @@ struct HeldOfFrame {
     const WindowToolbar* toolbar = nullptr;
     bool knowsField = false;
 };
-// Makes the window active and reads what it holds, with `equate` the frame's field asked about; none when it did not
-// become active or its thread did not answer.
+// Makes the window active and reads what it holds once it and the frame have carried out what the activation asked of
+// them, with `equate` the frame's field asked about; none when it did not become active or its thread did not answer.
 std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate);
 
 // An APPLICATION frame whose toolbar holds button 10.
