@@ -6,6 +6,8 @@
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
+#include "support/records.h"
+#include "support/values.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -104,8 +106,21 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
 
     std::array<int, 4> place{}, windowPlace{};
     std::atomic<int> first = 0, last = 0, contents = 0, frozen = -1;
+    // Read into the reader's own variables, as the field's font and as none for a number that names no field.
+    DeclaredRecord font{Declare::String("Face", 32), Declare::Long("Size"), Declare::Long("Colour"),
+                        Declare::Long("Style")};
+    std::string fontRead, noFontRead;
     ASSERT_TRUE(working.RunAndWait([&, target = worked.Window()] {
+        const auto readFont = [&](int equate) {
+            Mor$GETFONT(equate, font.View("Face").get(), font.View("Size").get(), font.View("Colour").get(),
+                        font.View("Style").get());
+            return font.Get("Face") + " " + font.Get("Size") + " " + font.Get("Colour") + " " + font.Get("Style");
+        };
         Mor$SETTARGET(target, 0);
+        Push("Tahoma");
+        Mor$SETFONT(1, 14, 255, FW_BOLD, DEFAULT_CHARSET);
+        fontRead = readFont(1);
+        noFontRead = readFont(9);
         Mor$HIDE(2, 0);
         Mor$SETPOSITION(1, 20, 30, 40, 12);
         Mor$GETPOSITION(1, &place[0], &place[1], &place[2], &place[3]);
@@ -121,6 +136,8 @@ TEST(MdiTarget, FieldStatementsAimedAtAnotherThreadsWindowWorkOnItsFields)
         Mor$GETPOSITIONw(nullptr, &windowPlace[0], &windowPlace[1], &windowPlace[2], &windowPlace[3]);
         Mor$SETTARGET(nullptr, 0);
     }));
+    EXPECT_EQ(fontRead, "Tahoma 14 255 " + std::to_string(FW_BOLD));
+    EXPECT_EQ(noFontRead, " 0 -1 0");
     EXPECT_EQ(place, (std::array{20, 30, 40, 12}));
     EXPECT_EQ(first.load(), 1);
     EXPECT_EQ(last.load(), 2);
