@@ -131,7 +131,8 @@ void RunOnWindowsThread(screen* window, WindowAccess& access);
 void RunOnWindowsThread(HWND window, WindowAccess& access);
 // The same for an access in a counted block of its own, which the caller holds no count of while the access is listed,
 // and takes back as it stops waiting: the window's thread then reads nothing on the caller's stack, and a caller that
-// ends while the access runs leaves the block to the window's thread.
+// ends while the access runs leaves the block to the window's thread. A caller whose end no handle tells keeps a count
+// of its own meanwhile, since its entry may be taken off before it is back (see PostedChanges::Sent).
 void RunOnWindowsThread(HWND window, std::shared_ptr<WindowAccess> access);
 // The handle of the open window of another thread that holds the control with this handle, nearest first, looked up by
 // handle under the window list, for RunOnWindowsThread: a screen's, or the hidden window of a report whose control it
