@@ -472,6 +472,8 @@ void RTLExit(int exitCode)
 
 void RTLExitJump(int exitCode)
 {
+    // A fatal exit has begun, whichever close-down carries it out: set before every return below.
+    closing = true;
     // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
     // first request's code stands. Once the main thread has taken the close-down over, it carries it out, exit
     // procedures and the end of the process included, and the thread waits on for it, rather than stop the main thread
@@ -486,7 +488,6 @@ void RTLExitJump(int exitCode)
     // would stop the main thread again in the middle of it. The caller finds that call at work, and returns.
     if (handingThread && !closeDownGuard.IsFinal())
         return;
-    closing = true;
     // An exit that another thread carries out ends the process once its exit procedures are over, not under them: the
     // thread waits for that end, and the exit procedures' own exit jumps end the process at once. Looked at before the
     // exit-jump guard, which a thread that waits here would otherwise keep from those exit jumps: they would come back

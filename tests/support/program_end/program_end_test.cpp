@@ -197,6 +197,10 @@ constexpr char ownExitTableWaitExitJump[] = "own exit table wait exit jump";
 // The same exit jump made there by another thread of the program's, which the waiting thread waits for.
 constexpr char ownExitTableWaitOtherExitJump[] = "own exit table wait other exit jump";
 constexpr char otherExitJumpReturned[] = "the other thread's exit jump returned\n";
+// The same, the other thread holding data of a module of its own, whose end for the thread runs as it ends after its
+// exit jump returned, once the program is closing.
+constexpr char ownExitTableWaitOtherExitJumpEnds[] = "own exit table wait other exit jump ends";
+constexpr char otherJumpersModuleEndRan[] = "the module's end ran for the other thread after its exit jump\n";
 constexpr int nestedExitJumpCode = 9;
 // A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
 // has Close Application chosen in its dialog once the exit procedures have begun.
@@ -611,6 +615,17 @@ TEST(ProgramEnd, AnExitJumpOfAnotherThreadInTheMiddleOfAHandOverReturns)
     EXPECT_TRUE(Wrote(ended, otherExitJumpReturned)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, destroyedOnItsOwnThread)) << ended.errors;
+}
+
+// An exit jump begins a fatal exit even where it returns, finding another thread's hand-over at work: the program is
+// closing from then on, and the module's end for that thread, which ends after it, does not run, as it does not
+// once any exit jump has begun.
+TEST(ProgramEnd, AnExitJumpOfAnotherThreadInTheMiddleOfAHandOverMarksTheProgramClosing)
+{
+    const Ended ended = ExpectTheResultOf(ownExitTableWaitOtherExitJumpEnds);
+    EXPECT_TRUE(Wrote(ended, otherExitJumpReturned)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, otherJumpersModuleEndRan)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
 }
 
 // Close Application chosen in the dialog of another thread's raise while the exit procedures of a close-down handed to
@@ -1118,8 +1133,30 @@ DWORD WINAPI HoldTheTableUntilWaitedFor(void*)
     return 0;
 }
 
+// Whether the thread that makes that exit jump holds data of the module below.
+std::atomic<bool> otherJumperHasModuleData = false;
+std::atomic<DWORD> otherJumper = 0;
+
+struct JumperModuleVariables {
+    int unused = 0;
+};
+
+ModuleWithThreadData<JumperModuleVariables>& JumperModule()
+{
+    static ModuleWithThreadData<JumperModuleVariables> module{{{.priority = 1, .threadTerm = [] {
+                                                                    if (GetCurrentThreadId() == otherJumper)
+                                                                        Trace(otherJumpersModuleEndRan);
+                                                                }}}};
+    return module;
+}
+
 DWORD WINAPI MakeAnExitJump(void*)
 {
+    if (otherJumperHasModuleData) {
+        otherJumper = GetCurrentThreadId();
+        AttachThreadToMorvane(false);
+        static_cast<void>(JumperModule().Own());
+    }
     RTLExitJump(nestedExitJumpCode);
     Trace(otherExitJumpReturned);
     return 0;
@@ -3211,6 +3248,14 @@ int RunSecondProgram()
         return ExitJumpAndCloseTheApplicationInItsExitProcedure();
     if (std::string_view{endCase} == exitEndingThreadCloses)
         return EndWhileAnEndingThreadClosesTheApplication();
+    if (std::string_view{endCase} == ownExitTableWaitOtherExitJumpEnds) {
+        if (!JumperModule().Load())
+            return 1;
+        otherJumperHasModuleData = true;
+        StdAtExit(TraceTheExitProceduresOver);
+        return EndOnTheThreadOfTheWindow(CloseTheServedWindowAtOnce, RTLExit, false,
+                                         Raises::OtherExitJumpInTheTableWait);
+    }
     if (std::string_view{endCase} == exitLockHolderCloses)
         return EndWhileAnotherThreadClosesTheApplication(RTLExit, ThenTheExitProcedure::GoesOn,
                                                          RaiseAndCloseTheApplicationUnderTheLoadersLock);
