@@ -64,13 +64,13 @@ void CloseApplication()
 {
     // The exit jump comes back while a close-down is at work on another thread, which ends the process: the thread
     // waits for that end rather than go back to what raised, or ask again and again. The thread that hands the
-    // close-down over is still making the main thread's stop below this call: its own exit jump waits for the
-    // process's end once the main thread has taken the close-down over.
-    for (;;) {
-        RTLExitJump(StoredExitCode());
-        if (!AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
-            AwaitTheCloseDownAtWork(StoredExitCode());
-    }
+    // close-down over waits for the process's end in its own exit jump once the main thread has taken the close-down
+    // over; its exit jump comes back before that, while the main thread's stop is still to be made below this call
+    // (a thread with no record of its own, whose report could not abandon what it ran), and the stop is made here.
+    RTLExitJump(StoredExitCode());
+    if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
+        AwaitTheHandOverBelow();
+    AwaitTheCloseDownAtWork(StoredExitCode());
 }
 
 DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotContinue, ExceptionReport* report,

@@ -67,6 +67,8 @@ std::atomic<DWORD> handingThread = 0;
 std::atomic<DWORD> awaitingThread = 0;
 // The same thread once the main thread has been made to stop and carries its close-down out.
 std::atomic<DWORD> takenOverFrom = 0;
+// What that thread makes the main thread carry out.
+std::atomic<CloseDownMode> handedMode = CloseDownMode::Exit;
 
 // The dialogs of the reports of the thread that handed the close-down over that are being shown, and whether the main
 // thread has begun to end the process. Each side makes its mark before it reads the other's, so either the main thread
@@ -314,6 +316,7 @@ bool HandOverToMainThread(CloseDownMode mode)
     // Known before the main thread can run the exit procedures, and from here on the thread does not go back into the
     // program: its wait for the thread table, as the stop begins, answers sent messages, and the stop is made again
     // should the program's code that runs there raise (MadeUntilDone).
+    handedMode = mode;
     handingThread = self;
     awaitingThread = ThreadSlot::Get() ? self : 0;
     Owned<HANDLE> stopped;
@@ -393,6 +396,28 @@ void AwaitTheHandedCloseDown()
 {
     if (MainThread* main = MainThreadRecord())
         AwaitTheEndOfTheProcess(*main);
+    EndProcess(storedExitCode);
+}
+
+void AwaitTheHandOverBelow()
+{
+    const DWORD self = GetCurrentThreadId();
+    MainThread* const main = MainThreadRecord();
+    if (main && handingThread == self && takenOverFrom != self) {
+        // Made here as the stop below would make it: that stop is never gone back to.
+        Owned<HANDLE> stopped;
+        Owned<HANDLE> ended;
+        if (MakeOtherThreadStop(*main, handedMode, stopped, ended)) {
+            awaitingThread = self;
+            takenOverFrom = self;
+            AwaitTheEndOfTheProcess(*main);
+        }
+    }
+    // Nobody else carries the close-down out, and this thread may not: its stop of the main thread is unfinished
+    // further down its stack.
+    WslDebug$Diagnostic("Error: thread %lu ends the process with code %d, since the main thread could not be made "
+                        "to carry out the close-down that it handed over\r\n",
+                        self, storedExitCode.load());
     EndProcess(storedExitCode);
 }
 

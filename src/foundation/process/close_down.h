@@ -33,6 +33,12 @@ bool HasHandedTheCloseDownOver(DWORD threadId);
 // That thread's wait for the process's end, for a report of its that has no body to abandon: it never comes back.
 [[noreturn]] void AwaitTheHandedCloseDown();
 
+// For that thread while its stop of the main thread is still to be made, further down its stack, when the program's
+// code that it runs there closes the application, which never goes back to what it ran: the stop is made here
+// instead, and the thread waits for the process's end. Should the main thread not be stopped, nobody is left to
+// carry the close-down out, and the process ends here with the stored code. Never comes back.
+[[noreturn]] void AwaitTheHandOverBelow();
+
 // Keeps the process from ending while that thread shows the dialog of one of its reports, for as long as it lives:
 // the main thread, having carried out the close-down that was handed to it, ends the process only once the dialog has
 // been answered. False, and nothing kept, once that end has begun: the dialog must not be shown then.

@@ -201,6 +201,10 @@ constexpr char otherExitJumpReturned[] = "the other thread's exit jump returned\
 // exit jump returned, once the program is closing.
 constexpr char ownExitTableWaitOtherExitJumpEnds[] = "own exit table wait other exit jump ends";
 constexpr char otherJumpersModuleEndRan[] = "the module's end ran for the other thread after its exit jump\n";
+// A thread that the program started itself, with no record of the library's, ends the program while another thread
+// holds the thread table, and the program's code that it runs in its wait for that table attaches the thread to the
+// library and makes a failed ASSERT, whose dialog has Close Application chosen.
+constexpr char programThreadTableWaitCloses[] = "program thread table wait closes";
 constexpr int nestedExitJumpCode = 9;
 // A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
 // has Close Application chosen in its dialog once the exit procedures have begun.
@@ -626,6 +630,18 @@ TEST(ProgramEnd, AnExitJumpOfAnotherThreadInTheMiddleOfAHandOverMarksTheProgramC
     EXPECT_TRUE(Wrote(ended, otherExitJumpReturned)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, otherJumpersModuleEndRan)) << ended.errors;
     EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+}
+
+// A thread with no record of its own, which has no report to abandon what it ran, ends the program, and Close
+// Application is chosen in the dialog of a failed ASSERT of the program's code that it runs in the hand-over's wait for
+// the thread table, before the main thread's stop is made: the main thread is made to stop there and carries the
+// close-down out, its exit procedures run, and the process ends with the exit's code, rather than have the thread ask
+// for the end again and again at full speed with its stop never made.
+TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordBeforeItsHandOverStopsTheMainThreadHasTheCloseDownCarriedOut)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitCloses);
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
 }
 
 // Close Application chosen in the dialog of another thread's raise while the exit procedures of a close-down handed to
@@ -1297,6 +1313,40 @@ int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
         mainThread = GetCurrentThreadId();
         Mor$RESUME(Mor$START(closersBody, 0));
         Mor$RESUME(Mor$START([] { openersEnd.load()(secondProgramResult); }, 0));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    });
+    return 1;
+}
+
+// The thread with no record of its own that ends the program while another thread holds the thread table, and closes
+// the application from the program's code that runs in its wait for that table.
+DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
+{
+    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
+    if (WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
+        "MsgWaitForMultipleObjectsEx", [] {
+            SetEvent(tableHold.waitedFor);
+            // The dialog needs a record.
+            AttachThreadToMorvane(false);
+            CloseTheApplicationInTheNextDialog();
+            Mor$AssertFailed(1, "table.mv");
+            Trace(wentBackToTheProgram);
+        }};
+    RTLExit(secondProgramResult);
+    Trace(wentBackToTheProgram);
+    return 0;
+}
+
+int ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait()
+{
+    StdAtExit(TraceTheExitProceduresOver);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        CloseHandle(CreateThread(nullptr, 0, ExitAndCloseTheApplicationInTheTableWait, nullptr, 0, nullptr));
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0)
             DispatchMessageA(&message);
@@ -3248,6 +3298,8 @@ int RunSecondProgram()
         return ExitJumpAndCloseTheApplicationInItsExitProcedure();
     if (std::string_view{endCase} == exitEndingThreadCloses)
         return EndWhileAnEndingThreadClosesTheApplication();
+    if (std::string_view{endCase} == programThreadTableWaitCloses)
+        return ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait();
     if (std::string_view{endCase} == ownExitTableWaitOtherExitJumpEnds) {
         if (!JumperModule().Load())
             return 1;
