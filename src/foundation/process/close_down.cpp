@@ -22,6 +22,8 @@ constexpr int haltExitCode = 255;
 // Lets exactly one caller request a close-down, and exactly one finish it.
 class StageGuard {
 public:
+    enum class Stage { Idle, Requested, Final, Ending };
+
     bool Request()
     {
         Stage idle = Stage::Idle;
@@ -29,15 +31,21 @@ public:
     }
 
     // The final stage of a close-down that ends the process once its exit procedures are over is marked so.
-    bool EnterFinalStage(bool endsTheProcess = false)
+    bool EnterFinalStage(bool endsTheProcess = false, Stage* left = nullptr)
     {
         Stage seen = stage;
         do {
             if (seen == Stage::Final || seen == Stage::Ending)
                 return false;
         } while (!stage.compare_exchange_weak(seen, endsTheProcess ? Stage::Ending : Stage::Final));
+        if (left)
+            *left = seen;
         return true;
     }
+
+    // Back from the stage taken to the one before it, unless it has moved on since: for a request that nobody is left
+    // to carry out.
+    void TakeBack(Stage taken, Stage before) { stage.compare_exchange_strong(taken, before); }
 
     bool IsFinal() const
     {
@@ -48,13 +56,13 @@ public:
     bool EndsTheProcess() const { return stage == Stage::Ending; }
 
 private:
-    enum class Stage { Idle, Requested, Final, Ending };
-
     std::atomic<Stage> stage = Stage::Idle;
 };
 
 StageGuard closeDownGuard;
 StageGuard exitJumpGuard;
+// The close-down's stage before an exit jump's request entered its final one.
+std::atomic<StageGuard::Stage> closeDownStageBeforeExitJump = StageGuard::Stage::Idle;
 std::atomic<int> storedExitCode = 0;
 std::atomic<bool> closing = false;
 // The thread that runs the exit procedures of a close-down that ends the process with them, once it runs them.
@@ -306,6 +314,18 @@ void MadeUntilDone(const Step& step)
     EndProcess(storedExitCode);
 }
 
+// The guards as they were before the request of an exit or an exit jump that is given up.
+void TakeBackTheRequest(CloseDownMode mode)
+{
+    using Stage = StageGuard::Stage;
+    if (mode == CloseDownMode::Exit)
+        return closeDownGuard.TakeBack(Stage::Requested, Stage::Idle);
+    if (mode != CloseDownMode::ExitJump)
+        return;
+    closeDownGuard.TakeBack(Stage::Final, closeDownStageBeforeExitJump);
+    exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
+}
+
 // Answers true when the main thread has taken the close-down over.
 bool HandOverToMainThread(CloseDownMode mode)
 {
@@ -324,11 +344,14 @@ bool HandOverToMainThread(CloseDownMode mode)
     bool madeToStop = false;
     {
         // A thread with no record of its own has no report to make the stop under, and goes back into the program:
-        // it must not be taken for the thread that waits for the process's end then.
+        // it must not be taken for the thread that waits for the process's end then, and its request is taken back,
+        // since nobody else carries it out and a later one would be refused as made already.
         bool returned = false;
-        const Finally unwound{[&returned] {
-            if (!returned)
-                handingThread = 0;
+        const Finally unwound{[&returned, mode] {
+            if (returned)
+                return;
+            handingThread = 0;
+            TakeBackTheRequest(mode);
         }};
         MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended); });
         returned = true;
@@ -522,13 +545,15 @@ void RTLExitJump(int exitCode)
     const bool isFirst = exitJumpGuard.Request();
     if (!isFirst)
         return;
-    if (!closeDownGuard.EnterFinalStage()) {
+    StageGuard::Stage left = StageGuard::Stage::Idle;
+    if (!closeDownGuard.EnterFinalStage(false, &left)) {
         // The exit began its last stage since the look above: the guard is kept here, and the exit procedures' thread,
         // which never looks at it once the stage is marked, ends the process as above.
         if (closeDownGuard.EndsTheProcess())
             AwaitTheCloseDownAtWork(exitCode);
         EndProcess(exitCode);
     }
+    closeDownStageBeforeExitJump = left;
     storedExitCode = exitCode;
     if (!HandOverToMainThread(CloseDownMode::ExitJump))
         FinishExitJump(nullptr);

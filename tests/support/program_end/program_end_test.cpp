@@ -205,6 +205,12 @@ constexpr char otherJumpersModuleEndRan[] = "the module's end ran for the other 
 // holds the thread table, and the program's code that it runs in its wait for that table attaches the thread to the
 // library and makes a failed ASSERT, whose dialog has Close Application chosen.
 constexpr char programThreadTableWaitCloses[] = "program thread table wait closes";
+// The same thread, whose program code there raises what a frame of the program's outside its exit, or its exit jump,
+// takes; the thread then ends the program again.
+constexpr char programThreadTableWaitUnwound[] = "program thread table wait unwound";
+constexpr char programThreadTableWaitUnwoundExitJump[] = "program thread table wait unwound exit jump";
+constexpr char unwoundOutOfTheEnd[] = "the program's frame took the raise out of the end of the program\n";
+constexpr char secondEndReturned[] = "the second end of the program returned\n";
 constexpr int nestedExitJumpCode = 9;
 // A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
 // has Close Application chosen in its dialog once the exit procedures have begun.
@@ -642,6 +648,21 @@ TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordBeforeItsHandOverStopsTheM
     const Ended ended = ExpectTheResultOf(programThreadTableWaitCloses);
     EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+}
+
+// A thread with no record of its own ends the program, and the program's code that it runs in the hand-over's wait for
+// the thread table raises what a frame of the program's outside the end takes, before the main thread's stop is made:
+// the thread goes back into the program, and the end that it asked for is taken back, so that the next one is carried
+// out, exit procedures and all, rather than refused as asked for already with nobody carrying the first out.
+TEST(ProgramEnd, AnEndOfTheProgramThatAThreadWithNoRecordIsUnwoundOutOfBeforeItsHandOverIsTakenBack)
+{
+    for (const char* endCase : {programThreadTableWaitUnwound, programThreadTableWaitUnwoundExitJump}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, secondEndReturned)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    }
 }
 
 // Close Application chosen in the dialog of another thread's raise while the exit procedures of a close-down handed to
@@ -1339,6 +1360,42 @@ DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
     RTLExit(secondProgramResult);
     Trace(wentBackToTheProgram);
     return 0;
+}
+
+void (*unwoundEnd)(int) = RTLExit;
+
+DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
+{
+    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
+    if (WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    {
+        const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
+                                                                                         SetEvent(tableHold.waitedFor);
+                                                                                         RaiseLong(programFault);
+                                                                                     }};
+        if (RaisedLong([] { unwoundEnd(secondProgramResult); }))
+            Trace(unwoundOutOfTheEnd);
+    }
+    unwoundEnd(secondProgramResult);
+    Trace(secondEndReturned);
+    // The end may never come then: the main procedure ends the program instead.
+    PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+int EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(void (*end)(int))
+{
+    unwoundEnd = end;
+    StdAtExit(TraceTheExitProceduresOver);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitAndEndAgain, nullptr, 0, nullptr));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    });
+    return 1;
 }
 
 int ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait()
@@ -3300,6 +3357,10 @@ int RunSecondProgram()
         return EndWhileAnEndingThreadClosesTheApplication();
     if (std::string_view{endCase} == programThreadTableWaitCloses)
         return ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait();
+    if (std::string_view{endCase} == programThreadTableWaitUnwound)
+        return EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(RTLExit);
+    if (std::string_view{endCase} == programThreadTableWaitUnwoundExitJump)
+        return EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(RTLExitJump);
     if (std::string_view{endCase} == ownExitTableWaitOtherExitJumpEnds) {
         if (!JumperModule().Load())
             return 1;
