@@ -66,7 +66,8 @@ void CloseApplication()
     // waits for that end rather than go back to what raised, or ask again and again. The thread that hands the
     // close-down over waits for the process's end in its own exit jump once the main thread has taken the close-down
     // over; its exit jump comes back before that, while the main thread's stop is still to be made below this call
-    // (a thread with no record of its own, whose report could not abandon what it ran), and the stop is made here.
+    // (a thread that had no record of its own as it began the hand-over, and so was not marked to abandon what it
+    // ran), and the stop is made here.
     RTLExitJump(StoredExitCode());
     if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
         AwaitTheHandOverBelow();
