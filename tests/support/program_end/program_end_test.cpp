@@ -1187,6 +1187,13 @@ ModuleWithThreadData<JumperModuleVariables>& JumperModule()
     return module;
 }
 
+// Has another thread hold the thread table until this one waits for it, and answers whether it does.
+bool TableHeldElsewhere()
+{
+    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
+    return WaitForSingleObject(tableHold.held, hangBound) == WAIT_OBJECT_0;
+}
+
 DWORD WINAPI MakeAnExitJump(void*)
 {
     if (otherJumperHasModuleData) {
@@ -1345,8 +1352,7 @@ int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
 // the application from the program's code that runs in its wait for that table.
 DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
 {
-    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
-    if (WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+    if (!TableHeldElsewhere())
         return 1;
     const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
         "MsgWaitForMultipleObjectsEx", [] {
@@ -1366,8 +1372,7 @@ void (*unwoundEnd)(int) = RTLExit;
 
 DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
 {
-    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
-    if (WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+    if (!TableHeldElsewhere())
         return 1;
     {
         const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
@@ -1384,26 +1389,17 @@ DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
     return 0;
 }
 
-int EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(void (*end)(int))
-{
-    unwoundEnd = end;
-    StdAtExit(TraceTheExitProceduresOver);
-    __sysstart([] {
-        mainThread = GetCurrentThreadId();
-        CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitAndEndAgain, nullptr, 0, nullptr));
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0)
-            DispatchMessageA(&message);
-    });
-    return 1;
-}
+std::atomic<LPTHREAD_START_ROUTINE> noRecordThreadsBody = nullptr;
 
-int ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait()
+// The main procedure starts a thread of the program's own, with no record of the library's, which ends the program,
+// and takes messages until the close-down takes the main thread over.
+int EndOnAThreadWithNoRecord(LPTHREAD_START_ROUTINE body)
 {
+    noRecordThreadsBody = body;
     StdAtExit(TraceTheExitProceduresOver);
     __sysstart([] {
         mainThread = GetCurrentThreadId();
-        CloseHandle(CreateThread(nullptr, 0, ExitAndCloseTheApplicationInTheTableWait, nullptr, 0, nullptr));
+        CloseHandle(CreateThread(nullptr, 0, noRecordThreadsBody, nullptr, 0, nullptr));
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0)
             DispatchMessageA(&message);
@@ -1751,8 +1747,7 @@ void StartTheOpenerAndWait()
                     systemSettings.SetHook(Hook::CloseWindow, reinterpret_cast<void*>(&ErrInTheClose));
                 if (raises == Raises::InTheTableWait || raises == Raises::ExitJumpInTheTableWait ||
                     raises == Raises::OtherExitJumpInTheTableWait) {
-                    CloseHandle(CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr));
-                    WaitForSingleObject(tableHold.held, hangBound);
+                    TableHeldElsewhere();
                 }
                 // The wait for the end watches the main thread.
                 const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{
@@ -3356,11 +3351,14 @@ int RunSecondProgram()
     if (std::string_view{endCase} == exitEndingThreadCloses)
         return EndWhileAnEndingThreadClosesTheApplication();
     if (std::string_view{endCase} == programThreadTableWaitCloses)
-        return ExitOnAThreadWithNoRecordThatClosesTheApplicationInTheTableWait();
-    if (std::string_view{endCase} == programThreadTableWaitUnwound)
-        return EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(RTLExit);
-    if (std::string_view{endCase} == programThreadTableWaitUnwoundExitJump)
-        return EndOnAThreadWithNoRecordUnwoundOutOfTheTableWait(RTLExitJump);
+        return EndOnAThreadWithNoRecord(ExitAndCloseTheApplicationInTheTableWait);
+    for (const auto& [unwound, end] : {std::pair{programThreadTableWaitUnwound, &RTLExit},
+                                       std::pair{programThreadTableWaitUnwoundExitJump, &RTLExitJump}}) {
+        if (std::string_view{endCase} != unwound)
+            continue;
+        unwoundEnd = end;
+        return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAndEndAgain);
+    }
     if (std::string_view{endCase} == ownExitTableWaitOtherExitJumpEnds) {
         if (!JumperModule().Load())
             return 1;
