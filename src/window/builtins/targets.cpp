@@ -510,28 +510,35 @@ void RunCopyIfOpen(reportscreen* window, WindowAccess& copy, LentFields lent)
         RunInOwnErrorState(window, copy, *copy.outcome, false);
 }
 
+// The handle of an open screen, looked up under the window list, where the window is not freed and is the one that its
+// handle leads to while it is open; null for one that is not open.
+HWND HandleOfOpenScreen(const screen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    return window->hwnd && OwnClassObject(window->hwnd) == window ? window->hwnd : nullptr;
+}
+
 } // namespace
 
 void RunOnWindowsThread(screen* window, WindowAccess& access)
 {
-    HWND handle = nullptr;
-    {
-        // Under the window list the window is not freed, and it is the one that its handle leads to while it is open.
-        const std::scoped_lock held{WindowListMutex()};
-        if (window->hwnd && OwnClassObject(window->hwnd) == window)
-            handle = window->hwnd;
-    }
-    if (handle)
+    if (const HWND handle = HandleOfOpenScreen(window))
         RunOnWindowsThread(handle, access);
+}
+
+std::shared_ptr<AccessOutcome> RunOnWindowsThread(screen* window, std::shared_ptr<WindowAccess> access)
+{
+    const HWND handle = HandleOfOpenScreen(window);
+    return handle ? RunOnWindowsThread(handle, std::move(access)) : nullptr;
 }
 
 void RunOnWindowsThread(HWND handle, WindowAccess& access)
 {
-    // The access on the caller's stack, of which the entry holds no count.
-    RunOnWindowsThread(handle, std::shared_ptr<WindowAccess>{std::shared_ptr<void>{}, &access});
+    // The access on the caller's stack, of which the entry holds no count; its outcome comes back in it.
+    access.outcome = RunOnWindowsThread(handle, std::shared_ptr<WindowAccess>{std::shared_ptr<void>{}, &access});
 }
 
-void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
+std::shared_ptr<AccessOutcome> RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
 {
     auto outcome = std::make_shared<AccessOutcome>();
     ErrorBlock::save(&outcome->error);
@@ -539,7 +546,8 @@ void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
     if (!access->IsRead() && holdsTheLock) {
         if (std::unique_ptr<WindowAccess> copy = access->Copy()) {
             copy->outcome = std::move(outcome);
-            return PostChange(handle, std::move(copy));
+            PostChange(handle, std::move(copy));
+            return nullptr;
         }
     }
     CheckNoLockHeldForSend(*access);
@@ -571,10 +579,17 @@ void RunOnWindowsThread(HWND handle, std::shared_ptr<WindowAccess> access)
         }};
         SendAnsweringSentMessages(handle, QUERY_PROPERTY, how, number);
     }
-    if (!kept.outcome)
-        return;
-    ErrorBlock::restore(&kept.outcome->error);
-    kept.access->outcome = std::move(kept.outcome);
+    if (kept.outcome)
+        ErrorBlock::restore(&kept.outcome->error);
+    return std::move(kept.outcome);
+}
+
+bool DeliverAnsweredValue(AccessOutcome* outcome)
+{
+    StrStack* const own = outcome && outcome->value.Held() ? ThreadStringStack() : nullptr;
+    if (own)
+        outcome->value.MoveTo(*own);
+    return own != nullptr;
 }
 
 HWND OtherThreadsWindowOfControl(HWND control)

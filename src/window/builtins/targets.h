@@ -78,9 +78,9 @@ struct AccessOutcome {
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
 // (`RunOnWindowsThread`), and waits until it is made or can no longer begin, also when it is unwound out of its wait;
 // what it writes goes to the access's outcome. An access handed by reference may live on the waiting thread's stack,
-// which the window's thread then reads while it makes it; one handed in a counted block of its own, as every built-in
-// is, has the window's thread read nothing of the caller's. A thread that may not wait for the window's thread posts a
-// copy of a change instead (`Copy`).
+// which the window's thread then reads while it makes it; one handed in a counted block of its own, as every access of
+// the library's is (built-ins, property accesses, a control's reads and writes), has the window's thread read nothing
+// of the caller's. A thread that may not wait for the window's thread posts a copy of a change instead (`Copy`).
 class WindowAccess {
 public:
     virtual ~WindowAccess() = default;
@@ -125,6 +125,10 @@ inline bool IsOtherThreadsWindow(const reportscreen* window)
 // A caller that holds the MDI lock does not wait for a change: the window's thread may be waiting for that lock, so it
 // is posted a copy of the change, which it makes in its own time. The caller's error state is then left as it was,
 // and the copy is freed unmade if the window goes first.
+//
+// By reference the access is read on the caller's stack while it is made, which a caller ended in its wait leaves to
+// the window's thread: the library hands each of its own accesses in a block (below), and this form is for one whose
+// caller the program cannot end meanwhile.
 void RunOnWindowsThread(screen* window, WindowAccess& access);
 // The same for a window found open under the window list and named by its handle, which its thread looks up again: a
 // caller that found the window there and let the list go uses the object no more.
@@ -132,8 +136,13 @@ void RunOnWindowsThread(HWND window, WindowAccess& access);
 // The same for an access in a counted block of its own, which the caller holds no count of while the access is listed,
 // and takes back as it stops waiting: the window's thread then reads nothing on the caller's stack, and a caller that
 // ends while the access runs leaves the block to the window's thread. A caller whose end no handle tells keeps a count
-// of its own meanwhile, since its entry may be taken off before it is back (see PostedChanges::Sent).
-void RunOnWindowsThread(HWND window, std::shared_ptr<WindowAccess> access);
+// of its own meanwhile, since its entry may be taken off before it is back (see PostedChanges::Sent). Answers the
+// outcome that the access came back with, in which a read's value is; null when it was posted, or not made.
+std::shared_ptr<AccessOutcome> RunOnWindowsThread(HWND window, std::shared_ptr<WindowAccess> access);
+std::shared_ptr<AccessOutcome> RunOnWindowsThread(screen* window, std::shared_ptr<WindowAccess> access);
+// Pushes the value that a read came back with in its outcome onto the calling thread's value stack; false when the
+// window's thread read none.
+bool DeliverAnsweredValue(AccessOutcome* outcome);
 // The handle of the open window of another thread that holds the control with this handle, nearest first, looked up by
 // handle under the window list, for RunOnWindowsThread: a screen's, or the hidden window of a report whose control it
 // is. Null for a control of the calling thread, or of no window or report of the library.

@@ -14,7 +14,9 @@
 #include <morvane/value_stack.h>
 #include <morvane/window_utilities.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,8 +33,9 @@ property* FindTarget(reportscreen* window, int feq, const PropertyDesignator& de
     return FindFieldByEquate(window, feq, designator.prop == Prop::Target);
 }
 
-// One write, of whichever kind of value. The caller's designator, text, variable and QUEUE stay on its stack while
-// another thread's window makes the write.
+// One write, of whichever kind of value. Another thread's window is handed a copy in a block of its own, as a posted
+// change is: the text and the designator by value, the variable as a view for a property that binds to it and as it
+// was for any other, and the QUEUE, which is the program's, by address.
 class PropertyAccess : public CopiedRequest<PropertyAccess>, public WindowAccess {
 public:
     explicit PropertyAccess(int feq) : feq{feq} {}
@@ -84,7 +87,7 @@ void PropertyAccess::Run(int index, reportscreen* window)
     // Another thread's window, its controls and its lists change on that thread, which may be using them meanwhile.
     const NamedWindowFound target = FindNamedWindow(window);
     if (target.otherThreads)
-        RunOnWindowsThread(target.otherThreads, *this);
+        RunOnWindowsThread(target.otherThreads, std::make_shared<PropertyAccess>(*this));
     else if (target.own)
         RunOn(target.own);
 }
@@ -163,36 +166,25 @@ bool ReadProperty(reportscreen* window, int feq, const PropertyDesignator& desig
     return object && designator.For(*object).Read(*object);
 }
 
-// A read that another thread's window makes. What its thread pushes on its own value stack moves onto the value stack
-// of the read's outcome, and from there, once the window's thread has answered, onto the reader's: the value then owns
-// its text, so that nothing the window's thread frees or changes afterwards reaches the reader.
+// A read that another thread's window makes, handed in a block of its own with what it reads by value. What its thread
+// pushes on its own value stack moves into the read's outcome, and from there, once the window's thread has answered,
+// onto the reader's (DeliverAnsweredValue): the value then owns its text, so that nothing the window's thread frees or
+// changes afterwards reaches the reader.
 class HandedRead : public WindowAccess {
 public:
-    // Moves the value onto the calling thread's stack; false when the window's thread read none.
-    bool Deliver()
-    {
-        StrStack* const own = outcome && outcome->value.Held() ? ThreadStringStack() : nullptr;
-        if (own)
-            outcome->value.MoveTo(*own);
-        return own != nullptr;
-    }
-
     bool IsRead() const final { return true; }
     bool AnswersValue() const final { return true; }
-
-protected:
-    ~HandedRead() = default;
 };
 
 class PropertyRead final : public HandedRead {
 public:
-    PropertyRead(int feq, const PropertyDesignator& designator) : feq{feq}, designator{designator} {}
+    PropertyRead(int feq, PropertyDesignator designator) : feq{feq}, designator{std::move(designator)} {}
 
     void RunOn(reportscreen* window) override { ReadProperty(window, feq, designator); }
 
 private:
     int feq;
-    const PropertyDesignator& designator;
+    PropertyDesignator designator;
 };
 
 // A companion library names a control by its handle.
@@ -211,22 +203,16 @@ private:
     int prop;
 };
 
+// With its own copy of the text.
 struct ControlWrite final : WindowAccess {
     ControlWrite(HWND handle, int prop, const char* text) : handle{handle}, prop{prop}, text{text} {}
 
-    void RunOn(reportscreen*) override { SetPlainProperty(WslObjectFromHwnd(handle), prop, text); }
-    std::unique_ptr<WindowAccess> Copy() const override
-    {
-        auto copy = std::make_unique<ControlWrite>(*this);
-        copy->kept = text;
-        copy->text = copy->kept.c_str();
-        return copy;
-    }
+    void RunOn(reportscreen*) override { SetPlainProperty(WslObjectFromHwnd(handle), prop, text.c_str()); }
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<ControlWrite>(*this); }
 
     HWND handle;
     int prop;
-    const char* text;
-    std::string kept; // a copy's own text
+    std::string text;
 };
 
 } // namespace
@@ -240,9 +226,9 @@ void Mor$GetPropS(int feq, int index, reportscreen* window)
     else if (window != PrinterTarget) {
         // Another thread's window, its controls and its lists are read on that thread, which may be changing them.
         if (const NamedWindowFound target = FindNamedWindow(window); target.otherThreads) {
-            PropertyRead read{feq, designator};
-            RunOnWindowsThread(target.otherThreads, read);
-            handled = read.Deliver();
+            const auto outcome =
+                RunOnWindowsThread(target.otherThreads, std::make_shared<PropertyRead>(feq, std::move(designator)));
+            handled = DeliverAnsweredValue(outcome.get());
         } else if (target.own) {
             handled = ReadProperty(target.own, feq, designator);
         }
@@ -295,9 +281,7 @@ void Wsl$GetControlProperty(HWND window, int prop, DynStr& out)
     if (!window)
         return;
     if (const HWND owner = OtherThreadsWindowOfControl(window)) {
-        ControlRead read{window, prop};
-        RunOnWindowsThread(owner, read);
-        if (read.Deliver())
+        if (DeliverAnsweredValue(RunOnWindowsThread(owner, std::make_shared<ControlRead>(window, prop)).get()))
             out.PopString();
     } else if (const control* object = WslObjectFromHwnd(window); object && object->GetProperty(prop)) {
         out.PopString();
@@ -332,12 +316,10 @@ void Wsl$SetControlProperty(HWND window, int prop, const char* text)
 {
     if (!window)
         return;
-    if (const HWND owner = OtherThreadsWindowOfControl(window)) {
-        ControlWrite write{window, prop, text};
-        RunOnWindowsThread(owner, write);
-    } else {
+    if (const HWND owner = OtherThreadsWindowOfControl(window))
+        RunOnWindowsThread(owner, std::make_shared<ControlWrite>(window, prop, text));
+    else
         SetPlainProperty(WslObjectFromHwnd(window), prop, text);
-    }
 }
 
 void Wsl$SetFieldUse(int feq, Ufo* variable)
@@ -352,8 +334,10 @@ void Wsl$SetClassProperty(int feq, int prop, void* object)
     screen* window = WindowStateOf() && feq != 0 ? QueryWindow(Prefer::Frame) : nullptr;
     if (!window)
         return;
+    if (IsOtherThreadsWindow(window)) {
+        RunOnWindowsThread(window, std::make_shared<ClassPropertyAccess>(feq, prop, object));
+        return;
+    }
     ClassPropertyAccess access{feq, prop, object};
-    if (IsOtherThreadsWindow(window))
-        return RunOnWindowsThread(window, access);
     access.RunOn(window);
 }

@@ -7,9 +7,18 @@
 #include <morvane/use_binding.h>
 #include <morvane/window_class.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 ctlclassinfo probeClass;
+
+void RunOnce(std::function<void()>& hook)
+{
+    if (const std::function<void()> once = std::exchange(hook, nullptr))
+        once();
+}
 
 } // namespace
 
@@ -55,8 +64,21 @@ void ProbeControl::postcreate(const control& source, FieldCreator& creator)
 
 bool ProbeControl::SetProperty(int prop, const char* value)
 {
+    RunOnce(whenAsked);
     children.PropagateProperty(prop, value);
     return control::SetProperty(prop, value);
+}
+
+bool ProbeControl::SetVarProperty(int prop, Ufo* value)
+{
+    RunOnce(whenAsked);
+    return control::SetVarProperty(prop, value);
+}
+
+bool ProbeControl::GetProperty(int prop) const
+{
+    RunOnce(whenAsked);
+    return control::GetProperty(prop);
 }
 
 void ProbeControl::hide(bool on, bool own)

@@ -23,6 +23,8 @@ public:
     void postcreate(const Dcontrolfield* record, FieldCreator& creator) override;
     void postcreate(const control& source, FieldCreator& creator) override;
     bool SetProperty(int prop, const char* value) override;
+    bool SetVarProperty(int prop, Ufo* value) override;
+    bool GetProperty(int prop) const override;
     void hide(bool on, bool own) override;
     void dim(bool on, bool own) override;
     void usechanged() override;
@@ -38,6 +40,9 @@ public:
     std::atomic<DWORD> hiddenOn = 0;
     std::atomic<DWORD> shownOn = 0;
     std::function<void()> whenHidden;
+    // Run once, by the first read or write of one of its properties that comes after it is set, on that thread, before
+    // the probe looks at what it was given.
+    mutable std::function<void()> whenAsked;
     int possibleAction = 0;
     DropIdList dragIds;
 };

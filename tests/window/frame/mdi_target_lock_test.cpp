@@ -7,17 +7,22 @@
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
 #include "support/description/probe_control.h"
+#include "support/window/properties.h"
 #include "support/window/window_script.h"
 #include "window/builtins/targets.h"
 #include "window/events/handler_list.h"
 #include "window/frame/mdi_lock.h"
 
+#include <morvane/any.h>
+#include <morvane/dynstr.h>
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/program_services.h>
+#include <morvane/property_access.h>
 #include <morvane/threads.h>
+#include <morvane/type_codes.h>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +370,9 @@ struct EndedSender {
     // What a built-in given its input by value wrote here, and the block that one answering through its own wrote to.
     std::atomic<int> answered = 0;
     std::shared_ptr<int> answer = nullptr;
+    // The window as a property expression names it, and a control of it by its handle, for the accesses that do so.
+    reportscreen* screen = nullptr;
+    HWND control = nullptr;
 };
 
 // The handles of their own ends that threads watched make, as the library asks the system for them, and whether each
@@ -525,6 +533,46 @@ DWORD ReadAnswering(EndedSender& sender)
         return givenInput + 1;
     }));
     return static_cast<DWORD>(answer.Take());
+}
+
+// A property expression and a companion library's calls, sent to the probe numbered 1 with what they are given on the
+// sender's stack; a write writes the text below.
+constexpr char writtenByProperty[] = "written by property", writtenByHandle[] = "written by handle";
+
+DWORD ReadsProperty(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    Push(std::to_string(Prop::Text));
+    Mor$GetPropS(1, 0, sender.screen);
+    return static_cast<DWORD>(Pop().size());
+}
+
+DWORD WritesProperty(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    char text[sizeof writtenByProperty];
+    std::ranges::copy(writtenByProperty, text);
+    const UfoPtr variable{Mor$Mem2Ufo(text, TypeCode::Cstring, 0, sizeof text, 0)};
+    Push(std::to_string(Prop::Text));
+    Mor$SetPropV(1, variable.get(), 0, sender.screen);
+    return 0;
+}
+
+DWORD ReadsControl(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    DynStr text;
+    Wsl$GetControlProperty(sender.control, Prop::Text, text);
+    return static_cast<DWORD>(text.length());
+}
+
+DWORD WritesControl(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    char text[sizeof writtenByHandle];
+    std::ranges::copy(writtenByHandle, text);
+    Wsl$SetControlProperty(sender.control, Prop::Text, text);
+    return 0;
 }
 
 // A change of the window that lives on the sender's stack, as a property write does.
@@ -772,6 +820,81 @@ TEST(MdiTarget, ASenderThatEndsWhileItsAccessRunsHasNothingOnItsStackTouchedAfte
         watchedEnds.Unwatch(GetThreadId(thread.get()));
         // The next first send takes off what the killed sender left listed.
         ReadFromAnotherThread(window->hwnd);
+    }
+}
+
+// The same for a property expression or a companion library's call sent to another thread's window, a read or a write:
+// the window's thread makes it from what was copied into its block, and a write with what the sender gave it. The
+// sender ends inside the probe's first look at the access, or is killed in its wait with no handle of its end, so that
+// the window's thread cannot see its end and makes the access after it.
+TEST(MdiTarget, APropertyOrControlAccessWhoseSenderEndsHasNothingOnItsStackTouchedAfterItsEnd)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    const EndsWatched watching;
+    ASSERT_TRUE(watching.Diverted());
+    ProbeControl& probe = ProbeOf(window, 1);
+    ASSERT_TRUE(probe.hwnd);
+    struct Access {
+        const char* what;
+        DWORD (*sends)(EndedSender&);
+        const char* written; // the probe's text after it; null for a read
+    };
+    const Access accesses[] = {
+        {"a property read", ReadsProperty, nullptr},
+        {"a property write", WritesProperty, writtenByProperty},
+        {"a control read", ReadsControl, nullptr},
+        {"a control write", WritesControl, writtenByHandle},
+    };
+    // Inside the access, on the window's thread: the sender's end as the access runs, and whether its stack was then
+    // made unreadable.
+    const auto killAsItRuns = [](EndedSender& sender) {
+        return KillInSentWork(*sender.work.load(), sender.thread) && GuardEndedStack(sender.stackBase);
+    };
+    const auto endAsItRuns = [](EndedSender& sender) {
+        return SendNotifyMessageA(sender.ending, WM_APP, 0, 0) &&
+               WaitForSingleObject(sender.thread, hangBound) == WAIT_OBJECT_0 && GuardEndedStack(sender.stackBase);
+    };
+    struct Way {
+        const char* what;
+        LPTHREAD_START_ROUTINE body;
+        bool (*asItRuns)(EndedSender&); // null for a sender killed in its wait, before the access begins
+    };
+    const Way ways[] = {
+        {"killed while it runs", ReadKilledAsItRuns, killAsItRuns},
+        {"ended in its wait while it runs", ReadUntilEnded, endAsItRuns},
+        {"killed in its wait, with no handle of its end", ReadUntilKilled, nullptr},
+    };
+    for (const Way& way : ways) {
+        for (const Access& access : accesses) {
+            SCOPED_TRACE(std::string{access.what} + ", its sender " + way.what);
+            Set({1, window.get()}, Prop::Text, "before");
+            bool guarded = false;
+            EndedSender sender{window->hwnd};
+            sender.screen = window.get();
+            sender.control = probe.hwnd;
+            sender.sends = access.sends;
+            probe.whenAsked = [&sender, &guarded, asItRuns = way.asItRuns] {
+                sender.ran = true;
+                if (asItRuns)
+                    guarded = asItRuns(sender);
+            };
+            watchedEnds.failOnWatched = !way.asItRuns;
+            const Owned<HANDLE> thread = StartSender(sender, way.body);
+            ASSERT_TRUE(thread);
+            if (!way.asItRuns)
+                guarded = KillInSentWork(*sender.work.load(), thread.get()) && GuardEndedStack(sender.stackBase);
+            watchedEnds.failOnWatched = false;
+            // Answers the access, which ends its sender first, or after it has been killed.
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+            probe.whenAsked = nullptr;
+            EXPECT_TRUE(sender.ran.load()) << "the access was not made";
+            EXPECT_TRUE(guarded) << "the sender did not end, or its stack could not be made unreadable";
+            EXPECT_EQ(Get({1, window.get()}, Prop::Text), access.written ? access.written : "before");
+            ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+            watchedEnds.Unwatch(GetThreadId(thread.get()));
+            ReadFromAnotherThread(window->hwnd);
+        }
     }
 }
 
