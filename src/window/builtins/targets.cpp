@@ -423,7 +423,10 @@ bool SentChangesWindow(LPARAM number)
 // ended (killed) in its wait, when it is taken off with the caller's other accesses not begun. The caller's end is
 // asked outside the list, since the system's answer takes a round trip that every other thread's access would wait
 // for: marked running, the entry keeps its caller's handle open meanwhile, a caller that leaves its wait waiting for
-// the mark to go, and one that ends keeping it.
+// the mark to go, and one that ends keeping it. A caller killed just before the look, whose handle the system has not
+// signalled yet, has its access begun as if the kill came an instant later: the access and its outcome are blocks that
+// the entry and this thread hold counts of, so nothing of the dead stack is read (only an access handed by reference
+// lives there, which the library hands none of).
 BegunSent BeginSent(LPARAM number)
 {
     PostedChanges& posted = Posted();
