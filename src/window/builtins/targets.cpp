@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -174,6 +175,14 @@ struct PostedChanges {
         Owned<HANDLE> end;
         bool ended = false; // as the thread's own variables went, or as its handle told (killed)
     };
+    // What is taken off the list under the mutex and let go only once the mutex is: entries whose counts may be the
+    // last of what a killed caller handed (a built-in's captured values, the outcome's answered value, whose release
+    // may run the program's or the system's code, which may send another access), and the handles of senders
+    // forgotten. Made before the lock is taken, it is destroyed after the lock is let go.
+    struct Unlisted {
+        std::vector<Sent> entries;
+        std::vector<Owned<HANDLE>> ends;
+    };
     std::mutex mutex;
     LPARAM lastNumber = 0;
     std::vector<Change> changes;
@@ -188,6 +197,17 @@ struct PostedChanges {
 
     // The sent access listed under this number, or the end of the list; under the mutex.
     std::vector<Sent>::iterator FindSent(LPARAM number) { return std::ranges::find(sent, number, &Sent::number); }
+
+    // Under the mutex: takes off the sent accesses that `which` picks, in their order, into what is let go once the
+    // mutex is.
+    template <typename Which>
+    void TakeOffSent(Unlisted& into, Which which)
+    {
+        const auto left = std::ranges::stable_partition(sent, [&](const Sent& entry) { return !which(entry); });
+        into.entries.insert(into.entries.end(), std::make_move_iterator(left.begin()),
+                            std::make_move_iterator(left.end()));
+        sent.erase(left.begin(), left.end());
+    }
 
     // Whether an access of the sender is listed; under the mutex.
     bool ListsAccessOf(std::uint64_t serial) { return std::ranges::find(sent, serial, &Sent::sender) != sent.end(); }
@@ -205,13 +225,14 @@ struct PostedChanges {
     }
 
     // Under the mutex: the sender's thread has ended, and its accesses not begun go unmade, with the stack that they
-    // live on; one that runs keeps the sender until it ends.
-    Owned<HANDLE> SenderEnded(std::uint64_t serial)
+    // live on; one that runs keeps the sender until it ends. What is taken off goes to `unlisted`.
+    void SenderEnded(std::uint64_t serial, Unlisted& unlisted)
     {
         if (const auto found = std::ranges::find(senders, serial, &Sender::serial); found != senders.end())
             found->ended = true;
-        std::erase_if(sent, [serial](const Sent& entry) { return entry.sender == serial && !entry.running; });
-        return ForgetSenderIfDone(serial);
+        TakeOffSent(unlisted, [serial](const Sent& entry) { return entry.sender == serial && !entry.running; });
+        if (Owned<HANDLE> end = ForgetSenderIfDone(serial))
+            unlisted.ends.push_back(std::move(end));
     }
 
     // Under the mutex, for what is seldom done (a thread's first send, a window's destruction): whether the sender's
@@ -222,20 +243,18 @@ struct PostedChanges {
         return found != senders.end() && (found->ended || WaitForSingleObject(found->end.get(), 0) == WAIT_OBJECT_0);
     }
 
-    // Under the mutex: takes off the senders whose threads have ended (killed), with their accesses not begun, and
-    // answers their handles. Nothing else may look at them again: a sender killed with nothing listed, and one killed
-    // with an access listed whose window has already dropped what was sent to it, and whose message the system then
-    // throws away with the window.
-    std::vector<Owned<HANDLE>> ForgetEndedSenders()
+    // Under the mutex: takes off the senders whose threads have ended (killed), with their accesses not begun, into
+    // `unlisted` with their handles. Nothing else may look at them again: a sender killed with nothing listed, and one
+    // killed with an access listed whose window has already dropped what was sent to it, and whose message the system
+    // then throws away with the window.
+    void ForgetEndedSenders(Unlisted& unlisted)
     {
         std::vector<std::uint64_t> ended;
         for (const Sender& sender : senders)
             if (HasEnded(sender.serial))
                 ended.push_back(sender.serial);
-        std::vector<Owned<HANDLE>> closed;
         for (const std::uint64_t serial : ended)
-            closed.push_back(SenderEnded(serial));
-        return closed;
+            SenderEnded(serial, unlisted);
     }
 };
 
@@ -266,9 +285,9 @@ struct CallerEnd {
     ~CallerEnd()
     {
         PostedChanges& posted = Posted();
-        Owned<HANDLE> closed;
+        PostedChanges::Unlisted unlisted;
         const std::scoped_lock held{posted.mutex};
-        std::erase_if(posted.sent, [this](const PostedChanges::Sent& entry) {
+        posted.TakeOffSent(unlisted, [this](const PostedChanges::Sent& entry) {
             return entry.sender == 0 && entry.caller == thread && !entry.running;
         });
         // One running is taken off by the window's thread as it ends it.
@@ -276,7 +295,7 @@ struct CallerEnd {
             if (entry.caller == thread && entry.running)
                 entry.callerLeft = true;
         if (serial)
-            closed = posted.SenderEnded(serial);
+            posted.SenderEnded(serial, unlisted);
     }
 
     void List(PostedChanges& posted)
@@ -289,9 +308,9 @@ struct CallerEnd {
                                     thread, GetLastError());
             return;
         }
-        std::vector<Owned<HANDLE>> closed;
+        PostedChanges::Unlisted unlisted;
         const std::scoped_lock held{posted.mutex};
-        closed = posted.ForgetEndedSenders();
+        posted.ForgetEndedSenders(unlisted);
         serial = ++posted.lastSender;
         handle = end.get();
         posted.senders.push_back({serial, std::move(end)});
@@ -443,12 +462,13 @@ BegunSent BeginSent(LPARAM number)
     }
     if (!end || WaitForSingleObject(end, 0) != WAIT_OBJECT_0)
         return begun;
-    Owned<HANDLE> closed;
+    // The caller's other entries may hold the last counts of what it handed, let go after the list.
+    PostedChanges::Unlisted unlisted;
     const std::scoped_lock held{posted.mutex};
     if (const auto found = posted.FindSent(number); found != posted.sent.end()) {
         const std::uint64_t sender = found->sender;
-        posted.sent.erase(found);
-        closed = posted.SenderEnded(sender);
+        posted.TakeOffSent(unlisted, [number](const PostedChanges::Sent& entry) { return entry.number == number; });
+        posted.SenderEnded(sender, unlisted);
     }
     return {};
 }
@@ -660,7 +680,7 @@ void DropPostedChanges(HWND window)
 {
     PostedChanges& posted = Posted();
     std::vector<std::unique_ptr<WindowAccess>> unmade;
-    std::vector<Owned<HANDLE>> closed;
+    PostedChanges::Unlisted unlisted;
     {
         const std::scoped_lock held{posted.mutex};
         // An access sent to the window whose caller has died is never delivered once the window has gone, and so
@@ -671,10 +691,10 @@ void DropPostedChanges(HWND window)
                 std::ranges::find(ended, entry.sender) == ended.end() && posted.HasEnded(entry.sender))
                 ended.push_back(entry.sender);
         for (const std::uint64_t sender : ended)
-            closed.push_back(posted.SenderEnded(sender));
+            posted.SenderEnded(sender, unlisted);
         // Nothing tells whether the caller of one whose end no handle tells is alive; that caller holds counts of its
         // own, and a window that is going makes no access anyway.
-        std::erase_if(posted.sent, [window](const PostedChanges::Sent& entry) {
+        posted.TakeOffSent(unlisted, [window](const PostedChanges::Sent& entry) {
             return entry.window == window && !entry.sender && !entry.running;
         });
         std::erase_if(posted.dropped, [](HWND handle) { return !IsWindow(handle); });

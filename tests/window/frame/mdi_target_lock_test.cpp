@@ -1012,4 +1012,103 @@ TEST(MdiTarget, ASenderWithNoHandleOfItsEndSaysSoOnceAndAsksAgainAtItsNextSend)
     EXPECT_EQ(text.find("made no handle", first + 1), std::string::npos) << "the log: " << text;
 }
 
+// What a killed sender's built-in held, whose release hands a read to a window, as the release of a value may run
+// program code that does so: it runs wherever the built-in's last count goes.
+struct SendsAsItGoes {
+    HWND window;
+    std::atomic<bool>& read;
+    ~SendsAsItGoes()
+    {
+        HandToWindowsThread(window, TargetUse::Read, [&read = read](reportscreen*, int) { read = true; });
+    }
+};
+
+// The window that a sender's SendsAsItGoes reads as it goes, and whether the read was made.
+HWND readAsItGoes = nullptr;
+std::atomic<bool> readMadeAsItWent = false;
+
+DWORD ReadHoldingWhatSendsAsItGoes(EndedSender& sender)
+{
+    // Its one count is the built-in's: nothing of it is left on the stack that the kill keeps.
+    HandToWindowsThread(sender.window, TargetUse::Read,
+                        [reader = &sender, held = std::make_shared<SendsAsItGoes>(readAsItGoes, readMadeAsItWent)](
+                            reportscreen*, int) { reader->ran = held != nullptr; });
+    return 0;
+}
+
+// Work run on a thread of the language of its own, and whether it has ended.
+struct RunningAlone {
+    std::function<void()> work;
+    std::atomic<bool> ended = false;
+};
+
+DWORD WINAPI RunAlone(void* parameter)
+{
+    auto& running = *static_cast<RunningAlone*>(parameter);
+    AttachThreadToMorvane(1);
+    running.work();
+    running.ended = true;
+    return 0;
+}
+
+// Runs the work on a thread of its own while this thread answers what is sent to it; false when the thread has not
+// ended in time, which is then left as it stands, with what it runs.
+bool EndsOnAThreadOfItsOwn(std::function<void()> work)
+{
+    auto* running = new RunningAlone{std::move(work)};
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, RunAlone, running, 0, nullptr)};
+    if (!thread || !PumpUntil([&] { return running->ended.load(); }))
+        return false;
+    WaitForSingleObject(thread.get(), hangBound);
+    delete running;
+    return true;
+}
+
+// A killed sender's access that never began is let go with what it holds once the list of sent accesses is, so that
+// what it captured may send another access as it goes, whichever thread takes the access off: the thread that destroys
+// the window that it was sent to, and another thread's first send.
+TEST(MdiTarget, WhatAKilledSendersAccessHeldIsLetGoOutsideTheListOfSentAccesses)
+{
+    const Opened window{Window("Receiving", At(0, 0, 150, 90), Probe("one", Feq(1), At(10, 10, 60, 20))), Mor$pwopen};
+    readAsItGoes = window->hwnd;
+    struct Row {
+        const char* what;
+        bool droppedLive; // the window dropped what was sent to it before the sender was killed
+    };
+    const Row rows[] = {
+        {"taken off as its window is destroyed", false},
+        {"taken off at another thread's first send", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        readMadeAsItWent = false;
+        const std::size_t listedBefore = ListedSentAccesses();
+        const HWND going = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        EndedSender sender{going};
+        sender.sends = ReadHoldingWhatSendsAsItGoes;
+        const Owned<HANDLE> thread = StartSender(sender, ReadUntilKilled);
+        ASSERT_TRUE(thread);
+        if (row.droppedLive)
+            DropPostedChanges(going);
+        ASSERT_TRUE(KillInSentWork(*sender.work.load(), thread.get()));
+        ASSERT_EQ(WaitForSingleObject(thread.get(), hangBound), WAIT_OBJECT_0);
+        watchedEnds.Unwatch(GetThreadId(thread.get()));
+        // On a thread that has sent nothing yet, which takes off what a killed sender left as it first sends.
+        ASSERT_TRUE(EndsOnAThreadOfItsOwn([&] {
+            if (!row.droppedLive)
+                DropPostedChanges(going);
+            else {
+                EndedSender reader{window->hwnd};
+                ReadFromSender(reader);
+            }
+        })) << "the access's release, sending another access, did not come back";
+        DestroyWindow(going);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_FALSE(sender.ran.load()) << "an access was made for a sender that had died";
+        EXPECT_TRUE(readMadeAsItWent.load()) << "the read sent as the access went was not made";
+        EXPECT_EQ(ListedSentAccesses(), listedBefore);
+    }
+}
+
 } // namespace
