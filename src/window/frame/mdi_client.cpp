@@ -595,10 +595,12 @@ void ApplicationFrame::CatchUpPlainChildren()
 }
 
 // The child may not have gone yet: its thread goes on destroying it once the frame has answered its notice, and it is
-// hidden by then. Another child that took the activation meanwhile has selected its tab, and keeps it; otherwise the
-// first child that can take the activation is asked for, as any request for it, so that an activation asked after
-// this comes after it and stays. In a maximized child's place the child activated is maximized, as the client does
-// after a close; an activation put off until no thread destroys a window is not.
+// hidden by then, by the system's client as it answered the notice. Another child that took the activation meanwhile
+// has selected its tab, and keeps it; otherwise the first child that can take the activation is asked for, as any
+// request for it, so that an activation asked after this comes after it and stays (one posted before this is read is
+// numbered before it, and is dropped: see docs/threads.md). In a maximized child's place the child activated is
+// maximized, as the client does after a close; an activation put off (until no thread destroys a window, or until a
+// running call or a walk of a menu is over) is not.
 void ApplicationFrame::AfterActiveChildGone(HWND gone, bool wasMaximized)
 {
     if (closing || !clientHwnd)
