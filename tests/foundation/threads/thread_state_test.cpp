@@ -794,6 +794,7 @@ struct OwnerWindows : ThreadWindows {
 };
 
 const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> mayAnswer{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
 std::atomic<HWND> parent = nullptr;
 
@@ -807,18 +808,28 @@ bool AnsweringUntil(const std::function<bool()>& condition)
     });
 }
 
-// A thread with a window of its own, a child of `parent` when there is one, which answers what is sent to it until
-// told to end.
+// A thread with a window of its own, a child of `parent` when there is one, which answers nothing until told to
+// (`mayAnswer`), and then answers what is sent to it until told to end: a message sent to its window before, stopped
+// or not, waits until then.
+//
+// It waits outside the system's window functions first on purpose. Under Wine a thread that SuspendThread stops inside
+// them (a message wait that takes the display's events or puts the windows' drawing on the screen) stays stopped
+// holding the system's own locks there, which every other thread's message functions take: this thread's PeekMessage
+// then never returns, so it never comes to the RESUME that would free the stopped thread. Nothing outside the system
+// can tell whether a thread stopped at one of its calls holds such a lock, so the library cannot keep clear of it; a
+// thread stopped in this wait holds none.
 int StartOwner()
 {
     OwnerWindows::window = nullptr;
     ResetEvent(mayEnd.get());
+    ResetEvent(mayAnswer.get());
     const int number = Mor$START(
         [] {
             CurrentService<OwnerWindows>();
             const HWND own = CreateWindowA("STATIC", "owner", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPED, 0, 0, 50,
                                            50, parent, nullptr, nullptr, nullptr);
             OwnerWindows::window = own;
+            WaitForSingleObject(mayAnswer.get(), INFINITE);
             const HANDLE end = mayEnd.get();
             while (MsgWaitForMultipleObjects(1, &end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
                 MSG message;
@@ -904,11 +915,18 @@ TEST(ThreadState, ARefusalsBoxWaitsForNoThreadThatAnotherSuspendStops)
         }};
         // Answering what the box sends to the top window meanwhile.
         const bool ended = AnsweringUntil([&refusing] { return refusing.EndsWithin(0); });
-        // Let run, the stopped thread answers and the box goes on.
-        if (otherAnswer == 1)
-            Mor$RESUME(number);
         EXPECT_TRUE(ended) << row.name << ": the box waited for the stopped thread";
-        ASSERT_TRUE(refusing.EndsWithin(hangBound));
+        // Told to answer, and let run once stopped, the owner's thread answers what a box that waits for it sent, and
+        // the box goes on.
+        SetEvent(mayAnswer.get());
+        bool resumed = false;
+        ASSERT_TRUE(AnsweringUntil([&] {
+            if (!resumed && otherAnswer == 1) {
+                Mor$RESUME(number);
+                resumed = true;
+            }
+            return refusing.EndsWithin(0);
+        })) << row.name;
         EXPECT_EQ(shown, "SUSPEND Fault: Thread can't be suspended to avoid lockup") << row.name;
         EXPECT_EQ(otherAnswer, row.otherAnswer) << row.name;
         const HWND owners[] = {OwnerWindows::window, top};
