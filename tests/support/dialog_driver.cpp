@@ -118,8 +118,11 @@ DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience, IfNon
 {
     thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     const HANDLE either[] = {running, thread};
-    if (thread)
-        WaitForMultipleObjects(2, either, FALSE, hangBound);
+    const bool begun = thread && running && WaitForMultipleObjects(2, either, FALSE, hangBound) == WAIT_OBJECT_0;
+    // A driver that cannot begin (made where the loader's lock is held for good) answers nothing: left to go on, the
+    // process would wait for its dialog until a guard against a hang ended it, with nothing said of why.
+    if (!begun && ifNoneComes == IfNoneComes::EndTheProcess)
+        EndUnanswered("the dialog driver's thread did not begin within " + std::to_string(hangBound) + " ms");
 }
 
 DialogDriver::~DialogDriver()

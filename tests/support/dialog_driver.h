@@ -28,7 +28,8 @@ enum class IfNoneComes { Stop, EndTheProcess };
 // Waits for each dialog in turn to be shown, at most the given time for each, and hands it to the answer. Stops after
 // `count` dialogs, or when one does not come. Made, it runs already: its thread is past its start, which takes the
 // loader's lock, so that a dialog that a thread shows while it holds that lock (ending, in a module's notification)
-// is answered rather than waited for by a driver that cannot begin.
+// is answered rather than waited for by a driver that cannot begin. One whose thread does not begin within the bound
+// against a hang ends the process as one that gives up on a dialog does, when it is to.
 class DialogDriver {
 public:
     DialogDriver(int count, DialogAnswer answer, DWORD patience = 30000, IfNoneComes ifNoneComes = IfNoneComes::Stop);

@@ -195,6 +195,23 @@ TEST(ExceptionDialog, DriverAnswersADialogShownUnderTheLoadersLockRightAfterItIs
     EXPECT_CHILD(child(), 0, "answered");
 }
 
+// A driver whose thread cannot begin, made where the loader's lock that the thread's start waits for is held for good,
+// ends the child with a failure that says so. It went on as if it ran, and the child waited for its dialog's answer
+// until a guard ended it. This takes the bound against a hang: nothing else ends the driver's wait for its thread.
+TEST(ExceptionDialog, DriverEndsAChildWhenItsThreadCannotBegin)
+{
+    const auto child = [] {
+        const LoaderLock loader;
+        loader.Keep();
+        new DialogDriver{1, [](const ShownDialog&) { return std::string{"OK"}; }, hangBound,
+                         IfNoneComes::EndTheProcess};
+        Trace("went on");
+        TerminateProcess(GetCurrentProcess(), 0);
+    };
+    EXPECT_CHILD(child(), unansweredExitCode,
+                 "the dialog driver's thread did not begin within " + std::to_string(hangBound) + " ms");
+}
+
 TEST(ExceptionDialog, DoesWhatEachChoiceSays)
 {
     EmptyFolder();
