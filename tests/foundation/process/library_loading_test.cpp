@@ -88,12 +88,20 @@ TEST(LibraryLoading, TwoCopiesShareTheirThreadsAndEitherMayGoFirst)
 
 // One copy of the library closes the program down, and an exit procedure that it runs after the close-down's last look
 // for started threads to wait for STARTs a thread through another copy, which shares the thread table that the look
-// saw. That START answered the thread's number and its body ran, with the process ending under it.
+// saw: one loaded before the close-down, or one that the exit procedure loads itself. That START answered the thread's
+// number and its body ran, with the process ending under it.
+HMODULE firstCopy = nullptr;
 HMODULE otherCopy = nullptr;
 HANDLE bodyRan = nullptr;
 
 void StartThroughTheOtherCopy()
 {
+    if (!otherCopy)
+        otherCopy = LoadSecondCopy(firstCopy);
+    if (!otherCopy || otherCopy == firstCopy) {
+        Trace("no second copy");
+        ExitProcess(1);
+    }
     const int number = CALL(otherCopy, Mor$START)([] { SetEvent(bodyRan); }, 0);
     Trace(number ? "listed " : "refused ");
     if (!number)
@@ -102,25 +110,29 @@ void StartThroughTheOtherCopy()
     Trace(WaitForSingleObject(bodyRan, hangBound) == WAIT_OBJECT_0 ? "started " : "not started ");
 }
 
-void CloseDownThroughOneCopyAndStartThroughTheOther()
+void CloseDownThroughOneCopyAndStartThroughTheOther(bool otherLoadedFirst)
 {
     EndIfHung();
     bodyRan = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const HMODULE first = LoadLibraryA("MorRUN.dll");
-    otherCopy = LoadSecondCopy(first);
-    if (!first || !otherCopy || otherCopy == first) {
-        Trace("no second copy");
+    firstCopy = LoadLibraryA("MorRUN.dll");
+    if (!firstCopy) {
+        Trace("no first copy");
         ExitProcess(1);
     }
-    CALL(first, StdAtExit)(StartThroughTheOtherCopy);
-    CALL(first, RTLCloseDown)(4);
+    if (otherLoadedFirst)
+        otherCopy = LoadSecondCopy(firstCopy);
+    CALL(firstCopy, StdAtExit)(StartThroughTheOtherCopy);
+    CALL(firstCopy, RTLCloseDown)(4);
     Trace("closed down");
     ExitProcess(4);
 }
 
 TEST(LibraryLoadingDeathTest, AStartThroughAnotherCopyAfterACloseDownsLastLookIsRefused)
 {
-    EXPECT_CHILD(CloseDownThroughOneCopyAndStartThroughTheOther(), 4, "refused closed down");
+    for (const bool otherLoadedFirst : {true, false}) {
+        SCOPED_TRACE(otherLoadedFirst ? "loaded before the close-down" : "loaded by the exit procedure");
+        EXPECT_CHILD(CloseDownThroughOneCopyAndStartThroughTheOther(otherLoadedFirst), 4, "refused closed down");
+    }
 }
 
 // The module whose code the address lies in.
