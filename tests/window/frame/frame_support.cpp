@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 LanguageThread::LanguageThread(std::function<void()> procedure) : work{std::move(procedure)}
@@ -300,29 +301,8 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
               };
               const auto runActions = [this] {
                   ++looks;
-                  std::vector<std::function<void()>> now;
-                  {
-                      const std::scoped_lock held{actionsLock};
-                      now.swap(actions);
-                  }
-                  // What another thread posted or sent here before it handed these actions over is in the queue by
-                  // now, and a look begun before it came (its timer message taken already) would run them first:
-                  // a test that checks that a request of the frame's left something out would then pass whatever
-                  // the request did. They wait for the next look, which comes only once no posted message is left,
-                  // and the loop goes on until they have run. Once the window has gone they run at once, as its loop
-                  // may end with it.
-                  if (!now.empty() && IsWindow(hwnd.load()) &&
-                      HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0) {
-                      ++putOff;
-                      const std::scoped_lock held{actionsLock};
-                      actions.insert(actions.begin(), std::make_move_iterator(now.begin()),
-                                     std::make_move_iterator(now.end()));
+                  if (!handed.RunDue(hwnd.load()))
                       return false;
-                  }
-                  running = !now.empty();
-                  for (auto& action : now)
-                      action();
-                  running = false;
                   return finish.load() || !IsWindow(hwnd.load());
               };
               stage = "in its loop";
@@ -418,10 +398,83 @@ HWND FrameWithMdiWindows::FrameWindow() const
     return frame_->hwnd;
 }
 
+void HandedActions::Hand(std::function<void()> action)
+{
+    const std::scoped_lock held{lock};
+    actions.push_back(std::move(action));
+}
+
+bool HandedActions::RunDue(HWND window)
+{
+    std::vector<std::function<void()>> now;
+    {
+        const std::scoped_lock held{lock};
+        now.swap(actions);
+    }
+    // Taken first and the queue looked at after: what was posted or sent before an action taken here was handed over
+    // is in the queue by now. Those handed since go behind these.
+    if (!now.empty() && IsWindow(window) && HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0) {
+        ++putOff;
+        const std::scoped_lock held{lock};
+        actions.insert(actions.begin(), std::make_move_iterator(now.begin()), std::make_move_iterator(now.end()));
+        return false;
+    }
+    running = !now.empty();
+    for (auto& action : now)
+        action();
+    running = false;
+    return true;
+}
+
+HeldLook::HeldLook()
+{
+    held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    taken = false;
+    hook = SetWindowsHookExA(WH_GETMESSAGE, Taking, nullptr, thread);
+}
+
+HeldLook::~HeldLook()
+{
+    UnhookWindowsHookEx(hook);
+    SetEvent(letGo);
+    CloseHandle(held);
+    CloseHandle(letGo);
+}
+
+bool HeldLook::Hold()
+{
+    armed = true;
+    return PumpUntil([] { return WaitForSingleObject(held, 0) == WAIT_OBJECT_0; });
+}
+
+void HeldLook::Handed(const std::function<void()>& hand)
+{
+    PostThreadMessageA(thread, marker, 0, 0);
+    hand();
+    SetEvent(letGo);
+}
+
+LRESULT CALLBACK HeldLook::Taking(int code, WPARAM removing, LPARAM message)
+{
+    const MSG& taking = *reinterpret_cast<const MSG*>(message);
+    if (code == HC_ACTION && (removing & PM_REMOVE) != 0) {
+        char kind[16]{};
+        // The loop's clock is a message-only static whose timer has a procedure of its own.
+        if (taking.message == marker) {
+            taken = true;
+        } else if (taking.message == WM_TIMER && taking.lParam != 0 && GetClassNameA(taking.hwnd, kind, sizeof kind) &&
+                   std::string_view{kind} == "Static" && armed.exchange(false)) {
+            SetEvent(held);
+            WaitForSingleObject(letGo, hangBound);
+        }
+    }
+    return CallNextHookEx(nullptr, code, removing, message);
+}
+
 void MdiThread::RunOnThread(std::function<void()> action)
 {
-    const std::scoped_lock held{actionsLock};
-    actions.push_back(std::move(action));
+    handed.Hand(std::move(action));
 }
 
 bool MdiThread::StepDoesNotWaitForIt(const std::function<void()>& step, std::function<void()> first)
@@ -454,8 +507,8 @@ std::string MdiThread::Whereabouts() const
     std::string where = stage.load();
     if (where == "in its loop")
         where += " (it has looked for what it is handed " + std::to_string(looks.load()) + " times, put it off " +
-                 std::to_string(putOff.load()) + " times for messages that waited before it" +
-                 (running ? ", and runs some of it now)" : ")");
+                 std::to_string(handed.PutOff()) + " times for messages that waited before it" +
+                 (handed.Running() ? ", and runs some of it now)" : ")");
     return where;
 }
 

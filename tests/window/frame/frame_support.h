@@ -103,6 +103,61 @@ public:
     const char* const name;
 };
 
+// What other threads hand a thread of the language to run between its events, taken in a look from its timer. What was
+// posted or sent to the thread before an action was handed comes first: a look that took its timer message before
+// those came, and finds the action, leaves all it finds for the next look, which the system makes only once the queue
+// holds no posted message. A test that checks that a request left something out would otherwise pass whatever the
+// request did. A thread whose queue is never empty never runs what it is handed, and the waits for it say so at their
+// bound.
+class HandedActions {
+public:
+    // From any thread.
+    void Hand(std::function<void()> action);
+    // On the thread, in a look: runs what has been handed, in its order, unless the thread's queue holds a posted or
+    // sent message while `window` is there (once it has gone, its loop may end, so the actions run at once). False when
+    // it was put off.
+    bool RunDue(HWND window);
+    // How often a look put what it found off, and whether one runs what it was handed now.
+    int PutOff() const { return putOff.load(); }
+    bool Running() const { return running.load(); }
+
+private:
+    std::mutex lock;
+    std::vector<std::function<void()>> actions;
+    std::atomic<int> putOff = 0;
+    std::atomic<bool> running = false;
+};
+
+// Holds a thread of the language as it takes the timer message of its loop's next look, until Handed: what another
+// thread posts to it and hands it meanwhile comes after that look began, the order that a busy machine may give any
+// time. Handed posts a message of its own to the thread first, which Taken then tells whether the thread has taken.
+class HeldLook {
+public:
+    // On the thread to be held.
+    HeldLook();
+    // On the same thread.
+    ~HeldLook();
+    HeldLook(const HeldLook&) = delete;
+
+    // From another thread: holds the thread's next look, and waits until it is held; false when it was not in time.
+    bool Hold();
+    // Posts the thread the message, runs `hand` (which hands the thread its action), and lets the look go on.
+    void Handed(const std::function<void()>& hand);
+    // Whether the thread has taken the message that Handed posted.
+    static bool Taken() { return taken.load(); }
+
+private:
+    static LRESULT CALLBACK Taking(int code, WPARAM removing, LPARAM message);
+
+    static inline const UINT marker = RegisterWindowMessageA("MorTestHeldLookMarker");
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<bool> taken = false;
+    static inline HANDLE held = nullptr;
+    static inline HANDLE letGo = nullptr;
+    DWORD thread = GetCurrentThreadId();
+    HHOOK hook = nullptr;
+};
+
 // An MDI window on its own thread. It opens at once and stays in its loop until Finish, or until it is closed.
 class MdiThread {
 public:
@@ -154,10 +209,7 @@ private:
     std::atomic<screen*> window = nullptr;
     std::atomic<const char*> stage = "opening its window";
     std::atomic<int> looks = 0;
-    std::atomic<int> putOff = 0;
-    std::atomic<bool> running = false;
-    std::mutex actionsLock;
-    std::vector<std::function<void()>> actions;
+    HandedActions handed;
     mutable std::mutex heardLock;
     Events heard;
     LanguageThread thread;

@@ -1,5 +1,6 @@
-// The tests' own window that runs work sent to its thread: work handed to one such window runs on that window's
-// thread, whatever is handed to another's meanwhile.
+// The tests' own means of running work on another thread: work handed to one sent-work window runs on that window's
+// thread, whatever is handed to another's meanwhile; what an MDI window's thread is handed runs after what was posted
+// to it before.
 #include "window/frame/frame_support.h"
 
 #include "foundation/support/owned.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -50,6 +53,24 @@ TEST(SentWork, EachWindowRunsTheWorkHandedToItOnItsOwnThread)
     EXPECT_TRUE(Eventually([&] { return ranHeld.load() != 0; })) << "the work sent to the held thread was lost";
     EXPECT_EQ(ranHeld.load(), heldThread.load());
     finish();
+}
+
+// The window's thread had already begun the look that finds the action when the message was posted.
+TEST(MdiThreads, WhatAWindowsThreadIsHandedRunsAfterWhatWasPostedToItBefore)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); })) << child.Whereabouts();
+    std::unique_ptr<HeldLook> look;
+    ASSERT_TRUE(child.RunAndWait([&] { look = std::make_unique<HeldLook>(); }));
+    ASSERT_TRUE(look->Hold()) << child.Whereabouts();
+    std::optional<bool> after;
+    look->Handed([&] { child.RunOnThread([&] { after = HeldLook::Taken(); }); });
+    ASSERT_TRUE(child.RunAndWait([&] { look.reset(); })) << child.Whereabouts();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(*after) << "the handed action ran before the message posted to its thread before it";
 }
 
 } // namespace
