@@ -25,13 +25,8 @@ ToolThread::ToolThread(const decl::Node& structure, screen* owner)
               opened = true;
               while (!finish.load() && IsWindow(hwnd.load()))
                   Play({UntilTold([this] {
-                           std::vector<std::function<void()>> now;
-                           {
-                               const std::scoped_lock held{lock};
-                               now.swap(actions);
-                           }
-                           for (auto& action : now)
-                               action();
+                           if (!handed.RunDue(hwnd.load()))
+                               return false;
                            return finish.load() || !IsWindow(hwnd.load());
                        })},
                        [this] {
@@ -71,8 +66,7 @@ void ToolThread::RunOnThread(std::function<void()> action)
 
 void ToolThread::Queue(std::function<void()> action)
 {
-    const std::scoped_lock held{lock};
-    actions.push_back(std::move(action));
+    handed.Hand(std::move(action));
 }
 
 namespace {

@@ -21,7 +21,8 @@ public:
     HWND Client() const { return client.load(); }
     screen* Window() const { return window.load(); }
     Events Seen() const;
-    // Runs on the window's thread, between its events, and waits for it.
+    // Runs on the window's thread, between its events, once the thread has handled what other threads posted or sent
+    // to it before the action was handed over, and waits for it.
     void RunOnThread(std::function<void()> action);
     // The same without waiting.
     void Queue(std::function<void()> action);
@@ -35,7 +36,7 @@ private:
     std::atomic<screen*> window = nullptr;
     mutable std::mutex lock;
     Events seen;
-    std::vector<std::function<void()>> actions;
+    HandedActions handed;
     LanguageThread thread;
 };
 

@@ -314,6 +314,22 @@ protected:
     }
 };
 
+// What the test hands the window's thread runs after what was posted to that thread before it, even when the thread
+// had already begun the look that finds it.
+TEST_F(DockingTest, WhatTheWindowsThreadIsHandedRunsAfterWhatWasPostedToItBefore)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    std::unique_ptr<HeldLook> look;
+    tool.RunOnThread([&] { look = std::make_unique<HeldLook>(); });
+    ASSERT_TRUE(look->Hold()) << "the window's thread made no look";
+    const auto after = std::make_shared<std::optional<bool>>();
+    look->Handed([&tool, after] { tool.Queue([after] { *after = HeldLook::Taken(); }); });
+    tool.RunOnThread([&] { look.reset(); });
+    ASSERT_TRUE(after->has_value()) << "the handed action did not run";
+    EXPECT_TRUE(**after) << "the handed action ran before the message posted to its thread before it";
+}
+
 struct SideCase {
     int docked;
     UINT holder;
