@@ -458,16 +458,17 @@ void HeldLook::Handed(const std::function<void()>& hand)
 LRESULT CALLBACK HeldLook::Taking(int code, WPARAM removing, LPARAM message)
 {
     const MSG& taking = *reinterpret_cast<const MSG*>(message);
-    if (code == HC_ACTION && (removing & PM_REMOVE) != 0) {
-        char kind[16]{};
-        // The loop's clock is a message-only static whose timer has a procedure of its own.
-        if (taking.message == marker) {
-            taken = true;
-        } else if (taking.message == WM_TIMER && taking.lParam != 0 && GetClassNameA(taking.hwnd, kind, sizeof kind) &&
-                   std::string_view{kind} == "Static" && armed.exchange(false)) {
-            SetEvent(held);
-            WaitForSingleObject(letGo, hangBound);
-        }
+    if (code != HC_ACTION || (removing & PM_REMOVE) == 0)
+        return CallNextHookEx(nullptr, code, removing, message);
+    if (taking.message == marker)
+        taken = true;
+    // The loop's clock is a message-only static whose timer has a procedure of its own. The hold is a plain wait, as
+    // the look has not begun to run anything yet; its bound only ends it when the test has gone wrong.
+    char kind[16]{};
+    if (taking.message == WM_TIMER && taking.lParam != 0 && GetClassNameA(taking.hwnd, kind, sizeof kind) &&
+        std::string_view{kind} == "Static" && armed.exchange(false)) {
+        SetEvent(held);
+        WaitForSingleObject(letGo, hangBound);
     }
     return CallNextHookEx(nullptr, code, removing, message);
 }

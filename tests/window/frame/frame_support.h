@@ -131,6 +131,7 @@ private:
 // Holds a thread of the language as it takes the timer message of its loop's next look, until Handed: what another
 // thread posts to it and hands it meanwhile comes after that look began, the order that a busy machine may give any
 // time. Handed posts a message of its own to the thread first, which Taken then tells whether the thread has taken.
+// One at a time.
 class HeldLook {
 public:
     // On the thread to be held.
