@@ -132,7 +132,6 @@ SentWork::SentWork()
     kind.lpszClassName = sentWorkClass;
     RegisterClassA(&kind);
     hwnd = CreateWindowExA(0, sentWorkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 SentWork::~SentWork()
@@ -141,38 +140,27 @@ SentWork::~SentWork()
     UnregisterClassA(sentWorkClass, GetModuleHandleA(nullptr));
 }
 
+// Each message carries its own work, which its answer frees: work handed while earlier work still waits is kept apart
+// from it, and a Run that gave up leaves its work to the answer that comes late.
 bool SentWork::Run(std::function<void()> work) const
 {
-    {
-        const std::scoped_lock held{pendingLock};
-        pending = std::move(work);
-    }
     DWORD_PTR ignored = 0;
-    return SendMessageTimeoutA(hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+    return SendMessageTimeoutA(hwnd, WM_APP, reinterpret_cast<WPARAM>(new std::function<void()>{std::move(work)}), 0,
+                               SMTO_NORMAL, hangBound, &ignored) != 0;
 }
 
 void SentWork::Send(std::function<void()> work) const
 {
-    {
-        const std::scoped_lock held{pendingLock};
-        pending = std::move(work);
-    }
-    SendNotifyMessageA(hwnd, WM_APP, 0, 0);
+    SendNotifyMessageA(hwnd, WM_APP, reinterpret_cast<WPARAM>(new std::function<void()>{std::move(work)}), 0);
 }
 
 LRESULT CALLBACK SentWork::Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
-    const auto* self = reinterpret_cast<const SentWork*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (id != WM_APP || !self)
+    if (id != WM_APP)
         return DefWindowProcA(window, id, wParam, lParam);
-    std::function<void()> work;
-    {
-        const std::scoped_lock held{self->pendingLock};
-        work = std::exchange(self->pending, {});
-    }
-    // Run outside the lock: work that is killed in it, or that hands this window more, leaves the lock free.
-    if (work)
-        work();
+    const std::unique_ptr<std::function<void()>> work{reinterpret_cast<std::function<void()>*>(wParam)};
+    if (*work)
+        (*work)();
     return 0;
 }
 

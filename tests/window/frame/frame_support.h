@@ -53,8 +53,8 @@ public:
     ~SentWork();
     SentWork(const SentWork&) = delete;
 
-    // Has this thread run the work when it next answers what is sent to it, and waits until it has; false when it has
-    // not in time.
+    // Has this thread run the work as it answers this message, and waits until it has; false when it has not in time.
+    // Work handed to one such window runs in the order that its messages are answered, none in another's place.
     bool Run(std::function<void()> work) const;
     // The same, without waiting.
     void Send(std::function<void()> work) const;
@@ -62,9 +62,6 @@ public:
 private:
     static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
-    // Each thread's work apart: two threads' windows of this kind answer each its own.
-    mutable std::mutex pendingLock;
-    mutable std::function<void()> pending;
     HWND hwnd = nullptr;
 };
 

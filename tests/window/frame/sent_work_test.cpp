@@ -45,6 +45,9 @@ TEST(SentWork, EachWindowRunsTheWorkHandedToItOnItsOwnThread)
         FAIL() << "a thread did not make its window";
     }
 
+    // Two pieces of work wait at the held thread's window, the first handed to it before the second.
+    std::atomic<int> heldRuns = 0;
+    heldWork.load()->Send([&] { ++heldRuns; });
     heldWork.load()->Send([&] { ranHeld = GetCurrentThreadId(); });
     EXPECT_TRUE(freeWork.load()->Run([&] { ranFree = GetCurrentThreadId(); }));
     EXPECT_EQ(ranFree.load(), freeThread.load()) << "the answering thread ran other work, or none";
@@ -52,6 +55,7 @@ TEST(SentWork, EachWindowRunsTheWorkHandedToItOnItsOwnThread)
     SetEvent(letGo.get());
     EXPECT_TRUE(Eventually([&] { return ranHeld.load() != 0; })) << "the work sent to the held thread was lost";
     EXPECT_EQ(ranHeld.load(), heldThread.load());
+    EXPECT_EQ(heldRuns.load(), 1) << "the work handed to the held thread first was lost or run twice";
     finish();
 }
 
