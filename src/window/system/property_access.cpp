@@ -15,6 +15,7 @@
 #include <morvane/window_utilities.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -203,16 +204,23 @@ private:
     int prop;
 };
 
-// With its own copy of the text.
+// With its own copy of the text, if it was given one: a write of no text is made with none, as on the control's own
+// thread.
 struct ControlWrite final : WindowAccess {
-    ControlWrite(HWND handle, int prop, const char* text) : handle{handle}, prop{prop}, text{text} {}
+    ControlWrite(HWND handle, int prop, const char* text)
+        : handle{handle}, prop{prop}, text{text ? std::optional<std::string>{text} : std::nullopt}
+    {
+    }
 
-    void RunOn(reportscreen*) override { SetPlainProperty(WslObjectFromHwnd(handle), prop, text.c_str()); }
+    void RunOn(reportscreen*) override
+    {
+        SetPlainProperty(WslObjectFromHwnd(handle), prop, text ? text->c_str() : nullptr);
+    }
     std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<ControlWrite>(*this); }
 
     HWND handle;
     int prop;
-    std::string text;
+    std::optional<std::string> text;
 };
 
 } // namespace

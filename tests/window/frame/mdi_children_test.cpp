@@ -416,6 +416,15 @@ TEST(MdiWindows, PropertiesReadOnTheFramesThreadAreReadByTheirWindowsThread)
     ASSERT_TRUE(child.RunAndWait([&] { touched = Get({2, child.Window()}, Prop::Touched); }));
     EXPECT_EQ(touched, "1");
 
+    // A write of no text by handle is made there as on the control's own thread: the tip is cleared.
+    std::string tip;
+    Wsl$SetControlProperty(text, Prop::Tip, "a tip");
+    ASSERT_TRUE(child.RunAndWait([&] { tip = Get({2, child.Window()}, Prop::Tip); }));
+    EXPECT_EQ(tip, "a tip");
+    Wsl$SetControlProperty(text, Prop::Tip, nullptr);
+    ASSERT_TRUE(child.RunAndWait([&] { tip = Get({2, child.Window()}, Prop::Tip); }));
+    EXPECT_EQ(tip, "");
+
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
