@@ -34,9 +34,16 @@ property* FindTarget(reportscreen* window, int feq, const PropertyDesignator& de
     return FindFieldByEquate(window, feq, designator.prop == Prop::Target);
 }
 
+// A property that takes the bytes of the variable as it is written, rather than binding to it: a copy of the write,
+// which may be made after its caller and the caller's variable have gone, holds bytes of its own.
+bool TakesBytes(int prop)
+{
+    return prop == Prop::ImageBits || prop == PrintProp::DevMode;
+}
+
 // One write, of whichever kind of value. Another thread's window is handed a copy in a block of its own, as a posted
-// change is: the text and the designator by value, the variable as a view for a property that binds to it and as it
-// was for any other, and the QUEUE, which is the program's, by address.
+// change is: the text and the designator by value, the variable as a view for a property that binds to it, its bytes
+// for one that takes them and as it was for any other, and the QUEUE, which is the program's, by address.
 class PropertyAccess : public CopiedRequest<PropertyAccess>, public WindowAccess {
 public:
     explicit PropertyAccess(int feq) : feq{feq} {}
@@ -44,8 +51,9 @@ public:
     PropertyAccess(const PropertyAccess& other)
         : CopiedRequest{other}, WindowAccess{other}, text{other.text}, queue{other.queue},
           fieldNumber{other.fieldNumber}, isMethodCall{other.isMethodCall}, feq{other.feq},
-          designator{other.designator},
-          clonedValue{Mor$CloneUfo(other.value, CloneView)}, snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
+          designator{other.designator}, clonedValue{Mor$CloneUfo(
+                                            other.value, TakesBytes(other.designator.prop) ? CloneCopy : CloneView)},
+          snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
     {
         value = clonedValue.get();
     }
@@ -74,7 +82,7 @@ private:
     PropertyDesignator designator;
 
     // A copy is applied later, when the caller's variable may have gone. Only a property that binds to the variable
-    // gets the view; any other gets the value as it was.
+    // gets the view; one that takes its bytes gets a copy of them, and any other the value as it was.
     UfoPtr clonedValue, snapshot;
 };
 

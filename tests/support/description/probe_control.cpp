@@ -8,6 +8,7 @@
 #include <morvane/window_class.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -69,10 +70,14 @@ bool ProbeControl::SetProperty(int prop, const char* value)
     return control::SetProperty(prop, value);
 }
 
+// Takes an image's bytes as an IMAGE does, as they are written, and shows them as its text.
 bool ProbeControl::SetVarProperty(int prop, Ufo* value)
 {
     RunOnce(whenAsked);
-    return control::SetVarProperty(prop, value);
+    if (prop != Prop::ImageBits || !value)
+        return control::SetVarProperty(prop, value);
+    const std::string bytes{value->Address(), value->Size()};
+    return SetProperty(Prop::Text, bytes.c_str());
 }
 
 bool ProbeControl::GetProperty(int prop) const

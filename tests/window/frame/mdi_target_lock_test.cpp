@@ -558,6 +558,18 @@ DWORD WritesProperty(EndedSender& sender)
     return 0;
 }
 
+// The bytes of a variable on the sender's stack, which the probe takes as it is written, as an IMAGE takes its image.
+DWORD WritesBytes(EndedSender& sender)
+{
+    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
+    char bytes[sizeof writtenByProperty];
+    std::ranges::copy(writtenByProperty, bytes);
+    const UfoPtr variable{Mor$Mem2Ufo(bytes, TypeCode::Cstring, 0, sizeof bytes, 0)};
+    Push(std::to_string(Prop::ImageBits));
+    Mor$SetPropV(1, variable.get(), 0, sender.screen);
+    return 0;
+}
+
 DWORD ReadsControl(EndedSender& sender)
 {
     sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
@@ -842,6 +854,7 @@ TEST(MdiTarget, APropertyOrControlAccessWhoseSenderEndsHasNothingOnItsStackTouch
     const Access accesses[] = {
         {"a property read", ReadsProperty, nullptr},
         {"a property write", WritesProperty, writtenByProperty},
+        {"a property write that takes the variable's bytes", WritesBytes, writtenByProperty},
         {"a control read", ReadsControl, nullptr},
         {"a control write", WritesControl, writtenByHandle},
     };
