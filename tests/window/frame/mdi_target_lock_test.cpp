@@ -547,27 +547,27 @@ DWORD ReadsProperty(EndedSender& sender)
     return static_cast<DWORD>(Pop().size());
 }
 
-DWORD WritesProperty(EndedSender& sender)
+// Writes the property from a variable on the sender's stack.
+DWORD WritesVariable(EndedSender& sender, int prop)
 {
     sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
     char text[sizeof writtenByProperty];
     std::ranges::copy(writtenByProperty, text);
     const UfoPtr variable{Mor$Mem2Ufo(text, TypeCode::Cstring, 0, sizeof text, 0)};
-    Push(std::to_string(Prop::Text));
+    Push(std::to_string(prop));
     Mor$SetPropV(1, variable.get(), 0, sender.screen);
     return 0;
 }
 
-// The bytes of a variable on the sender's stack, which the probe takes as it is written, as an IMAGE takes its image.
+DWORD WritesProperty(EndedSender& sender)
+{
+    return WritesVariable(sender, Prop::Text);
+}
+
+// The probe takes these bytes as they are written, as an IMAGE takes its image.
 DWORD WritesBytes(EndedSender& sender)
 {
-    sender.stackBase = reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase;
-    char bytes[sizeof writtenByProperty];
-    std::ranges::copy(writtenByProperty, bytes);
-    const UfoPtr variable{Mor$Mem2Ufo(bytes, TypeCode::Cstring, 0, sizeof bytes, 0)};
-    Push(std::to_string(Prop::ImageBits));
-    Mor$SetPropV(1, variable.get(), 0, sender.screen);
-    return 0;
+    return WritesVariable(sender, Prop::ImageBits);
 }
 
 DWORD ReadsControl(EndedSender& sender)
