@@ -21,8 +21,10 @@ bool IsOwn(const screen* window)
     return window && window->state && window->state->IsCallingThread();
 }
 
-// Whether the foreground window is the window's own, or the frame of an MDI window. The system reads it under none of
-// its window locks, so it may be asked under the window list's lock.
+// Whether the foreground window is one of the library's windows of the window's thread, or the frame of an MDI window:
+// a window of that thread that is not the library's (a message box, a window of the program's own) holds no activation
+// of the library's. On the window's own thread, under the window list's lock, where the thread's list may be walked;
+// the system reads the foreground window under none of its window locks.
 bool HoldsForeground(const screen* window)
 {
     const HWND foreground = GetForegroundWindow();
@@ -32,7 +34,11 @@ bool HoldsForeground(const screen* window)
         const FrameScreen* frame = application.frame;
         return frame && frame->hwnd == foreground;
     }
-    return GetWindowThreadProcessId(foreground, nullptr) == window->state->thread->id;
+    for (const screen* each = window->state->current; each; each = each->below) {
+        if (each->hwnd == foreground)
+            return true;
+    }
+    return false;
 }
 
 bool IsLastOfThread(const screen* window)

@@ -1389,25 +1389,48 @@ LRESULT WINAPI ForegroundOnRequest(HWND window, UINT id, WPARAM wParam, LPARAM l
     return DefWindowProcA(window, id, wParam, lParam);
 }
 
+// The same, made hidden on the thread that opens it and shown to the foreground when it is sent WM_APP.
+LRESULT WINAPI ShownToTheForegroundOnRequest(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_APP) {
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        return 0;
+    }
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
 // The activation comes to a thread whose only window, no MDI window, is closing, which refuses it. The program's code
 // unwinds the close: the window, open again, takes the activation that came, and sees EVENT:GainFocus. Where the
-// activation has gone on meanwhile to a window that is not the library's (as to another program), the refusal is over:
-// the window open again takes nothing, and the window that had the focus does not lose it to it.
+// activation has gone on meanwhile to a window that is not the library's (as to another program), whether on another
+// thread or on the closing one, the refusal is over: the window open again takes nothing, and the window that had the
+// focus does not lose it to it.
 TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatCloseIsUnwoundIfItIsStillThere)
 {
     const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                        reinterpret_cast<void*>(&RaisingMsgWait)};
     ASSERT_TRUE(waits.Diverted());
     WinActivationSync& activation = WinActivationSync::Instance();
+    enum class Gone { Nowhere, ToAnotherThread, ToTheClosingThread };
     const struct {
         const char* name;
-        bool goneElsewhere;
-    } rows[] = {{"still there", false}, {"gone to a window that is not the library's", true}};
+        Gone gone;
+    } rows[] = {{"still there", Gone::Nowhere},
+                {"gone to a window that is not the library's", Gone::ToAnotherThread},
+                {"gone to a window of the closing thread that is not the library's", Gone::ToTheClosingThread}};
+    WNDCLASSA ownKind{};
+    ownKind.lpfnWndProc = ShownToTheForegroundOnRequest;
+    ownKind.hInstance = GetModuleHandleA(nullptr);
+    ownKind.lpszClassName = "NotTheLibrarysOnTheClosingThread";
+    ASSERT_TRUE(RegisterClassA(&ownKind));
+    const Finally unregister{[&] { UnregisterClassA(ownKind.lpszClassName, ownKind.hInstance); }};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const bool goneElsewhere = row.gone != Gone::Nowhere;
         // Shown first, since it takes the activation as it is shown.
         const OtherThreadWindow foreign{"NotTheLibrarys", ForegroundOnRequest, {300, 300, 400, 360}};
         ASSERT_TRUE(foreign.Handle());
+        std::atomic<HWND> own = nullptr;
         std::atomic<screen*> only = nullptr;
         std::atomic<DWORD> closerId = 0;
         std::atomic<bool> unwound = false;
@@ -1415,6 +1438,9 @@ TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatClo
         std::optional<int> raised;
         const LanguageThread closer{[&] {
             closerId = GetCurrentThreadId();
+            const Owned<HWND> plain{CreateWindowExA(WS_EX_TOPMOST, ownKind.lpszClassName, "", WS_POPUP, 300, 200, 100,
+                                                    60, nullptr, nullptr, ownKind.hInstance, nullptr)};
+            own = plain.get();
             const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
             reportscreen* object = description.Declare(Mor$pwopen);
             Mor$OPENwindow(object);
@@ -1458,9 +1484,16 @@ TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatClo
             SetForegroundWindow(window->hwnd);
             ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->hwnd; }));
             ASSERT_TRUE(answered());
-            if (row.goneElsewhere) {
+            if (row.gone == Gone::ToAnotherThread) {
                 PostMessageA(foreign.Handle(), WM_APP, 0, 0);
                 ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == foreign.Handle(); }));
+                ASSERT_TRUE(answered());
+            } else if (row.gone == Gone::ToTheClosingThread) {
+                // Sent, so that the closing thread shows it in the close's wait.
+                ASSERT_TRUE(own.load());
+                DWORD_PTR answer = 0;
+                ASSERT_TRUE(SendMessageTimeoutA(own.load(), WM_APP, 0, 0, SMTO_NORMAL, hangBound, &answer));
+                ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == own.load(); }));
                 ASSERT_TRUE(answered());
             }
             EXPECT_FALSE(activation.IsFocusWindow(window));
@@ -1474,7 +1507,7 @@ TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatClo
             ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
             ASSERT_EQ(raised, programFault);
         }
-        if (!row.goneElsewhere) {
+        if (!goneElsewhere) {
             EXPECT_TRUE(PumpUntil([&] { return gainedAgain.load(); }))
                 << "the window open again did not take the activation that came to it as it closed";
         } else {
@@ -1485,7 +1518,7 @@ TEST(MdiThreads, AnActivationRefusedAsAThreadsOnlyWindowClosedIsTakenWhenThatClo
         }
         PostEvent(Event::CloseWindow, 0, closer.number);
         ASSERT_TRUE(PumpUntil([&] { return closer.ended.load(); }));
-        if (row.goneElsewhere) {
+        if (goneElsewhere) {
             EXPECT_FALSE(gainedAgain.load()) << "the window open again took an activation that had gone elsewhere";
             const Events heard = other.Heard();
             EXPECT_EQ(std::ranges::count(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end(),
