@@ -424,6 +424,10 @@ void AwaitTheHandedCloseDown()
 
 void AwaitTheHandOverBelow()
 {
+    // The main thread's end takes the loader's lock in EndProcess: a thread that holds it may not wait for that end,
+    // and ends the process itself, cutting the exit procedures short, as one does that waits for a close-down at work.
+    if (HoldsTheLoadersLock())
+        EndProcess(storedExitCode);
     const DWORD self = GetCurrentThreadId();
     MainThread* const main = MainThreadRecord();
     if (main && handingThread == self && takenOverFrom != self) {

@@ -36,7 +36,8 @@ bool HasHandedTheCloseDownOver(DWORD threadId);
 // For that thread while its stop of the main thread is still to be made, further down its stack, when the program's
 // code that it runs there closes the application, which never goes back to what it ran: the stop is made here
 // instead, and the thread waits for the process's end. Should the main thread not be stopped, nobody is left to
-// carry the close-down out, and the process ends here with the stored code. Never comes back.
+// carry the close-down out, and the process ends here with the stored code; so too, at once, for a thread that holds
+// the loader's lock, which the main thread's end would wait for. Never comes back.
 [[noreturn]] void AwaitTheHandOverBelow();
 
 // Keeps the process from ending while that thread shows the dialog of one of its reports, for as long as it lives:

@@ -205,6 +205,9 @@ constexpr char otherJumpersModuleEndRan[] = "the module's end ran for the other 
 // holds the thread table, and the program's code that it runs in its wait for that table attaches the thread to the
 // library and makes a failed ASSERT, whose dialog has Close Application chosen.
 constexpr char programThreadTableWaitCloses[] = "program thread table wait closes";
+// The same, the thread holding the loader's lock from the dialog's answer on, as code in a module's entry point would.
+constexpr char programThreadTableWaitClosesUnderTheLoadersLock[] =
+    "program thread table wait closes under loader's lock";
 // The same thread, whose program code there raises what a frame of the program's outside its exit, or its exit jump,
 // takes; the thread then ends the program again.
 constexpr char programThreadTableWaitUnwound[] = "program thread table wait unwound";
@@ -647,6 +650,16 @@ TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordBeforeItsHandOverStopsTheM
 {
     const Ended ended = ExpectTheResultOf(programThreadTableWaitCloses);
     EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+}
+
+// The same thread holding the loader's lock as it closes the application: the main thread's end would wait for that
+// lock, so the thread ends the process itself with the exit's code, cutting the exit procedures short, rather than
+// make the main thread stop and wait for an end that never comes.
+TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordBeforeItsHandOverUnderTheLoadersLockEndsTheProcess)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitClosesUnderTheLoadersLock);
+    EXPECT_FALSE(Wrote(ended, exitProceduresOver)) << ended.errors;
     EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
 }
 
@@ -1308,9 +1321,8 @@ void RaiseAndCloseTheApplication()
     Trace(wentBackToTheProgram);
 }
 
-// The same, holding the loader's lock from the dialog's answer on, and never letting it go. Taken only then: the
-// threads' starts before it take the lock too.
-void RaiseAndCloseTheApplicationUnderTheLoadersLock()
+// A window of the calling thread's that, sent WM_APP, takes the loader's lock on that thread and never lets it go.
+HWND LoaderLockTaker()
 {
     static LoaderLock loader;
     const HWND taker = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -1322,7 +1334,14 @@ void RaiseAndCloseTheApplicationUnderTheLoadersLock()
             loader.Keep();
             return 0;
         })));
-    otherCloser.lockTaker = taker;
+    return taker;
+}
+
+// The same, holding the loader's lock from the dialog's answer on, and never letting it go. Taken only then: the
+// threads' starts before it take the lock too.
+void RaiseAndCloseTheApplicationUnderTheLoadersLock()
+{
+    otherCloser.lockTaker = LoaderLockTaker();
     RaiseAndCloseTheApplication();
 }
 
@@ -1348,6 +1367,21 @@ int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
     return 1;
 }
 
+// Whether that thread takes the loader's lock as its dialog is answered, and keeps it.
+bool closesUnderTheLoadersLock = false;
+
+// Has Close Application chosen in the next dialog, the calling thread taking the loader's lock from the dialog's modal
+// loop just before the answer, and never letting it go. Taken only then: the dialog driver's start takes it too.
+void CloseTheApplicationUnderTheLoadersLock()
+{
+    static HWND taker = nullptr;
+    taker = LoaderLockTaker();
+    AnswerTheNextDialog([](const ShownDialog&) {
+        SendMessageA(taker, WM_APP, 0, 0);
+        return std::string{"Close Application"};
+    });
+}
+
 // The thread with no record of its own that ends the program while another thread holds the thread table, and closes
 // the application from the program's code that runs in its wait for that table.
 DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
@@ -1359,7 +1393,10 @@ DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
             SetEvent(tableHold.waitedFor);
             // The dialog needs a record.
             AttachThreadToMorvane(false);
-            CloseTheApplicationInTheNextDialog();
+            if (closesUnderTheLoadersLock)
+                CloseTheApplicationUnderTheLoadersLock();
+            else
+                CloseTheApplicationInTheNextDialog();
             Mor$AssertFailed(1, "table.mv");
             Trace(wentBackToTheProgram);
         }};
@@ -3352,6 +3389,10 @@ int RunSecondProgram()
         return EndWhileAnEndingThreadClosesTheApplication();
     if (std::string_view{endCase} == programThreadTableWaitCloses)
         return EndOnAThreadWithNoRecord(ExitAndCloseTheApplicationInTheTableWait);
+    if (std::string_view{endCase} == programThreadTableWaitClosesUnderTheLoadersLock) {
+        closesUnderTheLoadersLock = true;
+        return EndOnAThreadWithNoRecord(ExitAndCloseTheApplicationInTheTableWait);
+    }
     for (const auto& [unwound, end] : {std::pair{programThreadTableWaitUnwound, &RTLExit},
                                        std::pair{programThreadTableWaitUnwoundExitJump, &RTLExitJump}}) {
         if (std::string_view{endCase} != unwound)
