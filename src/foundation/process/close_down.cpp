@@ -63,6 +63,8 @@ StageGuard closeDownGuard;
 StageGuard exitJumpGuard;
 // The close-down's stage before an exit jump's request entered its final one.
 std::atomic<StageGuard::Stage> closeDownStageBeforeExitJump = StageGuard::Stage::Idle;
+// The closing flag before the request of an exit or an exit jump that hands the close-down over.
+std::atomic<bool> closingBeforeTheRequest = false;
 std::atomic<int> storedExitCode = 0;
 std::atomic<bool> closing = false;
 // The thread that runs the exit procedures of a close-down that ends the process with them, once it runs them.
@@ -318,10 +320,14 @@ void MadeUntilDone(const Step& step)
 void TakeBackTheRequest(CloseDownMode mode)
 {
     using Stage = StageGuard::Stage;
+    if (mode != CloseDownMode::Exit && mode != CloseDownMode::ExitJump)
+        return;
+    // No fatal exit has begun after all, neither the request's own nor that of an exit jump that came back for this
+    // hand-over: the program goes on, and its waits and threads' ends as before. Put back before the guards, which let
+    // another exit jump through that sets it again.
+    closing = closingBeforeTheRequest.load();
     if (mode == CloseDownMode::Exit)
         return closeDownGuard.TakeBack(Stage::Requested, Stage::Idle);
-    if (mode != CloseDownMode::ExitJump)
-        return;
     closeDownGuard.TakeBack(Stage::Final, closeDownStageBeforeExitJump);
     exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
 }
@@ -370,6 +376,7 @@ void RequestCloseDown(int exitCode, CloseDownMode mode)
 {
     if (!closeDownGuard.Request())
         return;
+    closingBeforeTheRequest = closing.load();
     storedExitCode = exitCode;
     if (!HandOverToMainThread(mode))
         CloseDownFinal(mode);
@@ -525,7 +532,7 @@ void RTLExit(int exitCode)
 void RTLExitJump(int exitCode)
 {
     // A fatal exit has begun, whichever close-down carries it out: set before every return below.
-    closing = true;
+    const bool wasClosing = closing.exchange(true);
     // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
     // first request's code stands. Once the main thread has taken the close-down over, it carries it out, exit
     // procedures and the end of the process included, and the thread waits on for it, rather than stop the main thread
@@ -558,6 +565,7 @@ void RTLExitJump(int exitCode)
         EndProcess(exitCode);
     }
     closeDownStageBeforeExitJump = left;
+    closingBeforeTheRequest = wasClosing;
     storedExitCode = exitCode;
     if (!HandOverToMainThread(CloseDownMode::ExitJump))
         FinishExitJump(nullptr);

@@ -214,6 +214,7 @@ constexpr char programThreadTableWaitUnwound[] = "program thread table wait unwo
 constexpr char programThreadTableWaitUnwoundExitJump[] = "program thread table wait unwound exit jump";
 constexpr char unwoundOutOfTheEnd[] = "the program's frame took the raise out of the end of the program\n";
 constexpr char secondEndReturned[] = "the second end of the program returned\n";
+constexpr char moduleEndRanAfterTheTakeBack[] = "the module's end ran for a thread that ended after the take-back\n";
 constexpr int nestedExitJumpCode = 9;
 // A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
 // has Close Application chosen in its dialog once the exit procedures have begun.
@@ -666,13 +667,15 @@ TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordBeforeItsHandOverUnderTheL
 // A thread with no record of its own ends the program, and the program's code that it runs in the hand-over's wait for
 // the thread table raises what a frame of the program's outside the end takes, before the main thread's stop is made:
 // the thread goes back into the program, and the end that it asked for is taken back, so that the next one is carried
-// out, exit procedures and all, rather than refused as asked for already with nobody carrying the first out.
+// out, exit procedures and all, rather than refused as asked for already with nobody carrying the first out. The
+// program is not closing meanwhile: a thread that ends then runs its modules' ends.
 TEST(ProgramEnd, AnEndOfTheProgramThatAThreadWithNoRecordIsUnwoundOutOfBeforeItsHandOverIsTakenBack)
 {
     for (const char* endCase : {programThreadTableWaitUnwound, programThreadTableWaitUnwoundExitJump}) {
         SCOPED_TRACE(endCase);
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, moduleEndRanAfterTheTakeBack)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, secondEndReturned)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
     }
@@ -1186,6 +1189,8 @@ DWORD WINAPI HoldTheTableUntilWaitedFor(void*)
 // Whether the thread that makes that exit jump holds data of the module below.
 std::atomic<bool> otherJumperHasModuleData = false;
 std::atomic<DWORD> otherJumper = 0;
+// What the module's end for that thread writes.
+std::atomic<const char*> jumpersModuleEndTrace = otherJumpersModuleEndRan;
 
 struct JumperModuleVariables {
     int unused = 0;
@@ -1195,7 +1200,7 @@ ModuleWithThreadData<JumperModuleVariables>& JumperModule()
 {
     static ModuleWithThreadData<JumperModuleVariables> module{{{.priority = 1, .threadTerm = [] {
                                                                     if (GetCurrentThreadId() == otherJumper)
-                                                                        Trace(otherJumpersModuleEndRan);
+                                                                        Trace(jumpersModuleEndTrace.load());
                                                                 }}}};
     return module;
 }
@@ -1207,13 +1212,18 @@ bool TableHeldElsewhere()
     return WaitForSingleObject(tableHold.held, hangBound) == WAIT_OBJECT_0;
 }
 
+// Attaches the calling thread to the library, with data of that module, whose end for it is to be traced.
+void OwnJumperModuleData()
+{
+    otherJumper = GetCurrentThreadId();
+    AttachThreadToMorvane(false);
+    static_cast<void>(JumperModule().Own());
+}
+
 DWORD WINAPI MakeAnExitJump(void*)
 {
-    if (otherJumperHasModuleData) {
-        otherJumper = GetCurrentThreadId();
-        AttachThreadToMorvane(false);
-        static_cast<void>(JumperModule().Own());
-    }
+    if (otherJumperHasModuleData)
+        OwnJumperModuleData();
     RTLExitJump(nestedExitJumpCode);
     Trace(otherExitJumpReturned);
     return 0;
@@ -1407,6 +1417,12 @@ DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
 
 void (*unwoundEnd)(int) = RTLExit;
 
+DWORD WINAPI EndWithTheJumpersModule(void*)
+{
+    OwnJumperModuleData();
+    return 0;
+}
+
 DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
 {
     if (!TableHeldElsewhere())
@@ -1419,6 +1435,9 @@ DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
         if (RaisedLong([] { unwoundEnd(secondProgramResult); }))
             Trace(unwoundOutOfTheEnd);
     }
+    jumpersModuleEndTrace = moduleEndRanAfterTheTakeBack;
+    const Owned<HANDLE> ending{CreateThread(nullptr, 0, EndWithTheJumpersModule, nullptr, 0, nullptr)};
+    WaitForSingleObject(ending.get(), hangBound);
     unwoundEnd(secondProgramResult);
     Trace(secondEndReturned);
     // The end may never come then: the main procedure ends the program instead.
@@ -3398,6 +3417,8 @@ int RunSecondProgram()
         if (std::string_view{endCase} != unwound)
             continue;
         unwoundEnd = end;
+        if (!JumperModule().Load())
+            return 1;
         return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAndEndAgain);
     }
     if (std::string_view{endCase} == ownExitTableWaitOtherExitJumpEnds) {
