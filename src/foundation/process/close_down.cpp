@@ -351,7 +351,9 @@ bool HandOverToMainThread(CloseDownMode mode)
     {
         // A thread with no record of its own has no report to make the stop under, and goes back into the program:
         // it must not be taken for the thread that waits for the process's end then, and its request is taken back,
-        // since nobody else carries it out and a later one would be refused as made already.
+        // since nobody else carries it out and a later one would be refused as made already. A thread with a record
+        // passes here too, when the unwind that UnwindStop lets through on the way to the process's end goes by:
+        // what is put back then does no harm, as the process ends.
         bool returned = false;
         const Finally unwound{[&returned, mode] {
             if (returned)
@@ -449,9 +451,14 @@ void AwaitTheHandOverBelow()
     }
     // Nobody else carries the close-down out, and this thread may not: its stop of the main thread is unfinished
     // further down its stack.
-    WslDebug$Diagnostic("Error: thread %lu ends the process with code %d, since the main thread could not be made "
-                        "to carry out the close-down that it handed over\r\n",
-                        self, storedExitCode.load());
+    if (main)
+        WslDebug$Diagnostic("Error: thread %lu ends the process with code %d, since the main thread could not be made "
+                            "to stop and take over the close-down that it was handing over\r\n",
+                            self, storedExitCode.load());
+    else
+        WslDebug$Diagnostic("Error: thread %lu ends the process with code %d, since the main thread's record is gone "
+                            "and nobody can take over the close-down that it was handing over\r\n",
+                            self, storedExitCode.load());
     EndProcess(storedExitCode);
 }
 
