@@ -320,29 +320,49 @@ bool MadeActive(HWND frame, const MdiThread& child)
     });
 }
 
-bool CaughtUp(MdiThread& child)
+std::string CatchUp(MdiThread& child)
 {
     // A bound on rounds rather than on time: two threads that hand each other messages without end never rest.
-    constexpr int rounds = 100;
-    for (int round = 0; round < rounds; ++round) {
-        DispatchPosted(rounds);
+    constexpr int roundsBound = 100;
+    // What this thread takes of its own queue in one round, so that a queue that never runs empty still lets the
+    // window's thread have its turn.
+    constexpr int messagesPerRound = 100;
+    const auto inQueue = [] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0; };
+    for (int round = 0; round < roundsBound; ++round) {
+        DispatchPosted(messagesPerRound);
         // The window's thread runs this once it has handled what was posted to it before; what it posted here before
         // it ran this is in this thread's queue by the time that the wait sees it done.
         if (!child.RunAndWait([] {}))
-            return false;
-        if (HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0)
-            return true;
+            return "the window's thread did not answer in round " + std::to_string(round) + ", " + child.Whereabouts();
+        if (inQueue())
+            continue;
+        // The wait for that step took this thread's messages, and one of them may have handed the window more after
+        // the step had run. A second step runs only once the window's queue holds nothing posted or sent, so once it
+        // has handled that, while this thread answers only what is sent: it takes nothing of its own that could hand
+        // the window more meanwhile, and what the window posted here in return is in this thread's queue after it.
+        const auto ran = std::make_shared<std::atomic<bool>>(false);
+        child.RunOnThread([ran] { *ran = true; });
+        if (!WaitServingSentMessages([&] { return ran->load(); }))
+            return "the window's thread did not take its queue in round " + std::to_string(round) + ", " +
+                   child.Whereabouts();
+        if (!inQueue())
+            return {};
     }
-    return false;
+    return "the frame's and the window's threads still handed each other messages after " +
+           std::to_string(roundsBound) + " rounds";
 }
 
-std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate)
+std::string ActiveAndHolding(HWND frame, MdiThread& child, int equate, HeldOfFrame& held)
 {
-    HeldOfFrame held;
-    const bool answered = MadeActive(frame, child) && CaughtUp(child) && child.RunAndWait([&] {
-        held = {child.Window()->menuBar, child.Window()->toolbar, child.Window()->GetFieldData(equate) != nullptr};
-    });
-    return answered ? std::optional{held} : std::nullopt;
+    if (!MadeActive(frame, child))
+        return "the window did not become the active child, " + child.Whereabouts();
+    if (std::string fault = CatchUp(child); !fault.empty())
+        return fault;
+    if (!child.RunAndWait([&] {
+            held = {child.Window()->menuBar, child.Window()->toolbar, child.Window()->GetFieldData(equate) != nullptr};
+        }))
+        return "the window's thread did not read what it holds, " + child.Whereabouts();
+    return {};
 }
 
 FrameWithMdiWindows::FrameWithMdiWindows(const decl::Node& frame, int count, Opening opening,

@@ -216,9 +216,10 @@ private:
 // Has the frame's MDI client activate the window, and waits until it is the active child and has settled.
 bool MadeActive(HWND frame, const MdiThread& child);
 // Has this thread, the frame's, and the window's thread handle what each has posted or sent the other, until neither
-// has anything left: what a test then reads follows every request that either made before. False when the window's
-// thread did not answer, or the two went on handing each other messages for a bound of rounds.
-bool CaughtUp(MdiThread& child);
+// has anything left: what a test then reads follows every request that either made before. Empty once they have caught
+// up; else what stopped it: the window's thread did not answer, or the two went on handing each other messages for a
+// bound of rounds.
+std::string CatchUp(MdiThread& child);
 
 // What an MDI window holds of the frame's, read on its own thread: its bars, and whether it knows a field of the frame.
 struct HeldOfFrame {
@@ -227,8 +228,9 @@ struct HeldOfFrame {
     bool knowsField = false;
 };
 // Makes the window active and reads what it holds once it and the frame have carried out what the activation asked of
-// them, with `equate` the frame's field asked about; none when it did not become active or its thread did not answer.
-std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate);
+// them, with `equate` the frame's field asked about, into `held`. Empty when it read them; else whether the window did
+// not become active, the two threads did not catch up, or its thread did not answer the read.
+std::string ActiveAndHolding(HWND frame, MdiThread& child, int equate, HeldOfFrame& held);
 
 // An APPLICATION frame whose toolbar holds button 10.
 inline auto FrameWithANewButton()

@@ -268,8 +268,9 @@ TEST(MdiCaption, NamesTheChildMaximizedInAnothersPlaceWhateverActivatedItAndFoll
             ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Maximize, 0); }));
             EXPECT_TRUE(SettlesAs(client, second.Hwnd(), false, "Frame"));
             if (row.firstStays) {
-                // A maximize that the frame posted to First's thread would have been carried out by then.
-                ASSERT_TRUE(first.RunAndWait([] {}));
+                // A maximize that the frame asked of First's thread, at once or from its own messages, is carried out
+                // once the two have caught up.
+                ASSERT_EQ(CatchUp(first), "");
                 EXPECT_FALSE(IsZoomed(first.Hwnd()));
             }
 

@@ -689,9 +689,10 @@ TEST(MdiThreads, TheActiveMaximizedWindowOfAHiddenFrameIsRestoredAsTheActiveChil
     ASSERT_FALSE(IsWindowVisible(frame->hwnd));
     ASSERT_TRUE(restored.RunAndWait([&] { Set(restored.Window(), Prop::Maximize, 0); }));
     EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(restored.Hwnd()); })) << "left maximized";
-    // What the frame posted to either thread for the restore has been carried out once each has run a step after it.
-    ASSERT_TRUE(other.RunAndWait([] {}));
-    ASSERT_TRUE(restored.RunAndWait([] {}));
+    // What the frame asked of either thread for the restore, at once or from its own messages, has been carried out
+    // once it has caught up with each.
+    ASSERT_EQ(CatchUp(other), "");
+    ASSERT_EQ(CatchUp(restored), "");
     EXPECT_FALSE(IsZoomed(other.Hwnd())) << "the other window maximized in its place";
     EXPECT_EQ(ActiveChild(client), restored.Hwnd());
     EXPECT_NE(GetWindowLongA(restored.Hwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "hidden by its restore";

@@ -948,10 +948,10 @@ TEST(Toolbar, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOwn
             if (!child)
                 continue;
             SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
-            const std::optional held = ActiveAndHolding(frame->hwnd, *child, button);
-            ASSERT_TRUE(held);
-            EXPECT_EQ(held->toolbar, made);
-            EXPECT_TRUE(held->knowsField);
+            HeldOfFrame held;
+            ASSERT_EQ(ActiveAndHolding(frame->hwnd, *child, button, held), "");
+            EXPECT_EQ(held.toolbar, made);
+            EXPECT_TRUE(held.knowsField);
             EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *made); }));
         }
     }
@@ -990,10 +990,10 @@ TEST(Toolbar, DestroyLeavesTheFramesBarsToTheMdiWindowsThatShareThem)
         MdiThread after{Window("After", At(40, 40, 200, 120))};
         for (MdiThread* child : {&before, &after}) {
             SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
-            const std::optional held = ActiveAndHolding(frame->hwnd, *child, 0);
-            ASSERT_TRUE(held);
-            EXPECT_EQ(held->menuBar, menu);
-            EXPECT_EQ(held->toolbar, tools);
+            HeldOfFrame held;
+            ASSERT_EQ(ActiveAndHolding(frame->hwnd, *child, 0, held), "");
+            EXPECT_EQ(held.menuBar, menu);
+            EXPECT_EQ(held.toolbar, tools);
             EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == menu->winmenu(); }));
             EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *tools); }));
         }

@@ -499,10 +499,10 @@ TEST(MdiMenus, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOw
             if (!child)
                 continue;
             SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
-            const std::optional held = ActiveAndHolding(frame->hwnd, *child, entry);
-            ASSERT_TRUE(held);
-            EXPECT_EQ(held->menuBar, made);
-            EXPECT_TRUE(held->knowsField);
+            HeldOfFrame held;
+            ASSERT_EQ(ActiveAndHolding(frame->hwnd, *child, entry, held), "");
+            EXPECT_EQ(held.menuBar, made);
+            EXPECT_TRUE(held.knowsField);
             EXPECT_TRUE(PumpUntil(showsIt));
         }
         after.Finish();
