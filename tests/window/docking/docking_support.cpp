@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <ostream>
 
 ToolThread::ToolThread(const decl::Node& structure, screen* owner)
@@ -54,14 +58,41 @@ Events ToolThread::Seen() const
     return seen;
 }
 
-void ToolThread::RunOnThread(std::function<void()> action)
+void ToolThread::RunOnThread(std::function<void()> action, DWORD limit)
 {
-    std::atomic<bool> done = false;
-    Queue([&] {
-        action();
-        done = true;
+    // What is queued holds the action and its marks itself. A wait that ends before the action has begun takes the
+    // action back, so that nothing of the caller's frame that it refers to is touched once the caller has gone on; one
+    // that has begun uses that frame meanwhile, and is waited for to its end.
+    struct Handed {
+        std::mutex lock;
+        std::function<void()> action;
+        bool begun = false;
+        std::atomic<bool> done = false;
+    };
+    const auto handedAction = std::make_shared<Handed>();
+    handedAction->action = std::move(action);
+    Queue([handedAction] {
+        std::function<void()> taken;
+        {
+            const std::scoped_lock held{handedAction->lock};
+            taken = std::move(handedAction->action);
+            handedAction->begun = static_cast<bool>(taken);
+        }
+        if (taken)
+            taken();
+        handedAction->done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load() || Ended(); }));
+    const auto over = [&] { return handedAction->done.load() || Ended(); };
+    const bool inTime = PumpUntil(over, limit);
+    EXPECT_TRUE(inTime) << "the window's thread did not run the action in time";
+    bool begun = false;
+    {
+        const std::scoped_lock held{handedAction->lock};
+        begun = handedAction->begun;
+        handedAction->action = nullptr;
+    }
+    while (begun && !over())
+        PumpUntil(over);
 }
 
 void ToolThread::Queue(std::function<void()> action)

@@ -22,8 +22,9 @@ public:
     screen* Window() const { return window.load(); }
     Events Seen() const;
     // Runs on the window's thread, between its events, once the thread has handled what other threads posted or sent
-    // to it before the action was handed over, and waits for it.
-    void RunOnThread(std::function<void()> action);
+    // to it before the action was handed over, and waits for it. A wait that passes its limit says so and takes the
+    // action back, unless it has begun, when it waits for its end: the action never runs once the caller has gone on.
+    void RunOnThread(std::function<void()> action, DWORD limit = hangBound);
     // The same without waiting.
     void Queue(std::function<void()> action);
 

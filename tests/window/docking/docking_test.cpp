@@ -18,6 +18,7 @@
 #include <morvane/resources.h>
 #include <morvane/screen.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +329,35 @@ TEST_F(DockingTest, WhatTheWindowsThreadIsHandedRunsAfterWhatWasPostedToItBefore
     tool.RunOnThread([&] { look.reset(); });
     ASSERT_TRUE(after->has_value()) << "the handed action did not run";
     EXPECT_TRUE(**after) << "the handed action ran before the message posted to its thread before it";
+}
+
+// A wait for the window's thread that gives up, the thread busy meanwhile, takes back the action that it handed over:
+// run later, it would reach into the frame of a caller that has gone on.
+TEST_F(DockingTest, AnActionWhoseWaitGaveUpBeforeItBeganNeverRuns)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    tool.Queue([held, release = letGo.get()] {
+        *held = true;
+        WaitForSingleObject(release, hangBound);
+    });
+    ASSERT_TRUE(Wait([&] { return held->load(); }));
+    testing::TestPartResultArray failures;
+    {
+        const testing::ScopedFakeTestPartResultReporter reporter{
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures};
+        tool.RunOnThread([ran] { *ran = true; }, 0);
+    }
+    EXPECT_EQ(failures.size(), 1) << "the wait did not say that it gave up";
+    SetEvent(letGo.get());
+    // Past the hold, the thread has come to what was handed during it.
+    const auto past = std::make_shared<std::atomic<bool>>(false);
+    tool.Queue([past] { *past = true; });
+    ASSERT_TRUE(Wait([&] { return past->load(); }));
+    EXPECT_FALSE(ran->load()) << "the action ran after its wait had given up";
 }
 
 struct SideCase {
