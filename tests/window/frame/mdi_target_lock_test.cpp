@@ -3,6 +3,7 @@
 // shows.
 #include "window/frame/frame_support.h"
 
+#include "controls/list/control/list_control.h"
 #include "foundation/support/owned.h"
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -1121,6 +1123,106 @@ TEST(MdiTarget, WhatAKilledSendersAccessHeldIsLetGoOutsideTheListOfSentAccesses)
         EXPECT_FALSE(sender.ran.load()) << "an access was made for a sender that had died";
         EXPECT_TRUE(readMadeAsItWent.load()) << "the read sent as the access went was not made";
         EXPECT_EQ(ListedSentAccesses(), listedBefore);
+    }
+}
+
+// Rows that the program lends a LIST, which say whether the list has looked at them, and on which thread it first did.
+class LentRows final : public ListContents {
+public:
+    int MOR_CDECL RecordCount() override { return Reached(), rows; }
+    int MOR_CDECL FieldCount() override { return Reached(), 1; }
+    void MOR_CDECL SetRecord(int) override { Reached(); }
+    void MOR_CDECL SetWidth(int) override { Reached(); }
+
+    static constexpr int rows = 5;
+    std::atomic<bool> reached = false;
+    std::atomic<DWORD> firstOn = 0;
+
+private:
+    void Reached()
+    {
+        DWORD none = 0;
+        firstOn.compare_exchange_strong(none, GetCurrentThreadId());
+        reached = true;
+    }
+};
+
+// A thread of the language with a window state and no window of its own, whose class property writes so go to the
+// application frame, another thread's window: it opens a window and closes it again first.
+void WithoutAWindowOfItsOwn(const std::function<void()>& then)
+{
+    const Description description{Window("Gone", At(0, 0, 80, 40))};
+    reportscreen* const gone = description.Declare(Mor$pwopen);
+    Mor$OPENwindow(gone);
+    Mor$CLOSEwindow(gone);
+    then();
+    Mor$freewindow(gone);
+}
+
+// A class property written by a thread without a window of its own goes to the application frame, which another
+// thread owns: the frame's thread gives the rows to the LIST on its toolbar, and the frame's thread then sees them
+// there. A write that the frame's thread has not begun when the frame closes, sent or (under the MDI lock) posted, is
+// refused: the list never takes the rows, the writer goes on, and nothing of the write stays listed.
+TEST(MdiTarget, AClassPropertyWrittenToAnotherThreadsFrameIsMadeOnItsThreadOrRefusedOnceItCloses)
+{
+    constexpr int listFeq = 7;
+    const auto frameWithAList = [] {
+        return Application("Frame", At(0, 0, 500, 400),
+                           ToolBar(At(0, 0, 300, 40), List(Feq(listFeq), At(2, 2, 120, 30), FromText("a|b"))));
+    };
+    {
+        LentRows lent;
+        const Opened frame{frameWithAList(), Mor$paopen};
+        Play({});
+        std::atomic<bool> written = false;
+        const LanguageThread writer{[&] {
+            WithoutAWindowOfItsOwn(
+                [&] { Wsl$SetClassProperty(listFeq, Prop::From, static_cast<ListContents*>(&lent)); });
+            written = true;
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return written.load(); }));
+        EXPECT_EQ(lent.firstOn.load(), GetCurrentThreadId()) << "the list took the rows on another thread than its own";
+        const auto* list = dynamic_cast<const ListControl*>(GetControlByEquate(frame.get(), listFeq));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->RowCount(), LentRows::rows) << "the frame's list does not show the lent rows";
+        EXPECT_TRUE(PumpUntil([&] { return writer.ended.load(); }));
+    }
+    struct Row {
+        const char* what;
+        bool underTheMdiLock;
+    };
+    for (const Row row : {Row{"sent", false}, Row{"posted under the MDI lock", true}}) {
+        SCOPED_TRACE(row.what);
+        LentRows lent;
+        const std::size_t listedBefore = ListedSentAccesses();
+        const Opened frame{frameWithAList(), Mor$paopen};
+        Play({});
+        std::atomic<bool> ready = false, handed = false, written = false;
+        const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const LanguageThread writer{[&] {
+            WithoutAWindowOfItsOwn([&] {
+                ready = true;
+                WaitForSingleObject(go.get(), hangBound);
+                std::optional<MdiLock> lock;
+                if (row.underTheMdiLock)
+                    lock.emplace(hangBound);
+                handed = !row.underTheMdiLock || lock->Held();
+                Wsl$SetClassProperty(listFeq, Prop::From, static_cast<ListContents*>(&lent));
+            });
+            written = true;
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return ready.load(); }));
+        // Nothing that the writer sends or posts from here on is answered here until the frame has closed.
+        SetEvent(go.get());
+        if (row.underTheMdiLock)
+            ASSERT_TRUE(Eventually([&] { return written.load(); })) << "the posted write waited for the frame";
+        else
+            ASSERT_TRUE(Eventually([&] { return ListedSentAccesses() > listedBefore; }));
+        Mor$CLOSEwindow(frame.get());
+        ASSERT_TRUE(PumpUntil([&] { return written.load() && writer.ended.load(); }));
+        EXPECT_TRUE(handed.load());
+        EXPECT_FALSE(lent.reached.load()) << "the closed frame's list took the rows";
+        EXPECT_EQ(ListedSentAccesses(), listedBefore) << "the refused write is still listed";
     }
 }
 
