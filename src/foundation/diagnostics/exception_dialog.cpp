@@ -47,12 +47,6 @@ private:
     int count = 0;
 };
 
-bool OnMainThread()
-{
-    const MainThread* main = MainThreadRecord();
-    return main && main->id == GetCurrentThreadId();
-}
-
 void BreakIntoDebugger()
 {
     DebugBreak();
@@ -67,11 +61,15 @@ void CloseApplication()
     // close-down over waits for the process's end in its own exit jump once the main thread has taken the close-down
     // over; its exit jump comes back before that, while the main thread's stop is still to be made below this call
     // (a thread that had no record of its own as it began the hand-over, and so was not marked to abandon what it
-    // ran), and the stop is made here.
-    RTLExitJump(StoredExitCode());
-    if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
-        AwaitTheHandOverBelow();
-    AwaitTheCloseDownAtWork(StoredExitCode());
+    // ran), and the stop is made here. The hand-over of such a thread that it came back for may still be taken back,
+    // should the program's frames take a raise out of it: nobody would end the process then, and the thread asks again.
+    for (;;) {
+        const HANDLE takeBack = TakeBackWake();
+        RTLExitJump(StoredExitCode());
+        if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
+            AwaitTheHandOverBelow();
+        AwaitTheCloseDownAtWorkOrItsTakeBack(StoredExitCode(), takeBack);
+    }
 }
 
 DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotContinue, ExceptionReport* report,
@@ -89,7 +87,7 @@ DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotCo
     ButtonList buttons{report};
     buttons.Add(DialogChoice::CloseApplication);
     if (!logErrors) {
-        if (!OnMainThread() && !cannotContinue)
+        if (!OnTheMainThread() && !cannotContinue)
             buttons.Add(DialogChoice::CloseThread);
         if (debuggerPresent)
             buttons.Add(DialogChoice::DebugBreak);

@@ -80,6 +80,11 @@ std::atomic<DWORD> takenOverFrom = 0;
 // What that thread makes the main thread carry out.
 std::atomic<CloseDownMode> handedMode = CloseDownMode::Exit;
 
+// Set by the next take-back of a hand-over's request (TakeBackTheRequest), for the threads whose own request came
+// back while that hand-over was at work and that wait for it to be carried out or taken back. Each take-back sets the
+// event and puts a fresh one in its place, leaving the one set open: a waiter that read it before still waits on it.
+std::atomic<HANDLE> takeBackWake = nullptr;
+
 // The dialogs of the reports of the thread that handed the close-down over that are being shown, and whether the main
 // thread has begun to end the process. Each side makes its mark before it reads the other's, so either the main thread
 // sees the dialog and waits for its answer, or the dialog sees the end begun and is not shown.
@@ -126,6 +131,48 @@ void FindShutdownWord()
 }
 
 const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processInit = FindShutdownWord}};
+
+// Made as the library starts, so that a waiter has it before any request can be taken back.
+const LibraryInit makeTakeBackWake{{.priority = InitPriority::Threads,
+                                    .processInit = [] { takeBackWake = CreateEventA(nullptr, TRUE, FALSE, nullptr); }}};
+
+void WakeTheWaitersForTheHandOver()
+{
+    Owned<HANDLE> fresh{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    if (!fresh) {
+        WslDebug$Diagnostic("Error: thread %lu cannot wake the threads whose end of the program came back for the "
+                            "hand-over that it takes back (error %lu); they wait on\r\n",
+                            GetCurrentThreadId(), GetLastError());
+        return;
+    }
+    if (const HANDLE taken = takeBackWake.exchange(fresh.release()))
+        SetEvent(taken);
+}
+
+// A hand-over that may still be taken back: that of a thread with no record of its own, before it has made the main
+// thread stop. Seen only once the hand-over has begun: a request refused in the moment between another thread's
+// request and the start of its hand-over is not told apart.
+bool AHandOverMayBeTakenBack()
+{
+    return handingThread && !awaitingThread;
+}
+
+// For the main thread whose own end of the program came back for such a hand-over: it waits, answering what other
+// threads send it, until the hand-over makes it stop, which ends the wait as a halt ends any (it then carries the
+// close-down out), or is taken back, when it answers true and the caller asks again. Read `wake` before the request
+// that came back.
+bool AwaitedTheTakeBack(HANDLE wake)
+{
+    if (!wake)
+        return false;
+    constexpr char waitingFor[] = "another thread's hand-over of the close-down to be carried out or taken back";
+    FailedWaitFallback fallback{waitingFor};
+    // The hand-over waits for what the program's code does in its wait: no hang to report.
+    const WaitOptions options{.waitingFor = waitingFor, .reportHang = false, .letThreadLockGo = true};
+    while (WaitForSingleObject(wake, 0) != WAIT_OBJECT_0)
+        fallback.YieldedAfter(WaitAnsweringSentMessages(wake, options));
+    return true;
+}
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
 // that the language did not start is the program's, which may run as long as it likes: its handle only tells its end.
@@ -257,6 +304,58 @@ struct UnwindStop : ExceptionFrame {
     return false;
 }
 
+void SayTheUnwindWasStopped()
+{
+    WslDebug$Diagnostic("Error: thread %lu unwound its wait for the close-down that it asked for towards the program's "
+                        "code that asked for it; the unwinding was stopped there, and it waits on\r\n",
+                        GetCurrentThreadId());
+}
+
+// A guard of the library's that takes whatever the guards of the program would, for a thread that has no record:
+// the raise is held there, and said in the log.
+struct RaiseHeld final : CPPEH {
+    explicit RaiseHeld(void (*body)(void*), void* argument) : CPPEH{catchAll}, body{body}, argument{argument} {}
+    void MOR_CDECL Body() override { body(argument); }
+    bool MOR_CDECL CatchAll() override
+    {
+        WslDebug$Diagnostic("Error: thread %lu, with no record of its own, raised exception %08lX in its wait for the "
+                            "close-down that it handed to the main thread; it was held there, and it waits on\r\n",
+                            GetCurrentThreadId(), exception->ExceptionRecord->ExceptionCode);
+        return true;
+    }
+
+    void (*const body)(void*);
+    void* const argument;
+};
+
+// The step of a thread with no record of its own, made until it is done, as below, each run under a guard that holds
+// what the program's code raises there: unwound back into the program, the thread would run its code on while the
+// main thread ends the process under it. What that guard lets pass goes past the thread start's frames, as below.
+template <typename Step>
+void HeldUntilDone(const Step& step)
+{
+    const OuterFramesLeftOut leftOut;
+    struct Run {
+        const Step& step;
+        bool done = false;
+    } run{step};
+    while (!run.done) {
+        if (RanToItsEnd(
+                [](void* argument) {
+                    RaiseHeld guard{[](void* argument) {
+                                        auto& run = *static_cast<Run*>(argument);
+                                        run.step();
+                                        run.done = true;
+                                    },
+                                    argument};
+                    _ProtectedRun(&guard);
+                },
+                &run))
+            continue;
+        SayTheUnwindWasStopped();
+    }
+}
+
 // Makes a step of a thread that hands the close-down over to the main thread, until the step is done: from the
 // hand-over on, the thread never goes back into the program, which would run on while the main thread ends the process
 // under it. The step's waits answer what other threads send it (the CLOSE or free of its window that an exit procedure
@@ -266,12 +365,16 @@ struct UnwindStop : ExceptionFrame {
 // invoked from its dialog) goes past the thread start's frames to the program's top-level filter and the system's last
 // chance, the debugger or the end of the process, as it does past the body's report, where one of those frames could
 // have taken it and unwound the thread back into the program.
+// A thread with no record of its own has no report to make the step under. Its hand-over's stop is made once (a raise
+// that the program's frames take unwinds it back into the program, and the request is taken back), unless `held`: the
+// wait for the process's end, once the main thread carries the close-down out, where a raise is held instead, with a
+// line in the log, and the step made again.
 template <typename Step>
-void MadeUntilDone(const Step& step)
+void MadeUntilDone(const Step& step, bool held = false)
 {
     THREAD* const own = ThreadSlot::Get();
     if (!own)
-        return step();
+        return held ? HeldUntilDone(step) : step();
     const OuterFramesLeftOut leftOut;
     struct Run {
         THREAD& own;
@@ -293,9 +396,7 @@ void MadeUntilDone(const Step& step)
         if (ended)
             continue;
         own->currentReport = outer;
-        WslDebug$Diagnostic("Error: thread %lu unwound its wait for the close-down that it asked for towards the "
-                            "program's code that asked for it; the unwinding was stopped there, and it waits on\r\n",
-                            GetCurrentThreadId());
+        SayTheUnwindWasStopped();
     }
 }
 
@@ -306,9 +407,11 @@ void MadeUntilDone(const Step& step)
 [[noreturn]] void AwaitTheEndOfTheProcess(MainThread& main)
 {
     bool waited = false;
-    MadeUntilDone([&main, &waited] {
-        waited = AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down");
-    });
+    MadeUntilDone(
+        [&main, &waited] {
+            waited = AwaitStoppedThread({&main.handle, 1}, "the main thread to close the program down");
+        },
+        true);
     if (!waited)
         WslDebug$Diagnostic(
             "Error: thread %lu ends the process with code %d, not waiting for the main thread's end\r\n",
@@ -326,10 +429,14 @@ void TakeBackTheRequest(CloseDownMode mode)
     // hand-over: the program goes on, and its waits and threads' ends as before. Put back before the guards, which let
     // another exit jump through that sets it again.
     closing = closingBeforeTheRequest.load();
-    if (mode == CloseDownMode::Exit)
-        return closeDownGuard.TakeBack(Stage::Requested, Stage::Idle);
-    closeDownGuard.TakeBack(Stage::Final, closeDownStageBeforeExitJump);
-    exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
+    if (mode == CloseDownMode::Exit) {
+        closeDownGuard.TakeBack(Stage::Requested, Stage::Idle);
+    } else {
+        closeDownGuard.TakeBack(Stage::Final, closeDownStageBeforeExitJump);
+        exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
+    }
+    // Once the guards let a request through again: the threads whose own came back for this hand-over ask again.
+    WakeTheWaitersForTheHandOver();
 }
 
 // Answers true when the main thread has taken the close-down over.
@@ -376,8 +483,17 @@ bool HandOverToMainThread(CloseDownMode mode)
 
 void RequestCloseDown(int exitCode, CloseDownMode mode)
 {
-    if (!closeDownGuard.Request())
-        return;
+    for (;;) {
+        const HANDLE wake = takeBackWake;
+        if (closeDownGuard.Request())
+            break;
+        // Refused for a hand-over that may be taken back: the main thread waits for it to stop the main thread, or
+        // for its take-back, and then asks again, rather than go on with the program as if it had ended it and have
+        // its end lost. Another thread returns as before: the thread that hands over may wait for it.
+        if (mode == CloseDownMode::CloseDown || !AHandOverMayBeTakenBack() || !OnTheMainThread() ||
+            !AwaitedTheTakeBack(wake))
+            return;
+    }
     closingBeforeTheRequest = closing.load();
     storedExitCode = exitCode;
     if (!HandOverToMainThread(mode))
@@ -462,7 +578,18 @@ void AwaitTheHandOverBelow()
     EndProcess(storedExitCode);
 }
 
+HANDLE TakeBackWake()
+{
+    return takeBackWake;
+}
+
 void AwaitTheCloseDownAtWork(int exitCode)
+{
+    AwaitTheCloseDownAtWorkOrItsTakeBack(exitCode, nullptr);
+    EndProcess(exitCode);
+}
+
+void AwaitTheCloseDownAtWorkOrItsTakeBack(int exitCode, HANDLE wake)
 {
     // Two threads may not wait, as the end would never come: the one that runs the exit procedures of the close-down
     // at work, which ends the process itself once they are over, should they ask for the end again (an exit jump's
@@ -478,13 +605,17 @@ void AwaitTheCloseDownAtWork(int exitCode)
         EndProcess(exitCode);
     // The process's own handle is signalled only as it ends, which this thread never sees: the wait is for messages
     // that other threads send meanwhile, the CLOSE of a window of this thread's that an exit procedure hands it among
-    // them, and for a halt or a stop of this thread, which end it.
+    // them, for a halt or a stop of this thread, which end it, and for the take-back of the hand-over at work.
     constexpr char waitingFor[] = "the end of the process that another thread closes down";
     FailedWaitFallback fallback{waitingFor};
     // The exit procedures may take any time, a user's answer among them: no hang to report.
     const WaitOptions options{.waitingFor = waitingFor, .reportHang = false, .letThreadLockGo = true};
-    for (;;)
-        fallback.YieldedAfter(WaitAnsweringSentMessages(GetCurrentProcess(), options));
+    for (;;) {
+        if (wake && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0)
+            return;
+        const HANDLE handles[] = {GetCurrentProcess(), wake};
+        fallback.YieldedAfter(WaitAnsweringSentMessages({handles, wake ? 2u : 1u}, options));
+    }
 }
 
 bool OtherThreadsKilled()
@@ -538,6 +669,8 @@ void RTLExit(int exitCode)
 
 void RTLExitJump(int exitCode)
 {
+    // Read before anything that a take-back could come after.
+    const HANDLE wake = takeBackWake;
     // A fatal exit has begun, whichever close-down carries it out: set before every return below.
     const bool wasClosing = closing.exchange(true);
     // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
@@ -552,8 +685,13 @@ void RTLExitJump(int exitCode)
     }
     // Another thread's hand-over is at work, and the main thread has not begun the close-down's last stage: one more
     // would stop the main thread again in the middle of it. The caller finds that call at work, and returns.
-    if (handingThread && !closeDownGuard.IsFinal())
+    if (handingThread && !closeDownGuard.IsFinal()) {
+        // The main thread waits instead where that hand-over may be taken back, and asks again once it has been (see
+        // RequestCloseDown); the hand-over's stop of the main thread ends that wait otherwise.
+        if (AHandOverMayBeTakenBack() && OnTheMainThread() && AwaitedTheTakeBack(wake))
+            return RTLExitJump(exitCode);
         return;
+    }
     // An exit that another thread carries out ends the process once its exit procedures are over, not under them: the
     // thread waits for that end, and the exit procedures' own exit jumps end the process at once. Looked at before the
     // exit-jump guard, which a thread that waits here would otherwise keep from those exit jumps: they would come back

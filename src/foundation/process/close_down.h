@@ -68,6 +68,15 @@ bool OtherThreadsKilled();
 // instead.
 [[noreturn]] void AwaitTheCloseDownAtWork(int exitCode);
 
+// The event that the next take-back of a request handed over by a thread with no record of its own sets: that
+// hand-over never ends the process, and the requests that came back for it while it was at work are to be made again.
+// Read it before such a request.
+HANDLE TakeBackWake();
+
+// As AwaitTheCloseDownAtWork, but comes back once `takeBackWake` (TakeBackWake, read before the request that came
+// back) is set, for the caller to ask again. Null waits as AwaitTheCloseDownAtWork does, and never comes back.
+void AwaitTheCloseDownAtWorkOrItsTakeBack(int exitCode, HANDLE takeBackWake);
+
 int StoredExitCode();
 
 // Closes the help that the program left open; the help module installs it, and Wsl$CloseDown calls it.

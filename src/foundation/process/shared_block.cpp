@@ -148,6 +148,12 @@ MainThread* MainThreadRecord()
     return thisCopy.mainThread;
 }
 
+bool OnTheMainThread()
+{
+    const MainThread* main = MainThreadRecord();
+    return main && main->id == GetCurrentThreadId();
+}
+
 int RtlModalFlag()
 {
     return thisCopy.block ? thisCopy.block->modal : 0;

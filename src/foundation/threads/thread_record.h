@@ -149,6 +149,9 @@ private:
 // Null while this copy of the library is not attached.
 MainThread* MainThreadRecord();
 
+// Whether the caller is the thread of that record.
+bool OnTheMainThread();
+
 // The calling thread's record. A thread without one raises NoThreadRecord, and is attached if that is resumed.
 THREAD& RequireThreadRecord();
 

@@ -216,6 +216,19 @@ constexpr char unwoundOutOfTheEnd[] = "the program's frame took the raise out of
 constexpr char secondEndReturned[] = "the second end of the program returned\n";
 constexpr char moduleEndRanAfterTheTakeBack[] = "the module's end ran for a thread that ended after the take-back\n";
 constexpr int nestedExitJumpCode = 9;
+// The same thread's end of the program taken back while a started thread's Close Application, or the main thread's
+// own exit, came back for its hand-over and waits; the thread does not end the program again.
+constexpr char programThreadTableWaitUnwoundOtherCloses[] = "program thread table wait unwound, other closes";
+constexpr char programThreadTableWaitUnwoundMainExits[] = "program thread table wait unwound, main thread exits";
+constexpr char programThreadTableWaitUnwoundMainExitJumps[] = "program thread table wait unwound, main exit jumps";
+constexpr char mainThreadsEndReturned[] = "the main thread's own end of the program returned\n";
+constexpr char nobodyEndedAfterTheTakeBack[] = "nobody ended the program after the take-back\n";
+// The same thread, whose end is handed over to the main thread, raises in its wait for the process's end what a frame
+// of the program's outside that end takes.
+constexpr char programThreadEndWaitRaises[] = "program thread end wait raises";
+// The same Close Application in the table wait, the main thread being one that cannot be stopped.
+constexpr char programThreadTableWaitClosesMainUnstoppable[] = "program thread table wait closes, main unstoppable";
+constexpr char mainCouldNotBeStopped[] = "since the main thread could not be made to stop";
 // A thread that ends the program hands the close-down over to the main thread, and a run-time error of another thread
 // has Close Application chosen in its dialog once the exit procedures have begun.
 constexpr char exitOtherClosesApplication[] = "exit other closes application";
@@ -679,6 +692,47 @@ TEST(ProgramEnd, AnEndOfTheProgramThatAThreadWithNoRecordIsUnwoundOutOfBeforeIts
         EXPECT_FALSE(Wrote(ended, secondEndReturned)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
     }
+}
+
+// The same take-back while another end of the program came back for that hand-over and waits: a started thread's
+// Close Application, or the main thread's own exit or exit jump. That end is asked for again once the hand-over is
+// taken back, and carried out, exit procedures and all, rather than left waiting for an end that nobody makes, or
+// returned into the program as if it had been made.
+TEST(ProgramEnd, AnEndOfTheProgramThatCameBackForAHandOverIsMadeAgainOnceThatIsTakenBack)
+{
+    for (const char* endCase : {programThreadTableWaitUnwoundOtherCloses, programThreadTableWaitUnwoundMainExits,
+                                programThreadTableWaitUnwoundMainExitJumps}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = ExpectTheResultOf(endCase);
+        EXPECT_TRUE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, nobodyEndedAfterTheTakeBack)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, mainThreadsEndReturned)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    }
+}
+
+// A thread with no record of its own has handed the end of the program over, and the main thread carries it out: a
+// raise of the program's code in the thread's wait for the process's end, which a frame of the program's outside the
+// end would take, is held there, with a line in the log, and the thread waits on, rather than go back into the
+// program while the main thread ends the process under it.
+TEST(ProgramEnd, AThreadWithNoRecordThatHandedTheEndOverStaysInItsWaitWhenItRaisesThere)
+{
+    const Ended ended = ExpectTheResultOf(programThreadEndWaitRaises);
+    EXPECT_FALSE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    EXPECT_NE(ended.log.find("it was held there"), std::string::npos) << ended.log;
+}
+
+// The Close Application of such a thread in its table wait, where the main thread cannot be stopped: nobody else
+// would carry the close-down out, and the thread may not with its stop unfinished below, so it ends the process with
+// the exit's code, says so in the log, and never goes back into the program.
+TEST(ProgramEnd, CloseApplicationOfAThreadWithNoRecordWhoseMainThreadCannotBeStoppedEndsTheProcess)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitClosesMainUnstoppable);
+    EXPECT_FALSE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    EXPECT_NE(ended.log.find(mainCouldNotBeStopped), std::string::npos) << ended.log;
 }
 
 // Close Application chosen in the dialog of another thread's raise while the exit procedures of a close-down handed to
@@ -1379,6 +1433,9 @@ int EndWhileAnotherThreadClosesTheApplication(void (*end)(int),
 
 // Whether that thread takes the loader's lock as its dialog is answered, and keeps it.
 bool closesUnderTheLoadersLock = false;
+// Whether the library cannot suspend the main thread from then on, and so cannot stop it.
+bool mainUnstoppable = false;
+DWORD WINAPI SuspendAllButTheMainThread(HANDLE thread);
 
 // Has Close Application chosen in the next dialog, the calling thread taking the loader's lock from the dialog's modal
 // loop just before the answer, and never letting it go. Taken only then: the dialog driver's start takes it too.
@@ -1407,6 +1464,9 @@ DWORD WINAPI ExitAndCloseTheApplicationInTheTableWait(void*)
                 CloseTheApplicationUnderTheLoadersLock();
             else
                 CloseTheApplicationInTheNextDialog();
+            if (mainUnstoppable)
+                static const LibraryImportDiversion refused{"kernel32.dll", "SuspendThread",
+                                                            reinterpret_cast<void*>(&SuspendAllButTheMainThread)};
             Mor$AssertFailed(1, "table.mv");
             Trace(wentBackToTheProgram);
         }};
@@ -1461,6 +1521,142 @@ int EndOnAThreadWithNoRecord(LPTHREAD_START_ROUTINE body)
             DispatchMessageA(&message);
     });
     return 1;
+}
+
+// The library's waits of the thread with no record, and of the thread whose own end comes back for its hand-over.
+struct TakeBackStage {
+    std::atomic<DWORD> ender = 0;
+    // The other thread, named once its end is asked for: its next wait is the one that its end came back to.
+    std::atomic<DWORD> other = 0;
+    HANDLE otherReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE otherGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE otherWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The ender's wait for the main thread's end, once its raise there is over.
+    HANDLE enderWaitsAgain = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> enderWaits = 0;
+    // Whether the ender raises in its wait for the main thread's end rather than in the one for the table.
+    bool raisesInTheEndWait = false;
+    // Whether the other thread is the main one, which exits, or exit jumps; else a started thread that closes the
+    // application from the dialog of a raise.
+    void (*mainsEnd)(int) = nullptr;
+    decltype(&MsgWaitForMultipleObjectsEx) wait = nullptr;
+} takeBack;
+
+DWORD WINAPI StagedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wake, DWORD flags)
+{
+    const DWORD self = GetCurrentThreadId();
+    const bool forTheProcess = std::find(handles, handles + count, GetCurrentProcess()) != handles + count;
+    if (self == takeBack.other && (takeBack.mainsEnd || forTheProcess)) {
+        takeBack.other = 0;
+        SetEvent(takeBack.otherWaits);
+    } else if (self == takeBack.ender && !takeBack.raisesInTheEndWait && takeBack.enderWaits++ == 0) {
+        // In the hand-over's wait for the table, before the main thread's stop.
+        SetEvent(takeBack.otherGo);
+        if (takeBack.mainsEnd)
+            PostThreadMessageA(mainThread, WM_APP, 0, 0);
+        WaitForSingleObject(takeBack.otherWaits, hangBound);
+        SetEvent(tableHold.waitedFor);
+        RaiseLong(programFault);
+    } else if (self == takeBack.ender && takeBack.raisesInTheEndWait &&
+               std::any_of(handles, handles + count, [](HANDLE handle) { return GetThreadId(handle) == mainThread; })) {
+        if (takeBack.enderWaits++ == 0)
+            RaiseLong(programFault);
+        SetEvent(takeBack.enderWaitsAgain);
+    }
+    return takeBack.wait(count, handles, milliseconds, wake, flags);
+}
+
+void DivertTheStagedWaits()
+{
+    takeBack.wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    static const LibraryImportDiversion diverted{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                                 reinterpret_cast<void*>(&StagedWait)};
+}
+
+// The thread with no record, whose end of the program is taken back, and which then waits for another to end it.
+DWORD WINAPI EndUnwoundOutOfTheTableWaitAndWait(void*)
+{
+    takeBack.ender = GetCurrentThreadId();
+    if ((!takeBack.mainsEnd && WaitForSingleObject(takeBack.otherReady, hangBound) != WAIT_OBJECT_0) ||
+        !TableHeldElsewhere())
+        return 1;
+    if (RaisedLong([] { RTLExit(secondProgramResult); }))
+        Trace(unwoundOutOfTheEnd);
+    if (WaitForSingleObject(takeBack.never, hangBound) != WAIT_OBJECT_0)
+        Trace(nobodyEndedAfterTheTakeBack);
+    PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+// The started thread whose raise's dialog closes the application while that end's hand-over waits for the table.
+void RaiseAndCloseTheApplicationInTheHandOver()
+{
+    const DWORD self = GetCurrentThreadId();
+    // Before the table is held: the driver's thread could not begin while it is.
+    AnswerTheNextDialog([self](const ShownDialog&) {
+        takeBack.other = self;
+        return std::string{"Close Application"};
+    });
+    SetEvent(takeBack.otherReady);
+    WaitForSingleObject(takeBack.otherGo, hangBound);
+    RaiseLong(programFault);
+    Trace(wentBackToTheProgram);
+}
+
+int EndUnwoundWhileAnotherEndWaits(void (*mainsEnd)(int))
+{
+    takeBack.mainsEnd = mainsEnd;
+    DivertTheStagedWaits();
+    StdAtExit(TraceTheExitProceduresOver);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        if (!takeBack.mainsEnd)
+            Mor$RESUME(Mor$START(RaiseAndCloseTheApplicationInTheHandOver, 0));
+        CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitAndWait, nullptr, 0, nullptr));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_APP && takeBack.mainsEnd) {
+                takeBack.other = GetCurrentThreadId();
+                takeBack.mainsEnd(secondProgramResult);
+                Trace(mainThreadsEndReturned);
+                SetEvent(takeBack.otherWaits);
+            }
+            DispatchMessageA(&message);
+        }
+    });
+    return 1;
+}
+
+// The thread with no record whose end is handed over, and which raises once in its wait for the main thread's end.
+DWORD WINAPI EndAndRaiseInTheEndWait(void*)
+{
+    takeBack.ender = GetCurrentThreadId();
+    if (RaisedLong([] { RTLExit(secondProgramResult); }))
+        Trace(unwoundOutOfTheEnd);
+    Trace(wentBackToTheProgram);
+    SetEvent(takeBack.enderWaitsAgain);
+    return 0;
+}
+
+int EndAndRaiseInTheEndWaitOnAThreadWithNoRecord()
+{
+    takeBack.raisesInTheEndWait = true;
+    DivertTheStagedWaits();
+    // Over only once the thread has waited again, or gone back into the program.
+    StdAtExit([] { WaitForSingleObject(takeBack.enderWaitsAgain, hangBound); });
+    return EndOnAThreadWithNoRecord(EndAndRaiseInTheEndWait);
+}
+
+// The library's stop of the main thread, which cannot suspend it.
+DWORD WINAPI SuspendAllButTheMainThread(HANDLE thread)
+{
+    if (GetThreadId(thread) == mainThread) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return static_cast<DWORD>(-1);
+    }
+    return SuspendThread(thread);
 }
 
 // The main thread's own exit jump, whose exit procedure asks for the end again.
@@ -3412,6 +3608,19 @@ int RunSecondProgram()
         closesUnderTheLoadersLock = true;
         return EndOnAThreadWithNoRecord(ExitAndCloseTheApplicationInTheTableWait);
     }
+    if (std::string_view{endCase} == programThreadTableWaitClosesMainUnstoppable) {
+        mainUnstoppable = true;
+        return EndOnAThreadWithNoRecord(ExitAndCloseTheApplicationInTheTableWait);
+    }
+    for (const auto& [unwound, mainsEnd] :
+         {std::pair{programThreadTableWaitUnwoundOtherCloses, static_cast<void (*)(int)>(nullptr)},
+          std::pair{programThreadTableWaitUnwoundMainExits, &RTLExit},
+          std::pair{programThreadTableWaitUnwoundMainExitJumps, &RTLExitJump}}) {
+        if (std::string_view{endCase} == unwound)
+            return EndUnwoundWhileAnotherEndWaits(mainsEnd);
+    }
+    if (std::string_view{endCase} == programThreadEndWaitRaises)
+        return EndAndRaiseInTheEndWaitOnAThreadWithNoRecord();
     for (const auto& [unwound, end] : {std::pair{programThreadTableWaitUnwound, &RTLExit},
                                        std::pair{programThreadTableWaitUnwoundExitJump, &RTLExitJump}}) {
         if (std::string_view{endCase} != unwound)
