@@ -419,8 +419,9 @@ void MadeUntilDone(const Step& step, bool held = false)
     EndProcess(storedExitCode);
 }
 
-// The guards as they were before the request of an exit or an exit jump that is given up.
-void TakeBackTheRequest(CloseDownMode mode)
+// The guards as they were before the request of an exit or an exit jump that is given up; with `wake`, the requests
+// that came back for its hand-over are made again.
+void TakeBackTheRequest(CloseDownMode mode, bool wake)
 {
     using Stage = StageGuard::Stage;
     if (mode != CloseDownMode::Exit && mode != CloseDownMode::ExitJump)
@@ -436,7 +437,8 @@ void TakeBackTheRequest(CloseDownMode mode)
         exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
     }
     // Once the guards let a request through again: the threads whose own came back for this hand-over ask again.
-    WakeTheWaitersForTheHandOver();
+    if (wake)
+        WakeTheWaitersForTheHandOver();
 }
 
 // Answers true when the main thread has taken the close-down over.
@@ -460,13 +462,14 @@ bool HandOverToMainThread(CloseDownMode mode)
         // it must not be taken for the thread that waits for the process's end then, and its request is taken back,
         // since nobody else carries it out and a later one would be refused as made already. A thread with a record
         // passes here too, when the unwind that UnwindStop lets through on the way to the process's end goes by:
-        // what is put back then does no harm, as the process ends.
+        // what is put back then does no harm, as the process ends, but the requests that came back for its
+        // hand-over are not woken to be made again.
         bool returned = false;
-        const Finally unwound{[&returned, mode] {
+        const Finally unwound{[&returned, mode, self] {
             if (returned)
                 return;
             handingThread = 0;
-            TakeBackTheRequest(mode);
+            TakeBackTheRequest(mode, awaitingThread != self);
         }};
         MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended); });
         returned = true;
