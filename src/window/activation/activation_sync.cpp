@@ -439,6 +439,10 @@ void WinActivationSync::CloseUnwoundLocked(const screen* window)
             Nudge(losingHere);
             Nudge(pending);
         }
+        // With no window left to lose it in, the thread loses the focus in none: the window due EVENT:GainFocus holds
+        // back for nobody now, and nobody else would wake it.
+        if (!pending)
+            WakeWaiting();
     }
     if (!waiting || waiting->state != state)
         return;

@@ -154,6 +154,8 @@ BOOL WINAPI HoldingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam
 
 std::atomic<DWORD> raisingWaiter = 0;
 std::atomic<bool> waiterRaised = false;
+// Run on the armed thread just before it raises; set before the thread is armed.
+std::function<void()> beforeRaising;
 // Set for a wait that comes only once the window's close has told the frame that the window goes: the close waits
 // before then too where another thread holds what it takes for a moment (the frame's bars, the turn to destroy
 // windows), and the armed thread raises in none of those.
@@ -187,6 +189,8 @@ DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWO
     };
     if (toldYet() && raisingWaiter.compare_exchange_strong(self, 0)) {
         waiterRaised = true;
+        if (beforeRaising)
+            beforeRaising();
         RaiseLong(programFault);
     }
     return wait(count, handles, limit, wakeMask, flags);
@@ -1219,7 +1223,10 @@ struct UnwoundUpperClose {
         waiterRaised = false;
         raisingWaiter = windows.ThreadId();
         SendNotifyMessageA(closing->hwnd, WM_NULL, 0, 0);
-        const bool closeUnwound = PumpUntil([&] { return unwound.load(); });
+        // The turn goes once the close is unwound, so that what `afterwards` waits for never waits for it.
+        const bool closeRaised = PumpUntil([&] { return raisedHere.load(); });
+        destroying.LetGo();
+        const bool closeUnwound = closeRaised && PumpUntil([&] { return unwound.load(); });
         raisingWaiter = 0;
         ASSERT_TRUE(closeUnwound) << "the upper window's close did not return";
         ASSERT_TRUE(waiterRaised.load()) << "the close did not wait for the turn";
@@ -1229,11 +1236,13 @@ struct UnwoundUpperClose {
 
     std::function<void(TwoWindowsOnAThread&)> afterwards;
     std::atomic<bool> unwound = false;
+    std::atomic<bool> raisedHere = false;
     std::optional<int> raised;
     TwoWindowsOnAThread windows{[this](screen* upper) {
         if (CurrentEventCode() != Event::CloseWindow || unwound)
             return +Delivery::NotTaken;
         raised = RaisedLong([upper] { upper->Close(); });
+        raisedHere = true;
         if (afterwards)
             afterwards(windows);
         unwound = true;
@@ -1377,6 +1386,73 @@ TEST(MdiThreads, AWindowWhoseCloseIsUnwoundAsItBeginsIsTheOneDueTheLossOfTheFocu
     ASSERT_EQ(staging.Closer().raised, programFault);
     EXPECT_FALSE(upper->closing.load());
     staging.ExpectTheUpperWindowLostTheFocus();
+}
+
+// The activation leaves a thread whose upper window had the focus while that window is closing, for a window on a
+// thread whose loop wakes only for what it is sent or posted, which then waits for the closing thread's
+// EVENT:LoseFocus. The program's code disables the thread's windows and unwinds the close: no window of the thread can
+// take events, so the thread loses the focus in none, and the window due EVENT:GainFocus is woken to see it at once.
+TEST(MdiThreads, TheWindowDueTheFocusSeesItWhenAnUnwoundCloseLeavesTheLosingThreadNoWindowToLoseItIn)
+{
+    const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(waits.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    std::atomic<screen*> taker = nullptr;
+    const Owned<HANDLE> gained{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const LanguageThread other{[&] {
+        const Description description{Window("Other", At(40, 40, 200, 120), Resize, System)};
+        reportscreen* object = description.Declare(Mor$pmopen);
+        Mor$OPENwindow(object);
+        taker = static_cast<screen*>(object);
+        Accept([&] {
+            if (CurrentEventCode() == Event::GainFocus)
+                SetEvent(gained.get());
+            return +Delivery::NotTaken;
+        });
+        taker = nullptr;
+        Mor$freewindow(object);
+    }};
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = taker.load();
+        return window && IsWindowVisible(window->hwnd) && !activation.IsFocusWindow(window);
+    })) << "the other window did not take the focus";
+    screen* const window = taker.load();
+    // On the closing thread, as the unwinding leaves the close: it waits for the event answering nothing, so that
+    // nothing the closing thread does after the unwinding can wake the other window (30 s against a hang).
+    bool seenInTheUnwinding = false;
+    UnwoundUpperClose closer{[&](TwoWindowsOnAThread&) {
+        seenInTheUnwinding = WaitForSingleObject(gained.get(), hangBound) == WAIT_OBJECT_0;
+    }};
+    TwoWindowsOnAThread& windows = closer.windows;
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+
+    closer.CloseAndUnwind([&] {
+        // Due no EVENT:GainFocus until the activation comes to it, and from then on until the losing thread has run
+        // its EVENT:LoseFocus or is left no window to run it in: an event seen from here on is the one looked for.
+        ResetEvent(gained.get());
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->hwnd), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(window); }))
+            << "the activation did not go to the other window";
+        // The other thread goes on with what its activation brought it after the activation is recorded, and looks at
+        // its focus again at each message it takes: were the windows disabled now, it could see for itself that the
+        // closing thread's can take no events. They are disabled by the closing thread itself, just before the
+        // unwinding begins, and only the unwinding tells the other thread of it.
+        beforeRaising = [&] {
+            EnableWindow(windows.Upper()->hwnd, FALSE);
+            EnableWindow(windows.Lower()->hwnd, FALSE);
+        };
+    });
+    beforeRaising = {};
+    EXPECT_TRUE(seenInTheUnwinding)
+        << "the window due EVENT:GainFocus was not woken as the losing thread was left no window to lose it in";
+
+    EnableWindow(windows.Upper()->hwnd, TRUE);
+    EnableWindow(windows.Lower()->hwnd, TRUE);
+    PostEvent(Event::CloseWindow, 0, other.number);
+    ASSERT_TRUE(windows.End());
+    ASSERT_TRUE(PumpUntil([&] { return other.ended.load(); }));
 }
 
 // A window that is not the library's, which brings itself to the foreground when it is posted WM_APP.
