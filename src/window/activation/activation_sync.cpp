@@ -56,6 +56,15 @@ screen* OpenFrom(screen* window)
     return window;
 }
 
+// The topmost window from this one down that can take events and is not closing, under the window list's lock: the one
+// of its thread due EVENT:LoseFocus.
+screen* LosingFrom(screen* window)
+{
+    while (window && (window->closing || !WinActivationSync::CanActivate(window, false)))
+        window = window->below;
+    return window;
+}
+
 // The window with the keyboard focus of the input that the state's thread shares with others (an MDI window's thread
 // shares the frame's thread's), whichever thread asks: the caller's own input may be another. The system keeps it for
 // the input and reads it as it reads the caller's own focus, under none of its window locks.
@@ -127,9 +136,7 @@ void WinActivationSync::SetClosingDown(bool closing)
 // one: a closing window has had its last focus event, and the one below it stays the thread's.
 void WinActivationSync::RecomputePendingWindow()
 {
-    pending = focusState ? focusState->current : nullptr;
-    while (pending && (pending->closing || !CanActivate(pending, false)))
-        pending = pending->below;
+    pending = LosingFrom(focusState ? focusState->current : nullptr);
     if (!pending)
         focusState = nullptr;
 }
@@ -407,7 +414,7 @@ void WinActivationSync::WindowGone(screen* window)
     if (window == waiting)
         waiting = OpenFrom(window->below);
     if (window == pending) {
-        pending = window->below;
+        pending = LosingFrom(window->below);
         if (!pending)
             focusState = nullptr;
         Nudge(pending);

@@ -1455,6 +1455,81 @@ TEST(MdiThreads, TheWindowDueTheFocusSeesItWhenAnUnwoundCloseLeavesTheLosingThre
     ASSERT_TRUE(PumpUntil([&] { return other.ended.load(); }));
 }
 
+// A thread with two windows, whose upper one has the focus, closes the lower one, which waits for the turn to destroy
+// windows held elsewhere; meanwhile the activation goes to another thread's window, so that the upper window is due
+// EVENT:LoseFocus. In answer to what it is sent in that wait, the program's code closes the upper window and unwinds
+// the lower one's close. As the upper window goes, the window below it is closing and has had its last focus event: the
+// thread loses the focus in none, and the lower window, open again, never sees EVENT:LoseFocus.
+TEST(MdiThreads, AWindowDueTheLossOfTheFocusThatGoesHandsItToNoClosingWindowBelow)
+{
+    const LibraryImportDiversion waits{"user32.dll", "MsgWaitForMultipleObjectsEx",
+                                       reinterpret_cast<void*>(&RaisingMsgWait)};
+    ASSERT_TRUE(waits.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
+        << "the other window did not take the focus";
+
+    std::atomic<bool> closeReturned = false;
+    std::optional<int> raised;
+    TwoWindowsOnAThread windows{[&](screen*) {
+        if (CurrentEventCode() != Event::CloseWindow || closeReturned)
+            return +Delivery::NotTaken;
+        raised = RaisedLong([&] { windows.Lower()->Close(); });
+        closeReturned = true;
+        return +Delivery::Taken;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+    screen* const upper = windows.Upper();
+    screen* const lower = windows.Lower();
+    const auto gained = [&] { return Only(other.Heard(), {Event::GainFocus}).size(); };
+    const std::size_t gainedBefore = gained();
+
+    // Read on the window's thread as the upper window's close returns, before the lower one's is unwound.
+    std::atomic<bool> upperClosing = false;
+    bool lowerDue = true;
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        PostEvent(Event::CloseWindow, 0, windows.Number());
+        ASSERT_TRUE(PumpUntil([&] { return lower->closing.load(); })) << "the lower window did not begin to close";
+        // Disabled by the window opened above it, as a window is by one opened in its ACCEPT: so it can take no events
+        // and would never be due a focus event. The program enables it (sent to its thread, which answers it in the
+        // close's wait).
+        EnableWindow(lower->hwnd, TRUE);
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
+            << "the activation did not go to the other window";
+        ASSERT_TRUE(activation.IsFocusWindow(upper)) << "the upper window is not the one due EVENT:LoseFocus";
+
+        beforeRaising = [&] {
+            upperClosing = true;
+            upper->Close();
+            lowerDue = activation.IsFocusWindow(lower);
+        };
+        raisingWaiter = windows.ThreadId();
+        SendNotifyMessageA(lower->hwnd, WM_NULL, 0, 0);
+        const bool upperBegun = PumpUntil([&] { return upperClosing.load(); });
+        destroying.LetGo();
+        ASSERT_TRUE(upperBegun) << "the lower window's close did not wait for the turn";
+        ASSERT_TRUE(PumpUntil([&] { return closeReturned.load(); })) << "the lower window's close did not return";
+    }
+    beforeRaising = {};
+    raisingWaiter = 0;
+    ASSERT_EQ(raised, programFault);
+    EXPECT_FALSE(lower->closing.load());
+    EXPECT_FALSE(lowerDue) << "the closing window below became the one due EVENT:LoseFocus";
+    // The other window's EVENT:GainFocus waits for no EVENT:LoseFocus of the closing thread's.
+    EXPECT_TRUE(PumpUntil([&] { return gained() > gainedBefore; })) << "the other window saw no EVENT:GainFocus";
+    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::LowerWindow), 0)
+        << "the lower window, which never had the focus, lost it";
+
+    other.Finish();
+    ASSERT_TRUE(windows.End());
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+}
+
 // A window that is not the library's, which brings itself to the foreground when it is posted WM_APP.
 LRESULT WINAPI ForegroundOnRequest(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
