@@ -40,15 +40,6 @@
 
 namespace {
 
-// The system's MDI handling of a window's new size, and of a maximized window's new text, changes the frame's menu
-// bar, and draws the frame's caption and bar on the thread that calls it. The system keeps a menu's entries with no
-// lock that its drawing takes, so a bar drawn on the frame's thread while another thread changes it reads, and writes,
-// entries that the change has freed.
-bool ChangesTheFrame(HWND window, UINT id)
-{
-    return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
-}
-
 // The number of the latest title that the window's thread gave the window while the frame is another thread's, kept on
 // the window's handle, where the frame's thread reads it without sending. The thread numbers a title before it sets it,
 // from 1 up; 0 is no title's number.
@@ -255,12 +246,20 @@ const LibraryInit procsInit{
 
 } // namespace
 
+// The system's MDI handling of a window's new size, and of a new text of the window that the client notes as its
+// maximized one, changes the frame's menu bar, and draws and lays out the frame's caption and bar on the thread that
+// calls it. The system keeps a menu's entries with no lock that its drawing takes, so a bar drawn on the frame's thread
+// while another thread changes it reads, and writes, entries that the change has freed. The client's note is not the
+// window's style: it still names a window that its thread has restored until the frame's thread has run the restore's
+// part, so whether the system's code of a title touches the frame cannot be read on the window's thread.
+//
 // The window's thread never waits for the frame here, but for the end of a write of its late title that the frame's
 // thread is making (see titlesLock): the frame's thread may be busy, or wait for the program's thread lock that this
-// thread holds. It does the window's own part, its text, at once, and sends the frame its part with the
-// message's own arguments. A new title of a window that is not maximized changes nothing of the frame's, and the
-// window's thread runs the system's code for it, but sends the frame a piece for it all the same. Should the frame be
-// gone, no other thread draws its bar any more, and the window's own thread does the work.
+// thread holds. It does the window's own part, its text or its size, at once, and sends the frame its part with the
+// message's own arguments, for a title whether the window is maximized or not. So it makes no call under the titles
+// lock that sends to the frame's thread: the frame's thread takes that lock in work that it runs as it answers other
+// threads, also inside its answer to such a call, which would wait for the lock that the caller holds until the answer
+// ends. Should the frame be gone, no other thread draws its bar any more, and the window's own thread does the work.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     if (id == WM_NCDESTROY)
@@ -270,10 +269,7 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
         GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return DefMDIChildProcA(window, id, wParam, lParam);
     // Every title has a piece of the frame's, whether the window is maximized or not: one that the frame runs late
-    // must not leave an earlier title in place of this one. The piece is sent once the lock is let go. Whether the
-    // window is maximized is read once the lock is held: the wait for it answers what is sent to this thread, and the
-    // frame may maximize or restore the window there.
-    bool changesTheFrame = false;
+    // must not leave an earlier title in place of this one. The piece is sent once the lock is let go.
     ULONG_PTR title = 0;
     LRESULT result = 0;
     {
@@ -282,12 +278,9 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
             held.emplace(titlesLock);
             title = NumberNewTitle(window);
         }
-        changesTheFrame = ChangesTheFrame(window, id);
-        result =
-            changesTheFrame ? DefWindowProcA(window, id, wParam, lParam) : DefMDIChildProcA(window, id, wParam, lParam);
+        result = DefWindowProcA(window, id, wParam, lParam);
     }
-    if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title)) || !changesTheFrame ||
-        IsWindow(frame))
+    if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title)) || IsWindow(frame))
         return result;
     return DefMDIChildProcA(window, id, wParam, lParam);
 }

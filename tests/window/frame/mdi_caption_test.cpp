@@ -4,6 +4,8 @@
 #include "window/frame/held_elsewhere.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "support/focus_between_tries.h"
 #include "support/import_diversion.h"
 #include "support/test_thread.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -789,6 +792,82 @@ TEST(MdiCaption, IsNotWrittenAgainFromTheTextOfASuspendedThreadsChild)
     EXPECT_TRUE(SettlesAs(client, child.Hwnd(), true, "Frame - [Resumed]"));
     child.Finish();
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Armed, the frame's thread, answering a WM_NCCALCSIZE of its window, waits (answering sent messages, up to the bound)
+// until the titles lock is free, as its late write of a title does where it runs inside an answer; a thread of the
+// test's own takes the lock and lets it go, and is joined only by the test, once the frame's thread has answered.
+// Whether the lock was found free is counted.
+std::atomic<HWND> framesAnswerWaitsFor = nullptr;
+std::atomic<int> titlesFoundFree = 0;
+std::atomic<int> titlesNotFree = 0;
+std::unique_ptr<TestThread> titlesTaker;
+HANDLE titlesFree = nullptr;
+
+LRESULT CALLBACK AnswerWaitingForTheTitles(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_NCCALCSIZE && sent->hwnd == framesAnswerWaitsFor.load() &&
+        framesAnswerWaitsFor.exchange(nullptr)) {
+        const HANDLE free = titlesFree;
+        titlesTaker = std::make_unique<TestThread>([free] {
+            AwaitTitleWrites();
+            SetEvent(free);
+        });
+        const WaitEnd end = WaitAnsweringSentMessages(
+            free, {.limit = hangBound, .waitingFor = "the MDI windows' titles", .reportLimit = false});
+        ++(end == WaitEnd::Done ? titlesFoundFree : titlesNotFree);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The client may still note a child as its maximized one while the window no longer is: a restore that the child's
+// thread has made and whose part the frame's thread has not run yet. The system's code for a title of such a child
+// writes the frame's caption and lays the frame out, which waits for the frame's thread. The child's thread renames it
+// there: what the frame's thread does as it answers, here a wait for the titles lock, must not wait for that thread.
+TEST(MdiCaption, ARenamedChildThatTheClientStillNotesAsMaximizedHoldsNoLockThatTheFramesAnswerWaitsFor)
+{
+    TwoWindowsInAFrame windows;
+    auto& [frame, client, own, first, second] = windows;
+    ASSERT_TRUE(windows.FirstMaximized());
+    const auto style = [&](bool maximized) {
+        const LONG now = GetWindowLongA(first.Hwnd(), GWL_STYLE);
+        SetWindowLongA(first.Hwnd(), GWL_STYLE, maximized ? now | WS_MAXIMIZE : now & ~WS_MAXIMIZE);
+    };
+    ASSERT_TRUE(first.RunAndWait([&] { style(false); }));
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, AnswerWaitingForTheTitles, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    const Owned<HANDLE> free{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    titlesFree = free.get();
+    // The taker ends once the lock is free, which it is once the frame's thread has answered the child's.
+    const Finally unhooked{[hook] {
+        framesAnswerWaitsFor = nullptr;
+        UnhookWindowsHookEx(hook);
+        titlesTaker.reset();
+    }};
+    // Each step has the frame's thread wait once, and says whether it found the lock free.
+    const auto staged = [&](const std::function<void()>& step) {
+        titlesTaker.reset();
+        ResetEvent(free.get());
+        titlesFoundFree = 0;
+        titlesNotFree = 0;
+        framesAnswerWaitsFor = frame->hwnd;
+        const bool ran = first.RunAndWait(step);
+        framesAnswerWaitsFor = nullptr;
+        return ran;
+    };
+    ASSERT_TRUE(staged([&] { Set(first.Window(), Prop::Text, "Renamed"); }));
+    EXPECT_EQ(titlesNotFree, 0) << "the frame's answer waited for the titles lock, held by the renaming thread";
+    EXPECT_TRUE(PumpUntil([&] { return CaptionOf(first.Hwnd()) == "Renamed"; }));
+
+    // The staging itself: a layout of the frame that the child's thread asks for outside the lock finds it free.
+    ASSERT_TRUE(staged([&] {
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    }));
+    EXPECT_EQ(titlesFoundFree, 1);
+    EXPECT_EQ(titlesNotFree, 0);
+    ASSERT_TRUE(first.RunAndWait([&] { style(true); }));
 }
 
 } // namespace
