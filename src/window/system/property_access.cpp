@@ -347,13 +347,15 @@ void Wsl$SetFieldUse(int feq, Ufo* variable)
 
 void Wsl$SetClassProperty(int feq, int prop, void* object)
 {
-    screen* window = WindowStateOf() && feq != 0 ? QueryWindow(Prefer::Frame) : nullptr;
-    if (!window)
+    if (!WindowStateOf() || feq == 0)
         return;
-    if (IsOtherThreadsWindow(window)) {
-        RunOnWindowsThread(window, std::make_shared<ClassPropertyAccess>(feq, prop, object));
-        return;
+    // Whose the frame is, is read under the window list, where another thread's state is not freed as its thread ends;
+    // another thread's frame is named by its handle, which its thread looks up again.
+    const QueryWindowFound window = FindQueryWindow(Prefer::Frame);
+    if (window.otherThreads) {
+        RunOnWindowsThread(window.otherThreads, std::make_shared<ClassPropertyAccess>(feq, prop, object));
+    } else if (window.own) {
+        ClassPropertyAccess access{feq, prop, object};
+        access.RunOn(window.own);
     }
-    ClassPropertyAccess access{feq, prop, object};
-    access.RunOn(window);
 }
