@@ -58,41 +58,55 @@ Events ToolThread::Seen() const
     return seen;
 }
 
-void ToolThread::RunOnThread(std::function<void()> action, DWORD limit)
+struct ToolThread::Kept::Block {
+    std::mutex lock;
+    std::function<void()> action;
+    bool begun = false;
+    std::atomic<bool> done = false;
+};
+
+ToolThread::Kept::~Kept()
 {
-    // What is queued holds the action and its marks itself. A wait that ends before the action has begun takes the
-    // action back, so that nothing of the caller's frame that it refers to is touched once the caller has gone on; one
-    // that has begun uses that frame meanwhile, and is waited for to its end.
-    struct Handed {
-        std::mutex lock;
-        std::function<void()> action;
-        bool begun = false;
-        std::atomic<bool> done = false;
-    };
-    const auto handedAction = std::make_shared<Handed>();
-    handedAction->action = std::move(action);
-    Queue([handedAction] {
+    bool begun = false;
+    {
+        const std::scoped_lock held{block->lock};
+        begun = block->begun;
+        block->action = nullptr;
+    }
+    // The action uses the caller's frame meanwhile, and may wait for what this thread answers.
+    while (begun && !Over())
+        PumpUntil([this] { return Over(); });
+}
+
+bool ToolThread::Kept::Over() const
+{
+    return block->done.load() || tool.Ended();
+}
+
+ToolThread::Kept ToolThread::Keep(std::function<void()> action)
+{
+    // What is queued holds the action and its marks itself, and takes the action under the lock, so that it runs
+    // only while the caller keeps it.
+    const auto block = std::make_shared<Kept::Block>();
+    block->action = std::move(action);
+    Queue([block] {
         std::function<void()> taken;
         {
-            const std::scoped_lock held{handedAction->lock};
-            taken = std::move(handedAction->action);
-            handedAction->begun = static_cast<bool>(taken);
+            const std::scoped_lock held{block->lock};
+            taken = std::move(block->action);
+            block->begun = static_cast<bool>(taken);
         }
         if (taken)
             taken();
-        handedAction->done = true;
+        block->done = true;
     });
-    const auto over = [&] { return handedAction->done.load() || Ended(); };
-    const bool inTime = PumpUntil(over, limit);
-    EXPECT_TRUE(inTime) << "the window's thread did not run the action in time";
-    bool begun = false;
-    {
-        const std::scoped_lock held{handedAction->lock};
-        begun = handedAction->begun;
-        handedAction->action = nullptr;
-    }
-    while (begun && !over())
-        PumpUntil(over);
+    return Kept{*this, block};
+}
+
+void ToolThread::RunOnThread(std::function<void()> action, DWORD limit)
+{
+    const Kept kept = Keep(std::move(action));
+    EXPECT_TRUE(PumpUntil([&] { return kept.Over(); }, limit)) << "the window's thread did not run the action in time";
 }
 
 void ToolThread::Queue(std::function<void()> action)

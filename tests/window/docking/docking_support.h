@@ -3,6 +3,8 @@
 
 #include "window/frame/frame_support.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,11 +23,32 @@ public:
     HWND Client() const { return client.load(); }
     screen* Window() const { return window.load(); }
     Events Seen() const;
+    // An action handed to the window's thread that its caller keeps, and lets go before what the action refers to: let
+    // go before the action has begun, it takes it back, so that it never runs; once begun, it waits for its end. A
+    // caller that leaves early (a failed assertion) so leaves nothing of its frame to the window's thread.
+    class [[nodiscard]] Kept {
+    public:
+        struct Block;
+        Kept(const ToolThread& tool, std::shared_ptr<Block> block) : tool{tool}, block{std::move(block)} {}
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        ~Kept();
+
+        // Whether the action has ended, or never will, its thread ended.
+        bool Over() const;
+
+    private:
+        const ToolThread& tool;
+        std::shared_ptr<Block> block;
+    };
+
     // Runs on the window's thread, between its events, once the thread has handled what other threads posted or sent
     // to it before the action was handed over, and waits for it. A wait that passes its limit says so and takes the
     // action back, unless it has begun, when it waits for its end: the action never runs once the caller has gone on.
     void RunOnThread(std::function<void()> action, DWORD limit = hangBound);
-    // The same without waiting.
+    // The same without waiting, kept as above.
+    Kept Keep(std::function<void()> action);
+    // The same, neither waited for nor taken back: for an action that holds what it uses.
     void Queue(std::function<void()> action);
 
 private:

@@ -1153,7 +1153,7 @@ TEST_F(DockingTest, AFloatingWindowSizedHoldingTheThreadLockLetsItGoWhileTheFram
     std::atomic<bool> frameHadTheLock = false;
     std::atomic<bool> sized = false;
     bool hadItWhileSizing = false;
-    tool.Queue([&] {
+    const ToolThread::Kept queued = tool.Keep([&] {
         Mor$LOCKTHREAD();
         holding = true;
         EXPECT_TRUE(Eventually([] { return TimedThreadLock::waiting.load() > 0; }));
@@ -1827,7 +1827,7 @@ TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFra
     RaisingThreadLockHooks::Install(unwoundCode);
     std::atomic<bool> done = false;
     std::optional<int> raised;
-    tool.Queue([&] {
+    const ToolThread::Kept queued = tool.Keep([&] {
         RaisingThreadLockHooks::Arm();
         raised = RaisedLong([&] { Set(tool.Window(), Prop::Docked, 1); });
         OverwriteTheStackBelow();
@@ -1859,7 +1859,7 @@ TEST_F(DockingTest, AMoveThatTheFramesThreadMakesLaterIsInTheUnitsInForceWhenItW
     std::atomic<bool> done = false;
     std::optional<int> raised;
     int asked = 0, withTheNewFont = 0;
-    tool.Queue([&] {
+    const ToolThread::Kept queued = tool.Keep([&] {
         asked = ScaleX(tool.Window(), 40);
         RaisingThreadLockHooks::Arm();
         raised = RaisedLong([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, 40, NotGiven); });
@@ -1935,7 +1935,7 @@ TEST_F(DockingTest, AChangeMadeWhileTheWindowsThreadWaitsForTheThreadLockThatThe
         std::atomic<bool> frameHolds = false;
         std::atomic<bool> done = false;
         std::optional<int> raised;
-        tool.Queue([&] {
+        const ToolThread::Kept queued = tool.Keep([&] {
             Mor$LOCKTHREAD();
             UnwindOnLettingGo::Arm();
             raised = RaisedLong([&] { Set(tool.Window(), Prop::Docked, row.dockedThen); });
@@ -2742,7 +2742,7 @@ TEST_F(DockingTest, ADockRequestWhoseOwnersThreadIsUnwoundWhileRunningItIsAnswer
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     std::atomic<bool> returned = false;
-    tool.Queue([&] {
+    const ToolThread::Kept queued = tool.Keep([&] {
         Set(tool.Window(), Prop::Docked, 1);
         returned = true;
     });
@@ -2797,7 +2797,7 @@ TEST_F(DockingTest, AChangeOfDockingAskedWhileItsThreadDestroysAWindowIsLaidOutO
         DockingAsItIsDestroyed::toolbox = tool.Window();
         DockingAsItIsDestroyed::docked = change.docked;
         DockingAsItIsDestroyed::changed = false;
-        tool.Queue([&] {
+        const ToolThread::Kept queued = tool.Keep([&] {
             reportscreen* const window = other.Declare(Mor$pwopen);
             Mor$OPENwindow(window);
             DockingAsItIsDestroyed::original = reinterpret_cast<WNDPROC>(GetWindowLongA(window->hwnd, GWL_WNDPROC));
