@@ -84,6 +84,9 @@ std::atomic<CloseDownMode> handedMode = CloseDownMode::Exit;
 // back while that hand-over was at work and that wait for it to be carried out or taken back. Each take-back sets the
 // event and puts a fresh one in its place, leaving the one set open: a waiter that read it before still waits on it.
 std::atomic<HANDLE> takeBackWake = nullptr;
+// The take-backs that wake those threads, counted as each begins, before the hand-over's mark is cleared: a thread
+// whose request was refused and that then finds no hand-over at work tells one being taken back from none.
+std::atomic<unsigned> takeBacksBegun = 0;
 
 // The dialogs of the reports of the thread that handed the close-down over that are being shown, and whether the main
 // thread has begun to end the process. Each side makes its mark before it reads the other's, so either the main thread
@@ -157,13 +160,28 @@ bool AHandOverMayBeTakenBack()
     return handingThread && !awaitingThread;
 }
 
-// For the main thread whose own end of the program came back for such a hand-over: it waits, answering what other
-// threads send it, until the hand-over makes it stop, which ends the wait as a halt ends any (it then carries the
-// close-down out), or is taken back, when it answers true and the caller asks again. Read `wake` before the request
-// that came back.
-bool AwaitedTheTakeBack(HANDLE wake)
+// What a request reads before it is made, for the main thread to tell, should it be refused, whether a take-back came
+// after it: the event first, so that a take-back counted after the look sets that event or one that it replaced.
+struct TakeBackSeen {
+    HANDLE wake;
+    unsigned begun;
+};
+
+TakeBackSeen SeeTheTakeBacks()
 {
-    if (!wake)
+    const HANDLE wake = takeBackWake;
+    return {wake, takeBacksBegun};
+}
+
+// For the main thread whose own end of the program came back for such a hand-over, or for one taken back since
+// `seen`: it waits, answering what other threads send it, until the hand-over makes it stop, which ends the wait as a
+// halt ends any (it then carries the close-down out), or is taken back, when it answers true and the caller asks
+// again. Answers false at once for another thread, and for a request that came back for anything else.
+bool AwaitedTheTakeBack(const TakeBackSeen& seen)
+{
+    const HANDLE wake = seen.wake;
+    // The hand-over's mark is read before the count: a take-back clears it only once counted.
+    if (!wake || !OnTheMainThread() || (!AHandOverMayBeTakenBack() && takeBacksBegun == seen.begun))
         return false;
     constexpr char waitingFor[] = "another thread's hand-over of the close-down to be carried out or taken back";
     FailedWaitFallback fallback{waitingFor};
@@ -468,8 +486,11 @@ bool HandOverToMainThread(CloseDownMode mode)
         const Finally unwound{[&returned, mode, self] {
             if (returned)
                 return;
+            const bool wakes = awaitingThread != self;
+            if (wakes)
+                ++takeBacksBegun;
             handingThread = 0;
-            TakeBackTheRequest(mode, awaitingThread != self);
+            TakeBackTheRequest(mode, wakes);
         }};
         MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended); });
         returned = true;
@@ -487,14 +508,13 @@ bool HandOverToMainThread(CloseDownMode mode)
 void RequestCloseDown(int exitCode, CloseDownMode mode)
 {
     for (;;) {
-        const HANDLE wake = takeBackWake;
+        const TakeBackSeen seen = SeeTheTakeBacks();
         if (closeDownGuard.Request())
             break;
-        // Refused for a hand-over that may be taken back: the main thread waits for it to stop the main thread, or
-        // for its take-back, and then asks again, rather than go on with the program as if it had ended it and have
-        // its end lost. Another thread returns as before: the thread that hands over may wait for it.
-        if (mode == CloseDownMode::CloseDown || !AHandOverMayBeTakenBack() || !OnTheMainThread() ||
-            !AwaitedTheTakeBack(wake))
+        // Refused for a hand-over that may be taken back, or is being: the main thread waits for it to stop the main
+        // thread, or for its take-back, and then asks again, rather than go on with the program as if it had ended it
+        // and have its end lost. Another thread returns as before: the thread that hands over may wait for it.
+        if (mode == CloseDownMode::CloseDown || !AwaitedTheTakeBack(seen))
             return;
     }
     closingBeforeTheRequest = closing.load();
@@ -673,7 +693,7 @@ void RTLExit(int exitCode)
 void RTLExitJump(int exitCode)
 {
     // Read before anything that a take-back could come after.
-    const HANDLE wake = takeBackWake;
+    const TakeBackSeen seen = SeeTheTakeBacks();
     // A fatal exit has begun, whichever close-down carries it out: set before every return below.
     const bool wasClosing = closing.exchange(true);
     // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
@@ -691,7 +711,7 @@ void RTLExitJump(int exitCode)
     if (handingThread && !closeDownGuard.IsFinal()) {
         // The main thread waits instead where that hand-over may be taken back, and asks again once it has been (see
         // RequestCloseDown); the hand-over's stop of the main thread ends that wait otherwise.
-        if (AHandOverMayBeTakenBack() && OnTheMainThread() && AwaitedTheTakeBack(wake))
+        if (AwaitedTheTakeBack(seen))
             return RTLExitJump(exitCode);
         return;
     }
@@ -702,8 +722,12 @@ void RTLExitJump(int exitCode)
     if (closeDownGuard.EndsTheProcess())
         AwaitTheCloseDownAtWork(exitCode);
     const bool isFirst = exitJumpGuard.Request();
-    if (!isFirst)
+    // Refused for a hand-over of an exit jump whose take-back began since the look above: asked again once it is over.
+    if (!isFirst) {
+        if (AwaitedTheTakeBack(seen))
+            return RTLExitJump(exitCode);
         return;
+    }
     StageGuard::Stage left = StageGuard::Stage::Idle;
     if (!closeDownGuard.EnterFinalStage(false, &left)) {
         // The exit began its last stage since the look above: the guard is kept here, and the exit procedures' thread,
