@@ -15,6 +15,7 @@
 #include <morvane/windows_version.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -112,6 +113,31 @@ bool IsInUserMode(const CONTEXT& context)
 
 enum class Attempt { Redirected, InLayout, TryAgain, Impossible };
 
+// Whether the stopped thread stands inside a call that the system made into its code within its report's body: a
+// window procedure handed a message that another thread sent, as the thread waited. The system ends an exception raised
+// there with its own call of that procedure and goes on, so the thread, redirected there, would never leave its body,
+// and its halter would wait for it for good. Such a call leaves a frame of the system's in the chain below the report,
+// whose own frames lie further out on the stack.
+bool IsInsideACallFromTheSystem(const THREAD& record)
+{
+    const auto* block = static_cast<const NT_TIB*>(record.informationBlock);
+    if (!block || !record.currentReport)
+        return false;
+    const auto* const report = reinterpret_cast<const std::uint8_t*>(record.currentReport);
+    const auto* const chainEnd = reinterpret_cast<const EXCEPTION_REGISTRATION_RECORD*>(-1);
+    const EXCEPTION_REGISTRATION_RECORD* previous = nullptr;
+    for (const EXCEPTION_REGISTRATION_RECORD* frame = block->ExceptionList;
+         frame && frame != chainEnd && reinterpret_cast<const std::uint8_t*>(frame) < report; frame = frame->Next) {
+        // A chain that does not go outwards is not one to follow.
+        if (frame <= previous)
+            return false;
+        if (IsInThreadStartCode(reinterpret_cast<const void*>(frame->Handler)))
+            return true;
+        previous = frame;
+    }
+    return false;
+}
+
 // The thread goes on as if it had called RaiseAbort(mode) at the interrupted instruction, if it may be redirected
 // where it stands (asked once its registers have been read, when it has surely stopped). Not inside the system's base
 // module other than at a system call: it may hold a spin lock there, which it would never let go. Nor once it has
@@ -122,7 +148,8 @@ Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !IsSafeToLeaveStoppedAt(context.Eip))
+    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !IsSafeToLeaveStoppedAt(context.Eip) ||
+        IsInsideACallFromTheSystem(record))
         return Attempt::TryAgain;
     if (EndsTheProcess(record.id))
         return Attempt::Impossible;

@@ -1509,9 +1509,24 @@ TEST(ThreadState, AnotherThreadClosesDownWhileTheMainThreadIsInsideStart)
     EXPECT_CHILD(CloseDownWhileTheMainThreadStartsAThread(), 4, "closed down");
 }
 
+// A message-only window of the calling thread whose WM_APP is answered by `answer`.
+HWND WindowAnsweringApp(LRESULT (*answer)())
+{
+    static WNDPROC staticProcedure = nullptr;
+    const HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(answer));
+    staticProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+            if (id != WM_APP)
+                return CallWindowProcA(staticProcedure, hwnd, id, wParam, lParam);
+            return reinterpret_cast<LRESULT (*)()>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))();
+        })));
+    return window;
+}
+
 // A START that does not list its thread: `prepare` raises, or another thread halts the creator as START waits for the
-// table to list the thread. The thread was left waiting for good for a start that nothing would give it, its record
-// listed with no handle and never let go.
+// table, to list the thread or to enter its id. The thread was left waiting for good for a start that nothing would
+// give it, its record listed with no handle and never let go.
 void RaiseInPrepare(CutShortStart& start)
 {
     constexpr int raised = 0x5A57;
@@ -1566,13 +1581,119 @@ void HaltInTheWaitForTheTable(CutShortStart& start)
     EXPECT_EQ(WaitForSingleObject(creatorEnded.get(), hangBound), WAIT_OBJECT_0);
 }
 
+// The creator is a started thread, halted in the wait for the table in which START enters the new thread's id, before
+// its own step: this thread takes the table once the library has made the new thread, and the creator then waits for it
+// there, where it answers what is sent to it, which it does nowhere else in between. The halt finds it inside the
+// system's call of the window procedure that answers, which stays there until the halt has read where the thread
+// stands: the system ends a raise there with that call, and goes on. The halt, redirected there, was lost, and this
+// thread waited for the creator's stop for good, holding the table that the creator waited for.
+namespace id_wait {
+
+const auto systemCreateThread = reinterpret_cast<decltype(&CreateThread)>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateThread")));
+const auto systemGetThreadContext = reinterpret_cast<decltype(&GetThreadContext)>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
+DWORD creatorId = 0;
+CutShortStart* noted = nullptr;
+HANDLE made = nullptr;
+HANDLE held = nullptr;
+HANDLE answered = nullptr;
+HANDLE looked = nullptr;
+HWND creatorWindow = nullptr;
+bool stepRan = false;
+
+HANDLE WINAPI CreateThenAwaitTheTable(SECURITY_ATTRIBUTES* security, SIZE_T stackSize, LPTHREAD_START_ROUTINE routine,
+                                      void* argument, DWORD flags, DWORD* id)
+{
+    const HANDLE thread = systemCreateThread(security, stackSize, routine, argument, flags, id);
+    if (thread && GetCurrentThreadId() == creatorId) {
+        noted->made = Owned<HANDLE>{OpenThread(SYNCHRONIZE, FALSE, *id)};
+        noted->index = static_cast<const THREAD*>(argument)->index;
+        SetEvent(made);
+        WaitForSingleObject(held, INFINITE);
+    }
+    return thread;
+}
+
+BOOL WINAPI ReadThenTell(HANDLE thread, CONTEXT* context)
+{
+    const BOOL read = systemGetThreadContext(thread, context);
+    if (creatorId && GetThreadId(thread) == creatorId)
+        SetEvent(looked);
+    return read;
+}
+
+void HaltInTheWaitToEnterTheId(CutShortStart& start)
+{
+    noted = &start;
+    stepRan = false;
+    const Owned<HANDLE> madeEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> heldEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> answeredEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> lookedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    made = madeEvent.get();
+    held = heldEvent.get();
+    answered = answeredEvent.get();
+    looked = lookedEvent.get();
+    // However this returns, the creator is let out of the diverted call and of its answer, so that it ends.
+    const Finally letGo{[] {
+        SetEvent(held);
+        SetEvent(looked);
+    }};
+    const LibraryImportDiversion divertedCreate{"kernel32.dll", "CreateThread",
+                                                reinterpret_cast<void*>(&CreateThenAwaitTheTable)};
+    const LibraryImportDiversion divertedRead{"kernel32.dll", "GetThreadContext",
+                                              reinterpret_cast<void*>(&ReadThenTell)};
+    ASSERT_TRUE(divertedCreate.Diverted());
+    ASSERT_TRUE(divertedRead.Diverted());
+    const int creator = Mor$START(
+        [] {
+            creatorWindow = WindowAnsweringApp([] {
+                SetEvent(answered);
+                WaitForSingleObject(looked, INFINITE);
+                return LRESULT{1};
+            });
+            creatorId = GetCurrentThreadId();
+            CreateLanguageThread(
+                *CurrentThreadRecord(), [] {}, 0, [](THREAD&) { stepRan = true; });
+        },
+        0);
+    ASSERT_NE(creator, 0);
+    THREAD* const record = UseThread(creator - 1);
+    ASSERT_NE(record, nullptr);
+    const Owned<HANDLE> creatorEnded = DuplicateOf(record->handle);
+    Mor$RESUME(creator);
+    ASSERT_EQ(WaitForSingleObject(made, hangBound), WAIT_OBJECT_0);
+    {
+        const auto locked = LockedThreadList();
+        SetEvent(held);
+        SendNotifyMessageA(creatorWindow, WM_APP, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(answered, hangBound), WAIT_OBJECT_0);
+        EXPECT_NE(THREAD::Thread(start.index), nullptr);
+        EXPECT_EQ(THREAD::Find(GetThreadId(start.made.get())), nullptr) << "the id was entered already";
+        // Without the program's thread lock, which the halt's wait would let go while this thread holds the table:
+        // the unlisted thread, let begin as the creator unwinds, waits for the table as it begins, counted as a thread
+        // that keeps that lock, and the checked build stops a wait for a lock whose holder has let it go so.
+        Mor$UNLOCKTHREAD();
+        EXPECT_EQ(StopThreadSafely(record, CloseDownMode::StopThread), 1);
+        Mor$LOCKTHREAD();
+    }
+    ThreadUnuse(record);
+    EXPECT_EQ(WaitForSingleObject(creatorEnded.get(), hangBound), WAIT_OBJECT_0);
+    creatorId = 0;
+    EXPECT_FALSE(stepRan);
+}
+
+} // namespace id_wait
+
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
 {
     const struct {
         const char* how;
         void (*cutShort)(CutShortStart&);
     } cases[] = {{"raised in its own step", RaiseInPrepare},
-                 {"halted in its wait for the table", HaltInTheWaitForTheTable}};
+                 {"halted in its wait for the table", HaltInTheWaitForTheTable},
+                 {"halted in its wait to enter the thread's id", id_wait::HaltInTheWaitToEnterTheId}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.how);
         CutShortStart start;
@@ -1590,21 +1711,6 @@ HANDLE mainListed = nullptr;
 HANDLE letTheMainThreadList = nullptr;
 HANDLE closerWindowMade = nullptr;
 HWND closerWindow = nullptr;
-
-// A message-only window of the calling thread whose WM_APP is answered by `answer`.
-HWND WindowAnsweringApp(LRESULT (*answer)())
-{
-    static WNDPROC staticProcedure = nullptr;
-    const HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(answer));
-    staticProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
-            if (id != WM_APP)
-                return CallWindowProcA(staticProcedure, hwnd, id, wParam, lParam);
-            return reinterpret_cast<LRESULT (*)()>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))();
-        })));
-    return window;
-}
 
 void CloseDownWhileTheMainThreadListsAThreadInTheWait()
 {
