@@ -177,7 +177,12 @@ THREAD* FindOwnThreadRecord()
 
 THREAD* UseOwnThreadRecord()
 {
+    // The wait for the table marks the slot's record as in a stretch that no stop may cut, and the record may be gone
+    // by then, its page given back: the wait is made with no record of its own.
+    THREAD* const slot = ThreadSlot::Get();
+    ThreadSlot::Set(nullptr);
     const auto locked = LockedThreadList();
+    ThreadSlot::Set(slot);
     THREAD* const own = FindOwnThreadRecord();
     if (own && own == THREAD::Find(GetCurrentThreadId()) && TryUse(*own))
         return own;

@@ -1704,6 +1704,53 @@ TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorI
     }
 }
 
+// A started thread's last use of its record goes as its routine ends, before the system tells the library of the
+// thread's end, and another thread lets the record go after it, the page of records with it; that thread holds the
+// table as the system tells the library, so the thread's look there for its record waits for the table. That wait
+// marked the record that the thread's slot still named, in the page given back, and the process faulted. The table is
+// held for a while only: a busy machine that brings the thread to its wait later makes the case weaker, never failed.
+HANDLE mayEnd = nullptr;
+
+void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
+{
+    EndIfHung();
+    mayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const int number = Mor$START([] { WaitForSingleObject(mayEnd, INFINITE); }, 0);
+    THREAD* const record = UseThread(number - 1);
+    const Owned<HANDLE> ended = DuplicateOf(record->handle);
+    Mor$RESUME(number);
+    const Owned<HANDLE> loaderHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letTheLoaderGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> holderMayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const LoaderLock loader;
+    // The holder stays until this thread has let the table go: its own end would wait for the table under the
+    // loader's lock, which the ending thread waits for before it comes to the table.
+    const TestThread holder{[&] {
+        loader.HoldUntil(loaderHeld.get(), letTheLoaderGo.get());
+        WaitForSingleObject(holderMayEnd.get(), hangBound);
+    }};
+    WaitForSingleObject(loaderHeld.get(), hangBound);
+    SetEvent(mayEnd);
+    if (!Eventually([record] { return record->uses.load() == 1; }))
+        Trace("the routine kept its use ");
+    ThreadUnuse(record);
+    {
+        const auto locked = LockedThreadList();
+        SetEvent(letTheLoaderGo.get());
+        constexpr DWORD aWhile = 300;
+        if (WaitForSingleObject(ended.get(), aWhile) == WAIT_OBJECT_0)
+            Trace("ended without the table ");
+    }
+    SetEvent(holderMayEnd.get());
+    Trace(WaitForSingleObject(ended.get(), hangBound) == WAIT_OBJECT_0 ? "ended" : "still running");
+    ExitProcess(0);
+}
+
+TEST(ThreadState, AThreadWhoseRecordHasGoneWaitsForTheTableAtItsEndWithoutTouchingTheRecord)
+{
+    EXPECT_CHILD(EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable(), 0, "ended");
+}
+
 // A started thread closes the main thread down while the main thread is inside START, and lets it list its new thread
 // only once its wait for the started threads waits for another one, which then ends. The main thread's idle loop never
 // runs to start the new thread: the wait starts it, and waits for it. The wait waited for it without end, unstarted.
