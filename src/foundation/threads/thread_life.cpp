@@ -146,10 +146,11 @@ int CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize,
     ResetEvent(thread->event);
 
     ThreadUse(thread); // the thread's own, until it ends
-    // A START that does not list its thread (cut short by a raise or an exit jump in what a wait for the table answers
-    // or in `prepare`, or by a halt, or come after the close-down's last look) leaves neither the thread nor its record
-    // behind: nothing else would ever start the one or let the other go. Set before the id is entered, whose wait for
-    // the table may be cut short too.
+    // A START that does not list its thread (cut short by a raise or an exit jump in `prepare`, or by a halt in one of
+    // its waits for the table, or come after the close-down's last look) leaves neither the thread nor its record
+    // behind: nothing else would ever start the one or let the other go. A raise in a window procedure that such a wait
+    // calls for a message sent to this thread does not cut it short: the system ends the raise with its call of that
+    // procedure, and START goes on. Set before the id is entered, whose wait for the table may be cut short too.
     bool listed = false;
     const Finally unlisted{[&] {
         if (!listed)

@@ -1704,6 +1704,58 @@ TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorI
     }
 }
 
+// Another thread holds the table as START waits for it to list its thread, and sends to the creator meanwhile: the
+// window procedure that answers raises. The system ends the raise with its call of that procedure, so START never
+// sees it: it lists the thread once the table is free, and the thread starts as any other.
+HANDLE preparing = nullptr;
+HANDLE tableTaken = nullptr;
+bool answerRan = false;
+bool bodyRan = false;
+
+TEST(ThreadState, ARaiseInWhatStartsWaitForTheTableAnswersLeavesTheStartToListItsThread)
+{
+    constexpr int raised = 0x5A58;
+    const Owned<HANDLE> preparingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> takenEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    preparing = preparingEvent.get();
+    tableTaken = takenEvent.get();
+    answerRan = bodyRan = false;
+    const HWND window = WindowAnsweringApp([]() -> LRESULT {
+        answerRan = true;
+        RaiseLong(raised);
+        return 0;
+    });
+    std::optional<int> reached;
+    int number = 0;
+    {
+        const TestThread holder{[window] {
+            WaitForSingleObject(preparing, INFINITE);
+            const auto locked = LockedThreadList();
+            SetEvent(tableTaken);
+            SendMessageA(window, WM_APP, 0, 0);
+        }};
+        reached = RaisedLong([&] {
+            number = CreateLanguageThread(
+                *CurrentThreadRecord(), [] { bodyRan = true; }, 0,
+                [](THREAD&) {
+                    SetEvent(preparing);
+                    WaitForSingleObject(tableTaken, INFINITE);
+                });
+        });
+    }
+    DestroyWindow(window);
+    EXPECT_TRUE(answerRan);
+    EXPECT_FALSE(reached.has_value()) << "the raise reached START";
+    ASSERT_NE(number, 0);
+    THREAD* const record = UseThread(number - 1);
+    ASSERT_NE(record, nullptr);
+    const Owned<HANDLE> ended = DuplicateOf(record->handle);
+    ThreadUnuse(record);
+    Mor$RESUME(number);
+    EXPECT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_TRUE(bodyRan);
+}
+
 // A started thread's last use of its record goes as its routine ends, before the system tells the library of the
 // thread's end, and another thread lets the record go after it, the page of records with it; that thread holds the
 // table as the system tells the library, so the thread's look there for its record waits for the table. That wait
