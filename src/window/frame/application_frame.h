@@ -236,9 +236,9 @@ private:
     void BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const;
     // QUERY_PLAINCHILDREN: the plain children's part of those that found the turn to destroy windows taken.
     void CatchUpPlainChildren();
-    // QUERY_ACTIVECHILDGONE: hands the activation on from the client's active child that its thread destroyed itself,
-    // maximized or not, so that the tab bar selects the tab of the child that takes it.
-    void AfterActiveChildGone(HWND gone, bool wasMaximized);
+    // QUERY_ACTIVECHILDGONE: after the activation was handed on from the client's maximized active child that its
+    // thread destroyed itself, maximizes the child that took it in its place.
+    void AfterActiveChildGone(HWND gone);
     // No child is maximized any more: the children are no longer counted maximized, and the bars of the window named,
     // when it is an open MDI window, are shown without a maximized child's.
     void EndChildrenMaximized(HWND shown);
@@ -316,5 +316,6 @@ private:
 // The client's children, front first, listed only while no other thread destroys a window: a list of siblings that
 // starts at a window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which
 // by default is not waited for, since the holder may wait for a thread that does not answer; the turn is let go before
-// any of the children is asked anything.
+// any of the children is asked anything. A child that the program made itself and destroys on a thread of its own
+// takes no turn, and is listed or not as it goes (ChildrenInOrder).
 std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait wait = DestroyTurn::Wait::No);

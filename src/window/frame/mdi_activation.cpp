@@ -101,6 +101,17 @@ void Settle(const MdiActivation::FirstChildAsk& ask, bool lost)
     Settle(ask.number, lost, ask.turn);
 }
 
+// The ask for the first child, numbered as it is asked and handed to the frame by `deliver`; settled as lost when it
+// does not go.
+void AskForFirstChild(HWND frame, bool (*deliver)(HWND, UINT, WPARAM, LPARAM))
+{
+    const std::uint32_t turn = CountFirstChildAsk();
+    const std::uint32_t number = ++latestAsked;
+    if (!deliver(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
+                 static_cast<LPARAM>(number)))
+        Settle(number, true, turn);
+}
+
 // An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
 // request asked so far.
 void NoteActivation()
@@ -434,11 +445,13 @@ void MdiActivation::Report(ActivationReport report, HWND window)
         NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
         return;
     }
-    const std::uint32_t turn = CountFirstChildAsk();
-    const std::uint32_t number = ++latestAsked;
-    if (!NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::FirstChild),
-                              static_cast<LPARAM>(number)))
-        Settle(number, true, turn);
+    AskForFirstChild(frame, NoticeWithoutWaiting);
+}
+
+void MdiActivation::AskForFirstChildInTurn()
+{
+    if (const HWND frame = FrameWindow())
+        AskForFirstChild(frame, PostWithoutSending);
 }
 
 void MdiActivation::OnFrameGone()

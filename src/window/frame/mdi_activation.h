@@ -100,6 +100,10 @@ public:
     // as it is asked, so that it is dropped, as a posted request is, when an activation asked or chosen after it has
     // been carried out first, and so that the first child's activation drops no request asked after the ask.
     static void Report(ActivationReport report, HWND window);
+    // The same ask for the first child, numbered now and posted, never sent: on the frame's thread, from inside what
+    // it answers (a child's notice that it goes), where the activation must not run; the frame carries it out in its
+    // loop, in order with the requests posted after it, which win over it.
+    static void AskForFirstChildInTurn();
 
     // QUERY_CHILDACTIVATE, with its wParam and lParam. True when the window's taking of the activation was carried out
     // for the window, open: its own thread then does the window's own part.

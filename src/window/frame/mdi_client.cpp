@@ -22,6 +22,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 #include "window/support/window_objects.h"
 
 #include <morvane/brushes.h>
@@ -243,10 +244,7 @@ std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait w
     const DestroyTurn turn{wait};
     if (!turn.Held())
         return std::nullopt;
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
+    return ChildrenInOrder(client);
 }
 
 LRESULT ApplicationFrame::CallClient(const WINMSG& msg) const
@@ -335,7 +333,7 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         msg.Answer();
         break;
     case QUERY_ACTIVECHILDGONE:
-        AfterActiveChildGone(reinterpret_cast<HWND>(wParam), lParam != 0);
+        AfterActiveChildGone(reinterpret_cast<HWND>(wParam));
         msg.Answer();
         break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
@@ -477,10 +475,15 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
         // a thread destroys a child that the program made itself with its own DestroyWindow: the client would go on
         // naming the child that has gone as its active one, with no tab selected, until the next activation. The
         // child's thread waits for this answer, and the next child's activation waits for that child's thread, so it
-        // is not done here: the frame's thread takes it up in its own loop, in order with its other work.
+        // is not done here: the frame's thread takes it up in its own loop, in order with its other work. The ask for
+        // the first child is numbered now, as the child goes, so that a request asked after this wins over it and one
+        // asked before loses; the maximize in a maximized child's place follows it.
         if (!closing && IsPlainChild(subject) &&
-            reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})) == subject)
-            PostMessageA(clientHwnd, QUERY_ACTIVECHILDGONE, reinterpret_cast<WPARAM>(subject), IsZoomed(subject));
+            reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})) == subject) {
+            MdiActivation::AskForFirstChildInTurn();
+            if (IsZoomed(subject))
+                PostMessageA(clientHwnd, QUERY_ACTIVECHILDGONE, reinterpret_cast<WPARAM>(subject), 0);
+        }
         HWND expected = subject;
         newestChild.compare_exchange_strong(expected, nullptr);
         mdiscreen* child = MdiObject(subject);
@@ -595,25 +598,19 @@ void ApplicationFrame::CatchUpPlainChildren()
 }
 
 // The child may not have gone yet: its thread goes on destroying it once the frame has answered its notice, and it is
-// hidden by then, by the system's client as it answered the notice. Another child that took the activation meanwhile
-// has selected its tab, and keeps it; otherwise the first child that can take the activation is asked for, as any
-// request for it, so that an activation asked after this comes after it and stays (one posted before this is read is
-// numbered before it, and is dropped: see docs/threads.md). In a maximized child's place the child activated is
-// maximized, as the client does after a close; an activation put off (until no thread destroys a window, or until a
-// running call or a walk of a menu is over) is not.
-void ApplicationFrame::AfterActiveChildGone(HWND gone, bool wasMaximized)
+// hidden by then, by the system's client as it answered the notice. The first child that can take the activation was
+// asked for as the child went, numbered then as any request, and posted before this: an activation asked after the
+// child went comes after it and stays, and one asked before it is dropped (see docs/threads.md). That child, the
+// client's active one now, is maximized in the maximized child's place, as the client does after a close; an
+// activation put off (until no thread destroys a window, or until a running call or a walk of a menu is over) is not,
+// since the client still names the child that has gone.
+void ApplicationFrame::AfterActiveChildGone(HWND gone)
 {
     if (closing || !clientHwnd)
         return;
-    const auto activeNow = [this] { return reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})); };
-    const auto live = [gone](HWND child) {
-        return child && IsWindow(child) && (child != gone || IsWindowVisible(child));
-    };
-    if (live(activeNow()))
-        return;
-    MdiActivation::Report(ActivationReport::Activated, nullptr);
-    if (const HWND next = activeNow(); wasMaximized && !closing && live(next) && !IsZoomed(next) && !IsIconic(next) &&
-                                       (StyleOf(next) & WS_MAXIMIZEBOX))
+    if (const HWND next = reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0}));
+        next && next != gone && IsWindow(next) && !IsZoomed(next) && !IsIconic(next) &&
+        (StyleOf(next) & WS_MAXIMIZEBOX))
         MdiActivation::AskClientNow(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(next));
 }
 

@@ -70,10 +70,7 @@ std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
 // The parent's own children in Windows' order.
 std::vector<HWND> ChildWindows(HWND parent)
 {
-    return ListWhileNoneDestroys(parent, [parent](std::vector<HWND>& found) {
-        for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            found.push_back(child);
-    });
+    return ListWhileNoneDestroys(parent, [parent](std::vector<HWND>& found) { found = ChildrenInOrder(parent); });
 }
 
 // The child after `child` in the walk from one end of the children of a window that holds only this thread's own, or
@@ -150,6 +147,23 @@ std::optional<std::vector<HWND>> DescendantWindows(HWND parent)
         return std::nullopt;
     EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// A child that its thread destroys is taken out of its parent's children before its last messages, and is no window
+// after them; from then on the system answers no next window for it. A walk that comes to a child as it goes so ends
+// at that child, which may still be a window, and leaves out every child after it: the walk is over only where it
+// ended at the parent's last child, and is made again from the children there are now otherwise.
+std::vector<HWND> ChildrenInOrder(HWND parent)
+{
+    for (;;) {
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        const HWND top = GetWindow(parent, GW_CHILD);
+        const HWND bottom = top ? GetWindow(top, GW_HWNDLAST) : nullptr;
+        if (children.empty() ? !top : children.back() == bottom)
+            return children;
+    }
 }
 
 std::optional<std::vector<HWND>> SiblingsFrom(HWND window, UINT step, DestroyTurn::Wait wait)

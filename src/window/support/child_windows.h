@@ -13,6 +13,10 @@
 // with no dock site, and not the frame's): the caller then comes back to it once no thread destroys a window
 // (PostWhenNoneDestroys), or does without.
 std::optional<std::vector<HWND>> DescendantWindows(HWND parent);
+// The parent's own children in Windows' order. The caller keeps the library's windows from going meanwhile (see
+// DescendantWindows); a child that the program made itself can still be destroyed by its own thread as the children
+// are walked, and stop the walk at it; a walk that did not end at the parent's last child is made again.
+std::vector<HWND> ChildrenInOrder(HWND parent);
 // The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
 // GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread
 // destroys a window, waiting for that as `wait` allows; nothing when the turn cannot be had so.

@@ -17,6 +17,7 @@
 #include "support/window/user_input.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
@@ -306,6 +307,7 @@ public:
             plain = Make();
             PumpUntil([this] { return going.load(); }, 3 * hangBound);
             DestroyWindow(plain.load());
+            SetEvent(destroyed.get());
         });
     }
     // The frame's thread answers what the child's thread sends it as the window goes.
@@ -320,6 +322,12 @@ public:
         }
         going = true;
         PumpUntil([this] { return thread->EndsWithin(0); });
+    }
+    // On its own thread: lets the thread go on to destroy the child, without waiting; the event is set once it has.
+    HANDLE LetGo()
+    {
+        going = true;
+        return destroyed.get();
     }
     ProgramsOwnChild(const ProgramsOwnChild&) = delete;
 
@@ -342,6 +350,7 @@ private:
     const PlainChildClass plainClass;
     std::atomic<HWND> plain = nullptr;
     std::atomic<bool> going = false;
+    const Owned<HANDLE> destroyed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::optional<TestThread> thread;
 };
 
@@ -576,21 +585,85 @@ TEST(MdiCaption, AMaximizedChildThatTheProgramMadeItselfHasNoTabSelectedAndItsCa
     }
 }
 
+namespace listed_as_it_goes {
+
+// The child whose destroying the frame's walk of the client's children is to meet, and the one held in its last
+// message until the test lets it go; the frame's thread, and how often the walk met the child.
+std::atomic<HWND> going = nullptr;
+std::atomic<HWND> held = nullptr;
+std::atomic<DWORD> lister = 0;
+std::atomic<int> met = 0;
+const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> unlinked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+const Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+
+void Await(HANDLE event, const char* what)
+{
+    WaitAnsweringSentMessages(event, {.limit = hangBound, .waitingFor = what});
+}
+
+// The frame's step from the child to the next one is taken once the child's thread has taken the child out of the
+// client's children, before the child's last message is over, as it can be on a busy machine.
+HWND WINAPI Stepping(HWND window, UINT step)
+{
+    static const auto system = reinterpret_cast<decltype(&GetWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetWindow")));
+    if (HWND child = window; step == GW_HWNDNEXT && child && GetCurrentThreadId() == lister && !InSendMessage() &&
+                             going.compare_exchange_strong(child, nullptr)) {
+        ++met;
+        SetEvent(reached.get());
+        Await(unlinked.get(), "the child's last message");
+    }
+    return system(window, step);
+}
+
+// The child's thread, told that the child is destroyed, goes on only once the frame's walk has come to the child, and
+// its last message waits until the test lets it go.
+LRESULT CALLBACK HeldAsItGoes(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_DESTROY && going.load() == hwnd)
+        Await(reached.get(), "the frame's walk of the children");
+    if (id == WM_NCDESTROY && held.load() == hwnd) {
+        SetEvent(unlinked.get());
+        Await(released.get(), "the test to let the child go");
+    }
+    return DefMDIChildProcA(hwnd, id, wParam, lParam);
+}
+
+} // namespace listed_as_it_goes
+
 // A child that the program made itself, the client's active one, maximized or not, and destroyed by its own code
 // with the system's DestroyWindow rather than through the client: the client hands the activation on to another child
-// and the tab bar selects that child's tab, as when a window of the library's closes.
+// and the tab bar selects that child's tab, as when a window of the library's closes. The hand-on is asked for as the
+// child goes: a request that Second's thread asks after that, before the frame's thread, which only answers what is
+// sent to it meanwhile, comes back to its loop, is later and wins, and Second ends the active child; one that it asked
+// just before the child went, and that the frame reads only after, is earlier and loses to the hand-on, and First
+// ends the active child. The frame's walk of the children may meet the child as its thread destroys it: the children
+// after it are found all the same.
 TEST(MdiTabBar, SelectsTheTabOfTheChildActivatedInThePlaceOfADestroyedChildThatTheProgramMadeItself)
 {
-    for (const bool onItsThread : {false, true}) {
+    enum class Then { Nothing, SecondAskedBefore, SecondAskedAfter, ListedAsItGoes };
+    const struct {
+        bool onItsThread;
+        Then then;
+        const char* what;
+    } rows[] = {
+        {false, Then::Nothing, "on the frame's thread"},
+        {true, Then::Nothing, "on a thread of its own"},
+        {true, Then::SecondAskedBefore, "on a thread of its own, Second asked for before it went"},
+        {true, Then::SecondAskedAfter, "on a thread of its own, Second asked for after it went"},
+        {true, Then::ListedAsItGoes, "on a thread of its own, the children listed as it goes"},
+    };
+    for (const auto& [onItsThread, then, what] : rows) {
         for (const DWORD style : {DWORD{0}, DWORD{WS_MAXIMIZE}}) {
-            SCOPED_TRACE(std::string{onItsThread ? "on a thread of its own" : "on the frame's thread"} +
-                         (style ? ", maximized" : ""));
+            SCOPED_TRACE(std::string{what} + (style ? ", maximized" : ""));
             TwoWindowsInAFrame windows;
             ASSERT_TRUE(windows.FirstActive());
             const TabBar* bar = TabBarOf(windows.frame->hwnd);
             ASSERT_TRUE(bar);
 
-            ProgramsOwnChild own{windows.client, onItsThread, style};
+            ProgramsOwnChild own{windows.client, onItsThread, style,
+                                 then == Then::ListedAsItGoes ? listed_as_it_goes::HeldAsItGoes : DefMDIChildProcA};
             ASSERT_TRUE(own.Made());
             const HWND plain = own.Hwnd();
             if (!style)
@@ -598,16 +671,60 @@ TEST(MdiTabBar, SelectsTheTabOfTheChildActivatedInThePlaceOfADestroyedChildThatT
             ASSERT_TRUE(SettlesAs(windows.client, plain, style != 0, style ? "Frame - [Plain]" : "Frame"));
             ASSERT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == nullptr; }));
 
-            own.Destroy();
-            ASSERT_FALSE(IsWindow(plain));
+            const auto secondAsks = [&] {
+                const Owned<HANDLE> asked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+                windows.second.RunOnThread([&] {
+                    MdiActivation::AskToActivate(windows.second.Hwnd());
+                    SetEvent(asked.get());
+                });
+                return WaitAnsweringSentMessages(
+                    asked.get(), {.limit = hangBound, .waitingFor = "Second's request", .letThreadLockGo = true});
+            };
+            const auto childGoes = [&] {
+                return WaitAnsweringSentMessages(
+                    own.LetGo(), {.limit = hangBound, .waitingFor = "the child's destroying", .letThreadLockGo = true});
+            };
+            if (then == Then::SecondAskedBefore) {
+                ASSERT_EQ(secondAsks(), WaitEnd::Done);
+                ASSERT_EQ(childGoes(), WaitEnd::Done);
+            } else if (then == Then::SecondAskedAfter) {
+                ASSERT_EQ(childGoes(), WaitEnd::Done);
+                ASSERT_EQ(secondAsks(), WaitEnd::Done);
+            }
             const auto active = [&] {
                 return reinterpret_cast<HWND>(SendMessageA(windows.client, WM_MDIGETACTIVE, 0, 0));
             };
+            if (then == Then::ListedAsItGoes) {
+                using namespace listed_as_it_goes;
+                met = 0;
+                for (const HANDLE event : {reached.get(), unlinked.get(), released.get()})
+                    ResetEvent(event);
+                lister = GetCurrentThreadId();
+                held = plain;
+                going = plain;
+                const LibraryImportDiversion stepping{"user32.dll", "GetWindow", reinterpret_cast<void*>(&Stepping)};
+                ASSERT_TRUE(stepping.Diverted());
+                own.LetGo();
+                EXPECT_TRUE(PumpUntil([&] {
+                    return met == 1 && (active() == windows.first.Hwnd() || active() == windows.second.Hwnd());
+                })) << "the walk met the child "
+                    << met << " times; the client's active child is " << active();
+                going = nullptr;
+                held = nullptr;
+                SetEvent(released.get());
+            }
+            own.Destroy();
+            ASSERT_FALSE(IsWindow(plain));
             EXPECT_TRUE(PumpUntil([&] { return IsWindow(active()) && SelectedTab(*bar) == active(); }))
                 << "the client's active child is " << active() << " (a window: " << IsWindow(active())
                 << "), the tab selected " << SelectedTab(*bar);
             const HWND next = active();
-            ASSERT_TRUE(next == windows.first.Hwnd() || next == windows.second.Hwnd());
+            if (then == Then::SecondAskedAfter)
+                EXPECT_EQ(next, windows.second.Hwnd()) << "the request asked after the child went was dropped";
+            else if (then == Then::SecondAskedBefore)
+                EXPECT_EQ(next, windows.first.Hwnd()) << "the request asked before the child went was carried out";
+            else
+                ASSERT_TRUE(next == windows.first.Hwnd() || next == windows.second.Hwnd());
             // Maximized in the place of a maximized child, as the client does for a child that it destroys.
             const std::string title = next == windows.first.Hwnd() ? "First" : "Second";
             EXPECT_TRUE(SettlesAs(windows.client, next, style != 0, style ? "Frame - [" + title + "]" : "Frame"));
