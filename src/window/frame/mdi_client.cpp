@@ -23,6 +23,7 @@
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 #include "window/support/child_windows.h"
+#include "window/support/notices.h"
 #include "window/support/window_objects.h"
 
 #include <morvane/brushes.h>
@@ -482,7 +483,7 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
             reinterpret_cast<HWND>(CallClient({clientHwnd, WM_MDIGETACTIVE, 0, 0})) == subject) {
             MdiActivation::AskForFirstChildInTurn();
             if (IsZoomed(subject))
-                PostMessageA(clientHwnd, QUERY_ACTIVECHILDGONE, reinterpret_cast<WPARAM>(subject), 0);
+                PostWithoutSending(clientHwnd, QUERY_ACTIVECHILDGONE, reinterpret_cast<WPARAM>(subject));
         }
         HWND expected = subject;
         newestChild.compare_exchange_strong(expected, nullptr);

@@ -6,6 +6,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "support/caught_diagnostics.h"
 #include "support/focus_between_tries.h"
 #include "support/import_diversion.h"
 #include "support/test_thread.h"
@@ -22,6 +23,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
 
+#include <morvane/events.h>
 #include <morvane/field.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
@@ -733,6 +735,51 @@ TEST(MdiTabBar, SelectsTheTabOfTheChildActivatedInThePlaceOfADestroyedChildThatT
                                 std::string{"programs_own_child_destroyed"} + (style ? "_maximized" : ""));
         }
     }
+}
+
+namespace gone_notice_refused {
+
+std::atomic<int> refusals = 0;
+
+BOOL WINAPI Posting(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto system = reinterpret_cast<decltype(&PostMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+    if (id == QUERY_ACTIVECHILDGONE) {
+        ++refusals;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return system(window, id, wParam, lParam);
+}
+
+} // namespace gone_notice_refused
+
+// The system refuses to post the client the notice that its maximized active child, which the program made itself,
+// has gone: the activation is handed on all the same, and the library says in the diagnostic log that the notice,
+// which would have the next child maximized in the child's place, was dropped.
+TEST(MdiTabBar, SaysSoWhenTheNoticeThatTheProgramsOwnMaximizedChildHasGoneCannotBePosted)
+{
+    CaughtDiagnostics log{"active_child_gone_refused.log"};
+    TwoWindowsInAFrame windows;
+    ASSERT_TRUE(windows.FirstActive());
+    ProgramsOwnChild own{windows.client, true, WS_MAXIMIZE};
+    ASSERT_TRUE(own.Made());
+    const HWND plain = own.Hwnd();
+    ASSERT_TRUE(SettlesAs(windows.client, plain, true, "Frame - [Plain]"));
+    {
+        gone_notice_refused::refusals = 0;
+        const LibraryImportDiversion refused{"user32.dll", "PostMessageA",
+                                             reinterpret_cast<void*>(&gone_notice_refused::Posting)};
+        ASSERT_TRUE(refused.Diverted());
+        own.Destroy();
+        EXPECT_EQ(gone_notice_refused::refusals, 1) << "the system was not asked to post the notice";
+    }
+    const auto active = [&] { return reinterpret_cast<HWND>(SendMessageA(windows.client, WM_MDIGETACTIVE, 0, 0)); };
+    EXPECT_TRUE(PumpUntil([&] { return active() == windows.first.Hwnd() || active() == windows.second.Hwnd(); }))
+        << "the client's active child is " << active();
+    EXPECT_NE(log.Text().find("0xb049 could not be posted"), std::string::npos)
+        << "a notice that reached nobody was dropped without a word";
 }
 
 // A maximized child that the program made itself, whose caption the system composes otherwise than the frame's title,
