@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -1937,6 +1939,101 @@ TEST(ReportThreads, ACloseOrFreePostedToAReportWhoseThreadIsKilledBeforeItTakesI
         // A free made by that thread frees the object as its last pin goes; a CLOSE leaves it to this free.
         if (free)
             made->Forget();
+    }
+}
+
+// A thread that opens two reports and then takes no message again, until it is killed.
+struct OpensTwoThenIsKilled {
+    std::array<PreviewReport*, 2> reports{};
+    HANDLE opened;
+    HANDLE never;
+};
+
+DWORD WINAPI OpenTwoUntilKilled(void* parameter)
+{
+    auto& owner = *static_cast<OpensTwoThenIsKilled*>(parameter);
+    AttachThreadToMorvane(1);
+    for (PreviewReport*& report : owner.reports)
+        report = new PreviewReport{{Detail(Feq(detailFeq), At(0, 0, 300, 10))}};
+    SetEvent(owner.opened);
+    // Killed here; the bound only keeps a test that failed from hanging.
+    WaitForSingleObject(owner.never, hangBound);
+    return 0;
+}
+
+// Notes the reports in the order they are closed, and closes each for real.
+struct CloseOrder {
+    static inline std::vector<reportscreen*> closed;
+    static inline HANDLE both = nullptr;
+    static inline HANDLE closer = nullptr;
+
+    static void MOR_CDECL Close(reportscreen* window)
+    {
+        closed.push_back(window);
+        if (!closer)
+            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &closer, SYNCHRONIZE, FALSE,
+                            0);
+        systemSettings.SetHook(Hook::CloseReport, nullptr);
+        Mor$CLOSEwindow(window);
+        systemSettings.SetHook(Hook::CloseReport, reinterpret_cast<void*>(&Close));
+        if (closed.size() == 2)
+            SetEvent(both);
+    }
+};
+
+// The CLOSEs and frees that one thread posted to a report thread killed before it took them are made in the order
+// they were asked, as the thread would have taken them: the first report's close hook runs first.
+TEST(ReportThreads, StatementsPostedToAReportThreadKilledBeforeItTakesThemAreMadeInTheOrderAsked)
+{
+    const struct {
+        bool freesFirst;
+        bool freesSecond;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto [freesFirst, freesSecond] : cases) {
+        SCOPED_TRACE(std::string{freesFirst ? "free" : "CLOSE"} + " then " + (freesSecond ? "free" : "CLOSE"));
+        const Owned<HANDLE> opened{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> never{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        OpensTwoThenIsKilled owner{{}, opened.get(), never.get()};
+        const Owned<HANDLE> thread{CreateThread(nullptr, 0, OpenTwoUntilKilled, &owner, 0, nullptr)};
+        ASSERT_TRUE(thread);
+        ASSERT_EQ(WaitForSingleObject(opened.get(), hangBound), WAIT_OBJECT_0);
+        std::unique_ptr<PreviewReport> first{owner.reports[0]};
+        std::unique_ptr<PreviewReport> second{owner.reports[1]};
+        const auto ask = [](reportscreen* report, bool frees) {
+            frees ? Mor$freewindow(report) : Mor$CLOSEwindow(report);
+        };
+        RowsThatMakeAStatement::made = false;
+        RowsThatMakeAStatement::statement = [&] {
+            ask(first->get(), freesFirst);
+            ask(second->get(), freesSecond);
+        };
+        {
+            const Started recorder{[&] {
+                ReportWithRows own{&RowsThatMakeAStatement::Rows};
+                Mor$PRINTreport(own.get(), detailFeq);
+                Mor$CLOSEwindow(own.get());
+            }};
+        }
+        ASSERT_TRUE(RowsThatMakeAStatement::made);
+        const std::array<reportscreen*, 2> asked{first->get(), second->get()};
+        const Owned<HANDLE> both{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        CloseOrder::closed.clear();
+        CloseOrder::both = both.get();
+        CloseOrder::closer = nullptr;
+        {
+            const Hooked onClose{Hook::CloseReport, &CloseOrder::Close};
+            ASSERT_TRUE(TerminateThread(thread.get(), 1));
+            ThreadKilled();
+            ASSERT_EQ(WaitForSingleObject(both.get(), hangBound), WAIT_OBJECT_0) << "the reports were not closed";
+        }
+        const Owned<HANDLE> closer{CloseOrder::closer};
+        ASSERT_TRUE(closer);
+        ASSERT_EQ(WaitForSingleObject(closer.get(), hangBound), WAIT_OBJECT_0);
+        EXPECT_EQ(CloseOrder::closed, (std::vector<reportscreen*>{asked.begin(), asked.end()}));
+        if (freesFirst)
+            first->Forget();
+        if (freesSecond)
+            second->Forget();
     }
 }
 

@@ -127,8 +127,9 @@ bool NextReportLeftOpen(ThreadWatch& watch, PostedClose& next, std::optional<Win
             const std::scoped_lock held{Posted().lock};
             if (postedClosesEnded.load() || watch.posted.empty())
                 return false;
-            next = watch.posted.back();
-            watch.posted.pop_back();
+            // In the order posted, as the thread would have taken them.
+            next = watch.posted.front();
+            watch.posted.erase(watch.posted.begin());
         }
         // Still the window that the post found: let go since, its count has moved on, whatever thread opened it
         // again. The dead thread's window handles are no mark of it: the system may give their numbers to others.
