@@ -350,8 +350,8 @@ LeftCloses& Left()
 // Under WindowListMutex, where the claim on the state is held by a thread, `byClaimer` when that is the caller. A free
 // asked for a window whose CLOSE was left already takes that CLOSE's place. An entry left for the claim of another
 // state names a window that was closed since, by that claimer's close, and opened again on a thread that ended too:
-// that claimer only takes it off, so the entry is this claim's now. A free is marked on the object too, so that a close
-// of the claimer's that takes the window along frees it.
+// that claimer only takes it off, so the entry is this claim's now, listed last. A free is marked on the object too, so
+// that a close of the claimer's that takes the window along frees it.
 void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest request, bool byClaimer)
 {
     const bool othersClose = request == CloseRequest::Close && !byClaimer;
@@ -361,7 +361,10 @@ void LeaveToClaimer(const WindowState& state, reportscreen* window, CloseRequest
         if (listed == Left().list.end()) {
             Left().list.push_back({&state, window, request, othersClose});
         } else if (listed->state != &state) {
-            *listed = {&state, window, request, othersClose};
+            // Taken behind what was left before it, as the claimer carries the list out in order: the requests of
+            // one thread keep their order.
+            Left().list.erase(listed);
+            Left().list.push_back({&state, window, request, othersClose});
         } else {
             if (request == CloseRequest::Free)
                 listed->request = request;

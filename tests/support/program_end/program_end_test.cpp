@@ -109,6 +109,10 @@ constexpr char closeOfKilledBelowUnwoundClaimer[] = "close of killed below unwou
 // The same CLOSE of a window that the first claimer closed, still in its own close, and that was opened again on a
 // second thread then killed, whose windows a second claimer holds.
 constexpr char closeOfReopenedKilledBelowSecondClaimer[] = "close of reopened killed below second claimer";
+// The same, the program CLOSEing first a window opened on the second thread above it: the claimer makes the two in
+// the order asked.
+constexpr char closesOfReopenedKilledInOrder[] = "closes of reopened killed in order";
+constexpr char closedInTheOrderAsked[] = "the claimer made the closes left to it in the order asked\n";
 // Outside any close-down, the program CLOSEs a window of its main thread whose dependent's thread it killed.
 constexpr char closeOfOwnerOfKilled[] = "close of owner of killed";
 constexpr char ownerClosed[] = "the owner closed past its killed dependent\n";
@@ -962,6 +966,15 @@ TEST(ProgramEnd, AWindowOfAKilledThreadLeftToItsClaimerOutsideACloseDownIsClosed
         const Ended ended = ExpectTheResultOf(endCase);
         EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
     }
+}
+
+// The CLOSEs and frees that one thread leaves to a claimer are made in the order asked, as they would be posted to a
+// live thread, also where an entry listed still for an earlier claim is made the claimer's.
+TEST(ProgramEnd, ClosesLeftToAClaimerAreMadeInTheOrderAsked)
+{
+    const Ended ended = ExpectTheResultOf(closesOfReopenedKilledInOrder);
+    EXPECT_TRUE(Wrote(ended, closedInTheOrderAsked)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, closedByTheClaimer)) << ended.errors;
 }
 
 // In a close-down too, where the exit procedure's wait for such a claimer gives up at its bound: the claimer, only
@@ -2891,12 +2904,20 @@ struct Reopened {
     std::array<HANDLE, 2> returned{CreateEventA(nullptr, TRUE, FALSE, nullptr),
                                    CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     HANDLE closedByTheFirst = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Opened on the second thread just above the served window, where set, and CLOSEd before it.
+    reportscreen* next = nullptr;
+    // The close hooks of the served window and the next one that the second claimer runs, once `noting` is set, in
+    // turn. Each CLOSE runs the hook of the window that it names alone: those above are closed with it.
+    std::atomic<bool> noting = false;
+    std::string order;
 } reopened;
 
 DWORD WINAPI OpenAgainAndWaitToBeKilled(void* which)
 {
     AttachThreadToMorvane(1);
     Mor$OPENwindow(reopened.window);
+    if (reopened.next && which)
+        Mor$OPENwindow(reopened.next);
     Mor$OPENwindow(reopened.above[reinterpret_cast<std::uintptr_t>(which)]);
     SetEvent(reopened.opened);
     // Killed here; the bound only keeps a test that failed from hanging.
@@ -2906,6 +2927,10 @@ DWORD WINAPI OpenAgainAndWaitToBeKilled(void* which)
 
 void HoldTheCloseAbove(reportscreen* window)
 {
+    if (reopened.noting && (window == reopened.window || window == reopened.next)) {
+        reopened.order += window == reopened.window ? "served " : "next ";
+        return CloseWithoutTheHook(window, &HoldTheCloseAbove);
+    }
     const std::size_t which = window == reopened.above[0] ? 0 : 1;
     if (window != reopened.above[which])
         return CloseWithoutTheHook(window, &HoldTheCloseAbove);
@@ -2929,11 +2954,13 @@ void CloseTheReopenedWindowAbove()
     SetEvent(reopened.returned[which]);
 }
 
-int CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer()
+int CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer(bool nextFirst = false)
 {
     const Description description{decl::Window("Killed", decl::At(0, 0, 100, 50))};
     const Description above{decl::Window("Killed above", decl::At(20, 20, 100, 50))};
+    const Description next{decl::Window("Killed next", decl::At(40, 40, 100, 50))};
     reopened.window = description.Declare();
+    reopened.next = nextFirst ? next.Declare() : nullptr;
     reopened.above = {above.Declare(), above.Declare()};
     const Hooked onClose{Hook::CloseWindow, &HoldTheCloseAbove};
     // Opens the window on a thread that is then killed, and has claimer `which` hold the close of its window above.
@@ -2953,12 +2980,24 @@ int CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer()
         return 1;
     if (!openAndClaim(1, CloseTheReopenedWindowAbove<1>))
         return 1;
+    // The served window's entry, listed still for the first claim, is made the second claim's behind the CLOSE of the
+    // next window, left first. Made the other way round, the served window's CLOSE would take the next one along
+    // before that window's own CLOSE, and its hook, came.
+    reopened.noting = nextFirst;
+    if (nextFirst)
+        Mor$CLOSEwindow(reopened.next);
     Mor$CLOSEwindow(reopened.window);
     // Both claimers go on to the end of their closes.
     SetEvent(reopened.go[1]);
     if (WaitForSingleObject(reopened.returned[1], hangBound) != WAIT_OBJECT_0 ||
         WaitForSingleObject(reopened.returned[0], hangBound) != WAIT_OBJECT_0)
         return 1;
+    if (nextFirst) {
+        if (reopened.order == "next served " && !reopened.next->state)
+            Trace(closedInTheOrderAsked);
+        else
+            std::fprintf(stderr, "closes made: %s\n", reopened.order.c_str());
+    }
     if (!reopened.window->state && !reopened.window->hwnd)
         Trace(closedByTheClaimer);
     return secondProgramResult;
@@ -3679,6 +3718,8 @@ int RunSecondProgram()
         return CloseAWindowOfAKilledThreadBelowAClaimedOne(BelowClaimed::ExitClose);
     if (std::string_view{endCase} == closeOfReopenedKilledBelowSecondClaimer)
         return CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer();
+    if (std::string_view{endCase} == closesOfReopenedKilledInOrder)
+        return CloseAReopenedWindowOfAKilledThreadBelowASecondClaimer(true);
     if (std::string_view{endCase} == exitJumpCloseOfKilledBelowClaimed ||
         std::string_view{endCase} == exitCloseOfKilledBelowClaimed) {
         closesTheWindowAbove = true;
