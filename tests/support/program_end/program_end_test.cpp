@@ -1547,6 +1547,9 @@ struct TakeBackStage {
     // The ender's wait for the main thread's end, once its raise there is over.
     HANDLE enderWaitsAgain = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The ender has told whether its end was taken back: the end made again, woken by that take-back, may end the
+    // process before the ender comes back out of its raise.
+    HANDLE enderTold = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> enderWaits = 0;
     // Whether the ender raises in its wait for the main thread's end rather than in the one for the table.
     bool raisesInTheEndWait = false;
@@ -1597,6 +1600,7 @@ DWORD WINAPI EndUnwoundOutOfTheTableWaitAndWait(void*)
         return 1;
     if (RaisedLong([] { RTLExit(secondProgramResult); }))
         Trace(unwoundOutOfTheEnd);
+    SetEvent(takeBack.enderTold);
     if (WaitForSingleObject(takeBack.never, hangBound) != WAIT_OBJECT_0)
         Trace(nobodyEndedAfterTheTakeBack);
     PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
@@ -1622,7 +1626,11 @@ int EndUnwoundWhileAnotherEndWaits(void (*mainsEnd)(int))
 {
     takeBack.mainsEnd = mainsEnd;
     DivertTheStagedWaits();
-    StdAtExit(TraceTheExitProceduresOver);
+    StdAtExit([] {
+        // The bound only keeps a test that failed from hanging.
+        WaitForSingleObject(takeBack.enderTold, hangBound);
+        TraceTheExitProceduresOver();
+    });
     __sysstart([] {
         mainThread = GetCurrentThreadId();
         if (!takeBack.mainsEnd)
