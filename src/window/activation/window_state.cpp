@@ -275,6 +275,12 @@ bool IsLiveThreadWindow(HWND window)
     return IsRunning(THREAD::Find(GetWindowThreadProcessId(window, nullptr)));
 }
 
+bool IsEndingOrSuspendedThreadWindow(HWND window)
+{
+    const THREAD* thread = THREAD::Find(GetWindowThreadProcessId(window, nullptr));
+    return thread && !IsRunning(thread);
+}
+
 bool IsSuspendedThreadWindow(HWND window)
 {
     const auto locked = LockedThreadList();

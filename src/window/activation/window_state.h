@@ -167,6 +167,9 @@ WindowState* WindowStateOf(THREAD* thread = nullptr);
 WindowState* WindowContextOfThread(DWORD threadId);
 // Whether the window belongs to a thread of the language that is neither ending nor suspended.
 bool IsLiveThreadWindow(HWND window);
+// Whether the window belongs to a thread of the language that is ending or suspended, which may answer nothing more
+// that is sent to it. A window of no thread of the language is not: its thread is the program's own.
+bool IsEndingOrSuspendedThreadWindow(HWND window);
 // Whether the window belongs to a thread of the language that a SUSPEND has stopped, or has marked and not yet stopped
 // or given up. A window of no thread of the language is not.
 bool IsSuspendedThreadWindow(HWND window);

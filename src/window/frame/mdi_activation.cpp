@@ -241,6 +241,23 @@ bool AnotherChildMayBeMaximized(HWND client, HWND child)
            std::ranges::any_of(*children, [child](HWND other) { return other != child && IsZoomed(other); });
 }
 
+// The child that the system's MDI code would activate in the place of the client's active one, which is in front, as
+// it does when that one is destroyed: the first in the Z order that is shown and enabled. A minimized child is one,
+// activated as it is, and so is a child that the program made itself, on whatever thread. Only after the active
+// child's own minimize, which leaves it shown as an icon, are icons passed by, as the system's minimize does: where
+// none but icons are left, the client keeps the icon active. A window of a thread of the language that is ending or
+// suspended is passed by too: the activation, which the frame's thread carries out, waits for the thread of the
+// window that it activates.
+HWND NextToActivate(const std::vector<HWND>& children, HWND active)
+{
+    const bool minimizedInPlace = active && IsIconic(active) && IsWindowVisible(active);
+    const auto found = std::ranges::find_if(children, [minimizedInPlace](HWND child) {
+        return IsWindowVisible(child) && IsWindowEnabled(child) && !(minimizedInPlace && IsIconic(child)) &&
+               !IsEndingOrSuspendedThreadWindow(child);
+    });
+    return found == children.end() ? nullptr : *found;
+}
+
 // The client's active child, asked of the frame's thread by a child's thread that holds the MDI lock, through the one
 // wait's send: its holder lets the program's thread lock go while it waits for another thread, so this send does too,
 // since the frame's thread may be waiting to take that lock back before it can answer. A client whose thread ended took
@@ -557,9 +574,9 @@ void MdiActivation::NameClientsActiveChild(HWND child)
         PostMessageA(frame.hwnd, QUERY_SETBARS, 0, 0);
 }
 
-// The first child that can take the activation is chosen once no other thread destroys a window. An ask that a later
-// activation has overtaken does nothing, so that the window activated last stays active; one that finds no child to
-// activate can no longer be carried out, and holds no later request back.
+// The child to activate is chosen as the system's MDI code chooses it (NextToActivate), once no other thread destroys
+// a window. An ask that a later activation has overtaken does nothing, so that the window activated last stays active;
+// one that finds no child to activate can no longer be carried out, and holds no later request back.
 void MdiActivation::ActivateFirstChild(const FirstChildAsk& ask)
 {
     const std::uint32_t number = ask.number;
@@ -574,11 +591,7 @@ void MdiActivation::ActivateFirstChild(const FirstChildAsk& ask)
                              static_cast<LPARAM>(number));
         return;
     }
-    const auto found = std::ranges::find_if(*children, [](HWND candidate) {
-        return !IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
-               IsLiveThreadWindow(candidate);
-    });
-    const HWND first = found == children->end() ? nullptr : *found;
+    const HWND first = NextToActivate(*children, ClientActiveChild(frame.clientHwnd));
     frame.lastMaximized = false;
     if (first) {
         // Left by unwinding before the frame came to it, the request can no longer be carried out.
@@ -589,6 +602,12 @@ void MdiActivation::ActivateFirstChild(const FirstChildAsk& ask)
             ran = true;
             return CarryOutRequest(client, first, number);
         });
+        // An icon takes the activation without a report of its own (mdiscreen::OnChildActivate): the frame names it and
+        // shows its bars itself, or it would go on naming the child that went, or another, and showing their bars.
+        if (ran && IsIconic(first) && ClientActiveChild(client) == first) {
+            if (screen* window = NameIfOpen(first))
+                frame.SetBars(window);
+        }
     } else {
         Settle(ask, true);
         application.activeWindow = &frame;

@@ -22,6 +22,7 @@
 #include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
+#include "window/screens/window_module.h"
 
 #include <morvane/events.h>
 #include <morvane/field.h>
@@ -807,6 +808,94 @@ TEST(MdiCaption, ACaptionThatTheSystemComposesOtherwiseForAChildThatTheProgramMa
 
         EXPECT_TRUE(FocusesWriteNoCaption(windows.frame->hwnd, windows.client));
         EXPECT_EQ(CaptionOf(windows.frame->hwnd), caption);
+    }
+}
+
+// The client's active child goes, hidden by its own thread or, one that the program made itself, destroyed by the
+// program's code, and the child next below it in the Z order is minimized, is one that the program made itself on a
+// thread of its own, or is disabled or hidden: the frame activates the child that the system's MDI code would, the
+// first below it that is shown and enabled, an icon as it is or the program's own child on whatever thread. The icon
+// stays an icon, and the frame names it its active window and selects its tab, though an icon reports no activation.
+// Where the program's own child went, the library's other window comes last, which a choice that passed those by
+// would take.
+TEST(MdiThreads, TheChildActivatedInThePlaceOfTheActiveOneThatGoesIsTheNextShownAndEnabledBelowIt)
+{
+    enum class Next { Minimized, ProgramsOwn, Disabled, Hidden };
+    const struct {
+        const char* what;
+        Next next;
+    } rows[] = {
+        {"the next one minimized", Next::Minimized},
+        {"the next one the program's own on a thread of its own", Next::ProgramsOwn},
+        {"the next one disabled", Next::Disabled},
+        {"the next one hidden", Next::Hidden},
+    };
+    for (const bool destroyed : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string{destroyed ? "the program's own child destroyed" : "hidden by its thread"} + ", " +
+                         row.what);
+            TwoWindowsInAFrame windows;
+            ASSERT_TRUE(windows.FirstActive());
+            MdiThread &first = windows.first, &second = windows.second;
+            ProgramsOwnChild plain{windows.client, true};
+            ASSERT_TRUE(plain.Made());
+            switch (row.next) {
+            case Next::Minimized:
+                ASSERT_TRUE(first.RunAndWait([&] { Set(first.Window(), Prop::Iconize, 1); }));
+                ASSERT_TRUE(PumpUntil([&] { return IsIconic(first.Hwnd()) != FALSE; }));
+                break;
+            case Next::Disabled: EnableWindow(first.Hwnd(), FALSE); break;
+            case Next::Hidden:
+                ASSERT_TRUE(first.RunAndWait([&] { Set(first.Window(), Prop::Hide, 1); }));
+                ASSERT_FALSE(IsWindowVisible(first.Hwnd()));
+                break;
+            case Next::ProgramsOwn: break;
+            }
+            // The child that goes is the client's active one, in front.
+            std::optional<ProgramsOwnChild> own;
+            HWND going = second.Hwnd();
+            if (destroyed) {
+                own.emplace(windows.client, false, 0, DefMDIChildProcA, "Going");
+                ASSERT_TRUE(own->Made());
+                going = own->Hwnd();
+                SendMessageA(windows.client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(going), 0);
+            } else {
+                ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Active, 1); }));
+            }
+            ASSERT_TRUE(SettlesAs(windows.client, going, false, "Frame"));
+            const HWND next = row.next == Next::ProgramsOwn ? plain.Hwnd() : first.Hwnd();
+            const HWND after = row.next == Next::ProgramsOwn ? first.Hwnd() : plain.Hwnd();
+            const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+            SetWindowPos(going, HWND_TOP, 0, 0, 0, 0, keep);
+            SetWindowPos(next, going, 0, 0, 0, 0, keep);
+            SetWindowPos(after, next, 0, 0, 0, 0, keep);
+            if (destroyed)
+                SetWindowPos(second.Hwnd(), after, 0, 0, 0, 0, keep);
+            ASSERT_EQ(GetWindow(windows.client, GW_CHILD), going);
+            ASSERT_EQ(GetWindow(going, GW_HWNDNEXT), next);
+            ASSERT_EQ(GetWindow(next, GW_HWNDNEXT), after);
+            ASSERT_EQ(ActiveChild(windows.client), going);
+
+            if (destroyed) {
+                own->Destroy();
+                ASSERT_FALSE(IsWindow(going));
+            } else {
+                ASSERT_TRUE(second.RunAndWait([&] { Set(second.Window(), Prop::Hide, 1); }));
+            }
+            const HWND expected = row.next == Next::Minimized || row.next == Next::ProgramsOwn ? next : after;
+            EXPECT_TRUE(SettlesAs(windows.client, expected, false, "Frame"));
+            if (row.next == Next::Minimized) {
+                EXPECT_TRUE(PumpUntil([&] { return application.activeWindow == first.Window(); }))
+                    << "the frame's active window is not the icon activated";
+                const TabBar* bar = TabBarOf(windows.frame->hwnd);
+                ASSERT_TRUE(bar);
+                EXPECT_TRUE(PumpUntil([&] { return SelectedTab(*bar) == first.Hwnd(); }))
+                    << "the tab selected is not the icon's";
+                EXPECT_TRUE(IsIconic(first.Hwnd())) << "the icon activated was restored";
+                if (!destroyed)
+                    SaveShotOfFrame(windows.frame->hwnd, "next_child_activated_minimized");
+            }
+        }
     }
 }
 
