@@ -163,8 +163,10 @@ testing::AssertionResult ClickTabOf(HWND frame, HWND child)
     return testing::AssertionFailure() << "the child's tab went";
 }
 
-// Opens the frame's window-list menu with the mouse and chooses the entry that names the title there.
-testing::AssertionResult ChooseInWindowList(HWND frame, HMENU list, const std::string& title)
+// Opens the frame's window-list menu with the mouse and chooses the entry that names the title there; given a name,
+// saves a shot of the open menu first.
+testing::AssertionResult ChooseInWindowList(HWND frame, HMENU list, const std::string& title,
+                                            const std::string& shot = {})
 {
     const HMENU bar = GetMenu(frame);
     int position = -1;
@@ -182,6 +184,11 @@ testing::AssertionResult ChooseInWindowList(HWND frame, HMENU list, const std::s
           Until([] { return ShownMenu() != nullptr; }),
           [&] {
               const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              if (!shot.empty()) {
+                  RECT shown;
+                  GetWindowRect(ShownMenu(), &shown);
+                  Save(Capture(shown), "CAPTION_SHOTS", shot);
+              }
               for (int at = 0; at < GetMenuItemCount(popup); ++at) {
                   char text[100] = "";
                   GetMenuStringA(popup, at, text, sizeof text, MF_BYPOSITION);
@@ -1121,6 +1128,51 @@ TEST(MdiCaption, ARenamedChildThatTheClientStillNotesAsMaximizedHoldsNoLockThatT
     EXPECT_EQ(titlesFoundFree, 1);
     EXPECT_EQ(titlesNotFree, 0);
     ASSERT_TRUE(first.RunAndWait([&] { style(true); }));
+}
+
+// First, a window of its own thread's, is renamed by that thread: not maximized, maximized, or restored and renamed in
+// one go, so that the client may still note it as its maximized child as it is renamed, the frame's thread not having
+// run the restore's part yet. The caption settles naming the new title only while the window is maximized, the
+// window's tab names it, and the user finds the window by it in the frame's window list.
+TEST(MdiCaption, ARenamedChildIsListedByItsNewTitleInTheFramesWindowListMaximizedOrNot)
+{
+    const struct {
+        const char* what;
+        bool maximized;
+        bool restored;
+        const char* caption;
+        const char* shot;
+    } rows[] = {
+        {"not maximized", false, false, "Frame", "renamed"},
+        {"maximized", true, false, "Frame - [Renamed]", "renamed_maximized"},
+        {"restored and renamed in one go", true, true, "Frame", "restored_and_renamed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TwoWindowsInAFrame windows;
+        auto& [frame, client, own, first, second] = windows;
+        ASSERT_TRUE(row.maximized ? windows.FirstMaximized() : windows.FirstActive());
+
+        ASSERT_TRUE(first.RunAndWait([&] {
+            if (row.restored)
+                Set(first.Window(), Prop::Maximize, 0);
+            Set(first.Window(), Prop::Text, "Renamed");
+        }));
+        const bool maximized = row.maximized && !row.restored;
+        EXPECT_TRUE(SettlesAs(client, first.Hwnd(), maximized, row.caption));
+        const TabBar* bar = TabBarOf(frame->hwnd);
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::ranges::any_of(bar->Tabs(), [&](const TabBar::TabEntry& tab) {
+                return tab.hwnd == first.Hwnd() && tab.title == "Renamed";
+            });
+        })) << "First's tab keeps its old title";
+        SaveShotOfFrame(frame->hwnd, row.shot);
+        EXPECT_TRUE(ChooseInWindowList(frame->hwnd, ScreenOf(frame).menuBar->WindowListMenu(), "Renamed",
+                                       std::string{row.shot} + "_list"));
+        EXPECT_TRUE(SettlesAs(client, first.Hwnd(), maximized, row.caption));
+        EXPECT_EQ(FrameBarFault(frame->hwnd, client, own, "Frame"), "");
+    }
 }
 
 } // namespace
