@@ -26,18 +26,43 @@ screen* QueryWindow(Prefer prefer)
 
 QueryWindowFound FindQueryWindow(Prefer prefer)
 {
-    FrameScreen* frame = application.frame;
-    if (screen* current = ThreadActiveWindow(); current && current != frame)
+    // The thread's current window, which only it closes, is compared with the frame by address alone.
+    if (screen* current = ThreadActiveWindow(); current && current != application.frame)
         return {.own = current};
-    if (!frame)
-        return {};
-    // Asked outside the window list, since the frame's thread answers it.
-    const HWND child = prefer == Prefer::MdiChild ? frame->ActiveChildHwnd() : nullptr;
+    // The frame is read under the window list, where it is not freed: its close lets `application.frame` go before the
+    // object goes, and the free forgets the object under the same lock. Between two holds of the list it is named by
+    // its handles only, and found again by them.
+    HWND frameHandle = nullptr, client = nullptr;
+    FrameScreen* ownFrame = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        FrameScreen* frame = application.frame;
+        if (!frame || !frame->state)
+            return {};
+        frameHandle = frame->hwnd;
+        if (frame->state->IsCallingThread())
+            ownFrame = frame;
+        else if (prefer == Prefer::MdiChild && frame->ChildCount() > 0)
+            client = frame->clientHwnd;
+    }
+    // The active child is asked for outside the list, since the frame's thread answers it; another thread's frame by
+    // its client's handle, which a client gone since answers with none.
+    HWND child = nullptr;
+    if (ownFrame && prefer == Prefer::MdiChild)
+        child = ownFrame->ActiveChildHwnd();
+    else if (client)
+        child = reinterpret_cast<HWND>(SendAnsweringSentMessages(client, WM_MDIGETACTIVE));
     const std::scoped_lock held{WindowListMutex()};
+    FrameScreen* frame = application.frame;
+    if (!frame || frame->hwnd != frameHandle)
+        return {};
     screen* window = child ? OwnClassObject(child) : nullptr;
     if (!window || !window->IsMDIChild())
         window = frame;
-    if (!window->state || window->state->IsCallingThread())
+    // A window closed, or open on no thread, is no one's to work on, the caller's no more than another's.
+    if (!window->state)
+        return {};
+    if (window->state->IsCallingThread())
         return {.own = window};
     return {.otherThreads = window->hwnd};
 }
