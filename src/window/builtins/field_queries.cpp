@@ -2,6 +2,7 @@
 #include <morvane/field_statements.h>
 
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_local.h"
 #include "window/activation/focus.h"
 #include "window/builtins/targets.h"
 
@@ -11,6 +12,16 @@
 #include <morvane/screen.h>
 #include <morvane/use_binding.h>
 #include <morvane/value_stack.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// The name of another thread's field that FIELDNAME last answered on the thread.
+const ThreadLocal<std::optional<std::string>> otherThreadsFieldName;
+
+} // namespace
 
 int Mor$CHOICE(int equate)
 {
@@ -49,9 +60,28 @@ int Mor$LASTFIELD()
 
 const char* Mor$FIELDNAME(int equate)
 {
-    screen* window = QueryWindow(Prefer::Frame);
-    const property* object = window && equate != 0 ? FindFieldByEquate(window, equate) : nullptr;
-    return object && !object->label.empty() ? object->label.c_str() : nullptr;
+    if (equate == 0)
+        return nullptr;
+    const QueryWindowFound window = FindQueryWindow(Prefer::Frame);
+    if (window.own) {
+        const property* object = FindFieldByEquate(window.own, equate);
+        return object && !object->label.empty() ? object->label.c_str() : nullptr;
+    }
+    if (!window.otherThreads)
+        return nullptr;
+    // Another thread's field may go as soon as its thread answers: that thread copies the name, and the caller keeps
+    // the copy until its next FIELDNAME of another thread's window.
+    HandedAnswer<std::optional<std::string>> name;
+    HandToWindowsThread(window.otherThreads, TargetUse::Read,
+                        name.Writer([equate](reportscreen* found, int) -> std::optional<std::string> {
+                            const property* object = FindFieldByEquate(found, equate);
+                            if (!object || object->label.empty())
+                                return std::nullopt;
+                            return object->label;
+                        }));
+    std::optional<std::string>& kept = *otherThreadsFieldName;
+    kept = name.Take();
+    return kept ? kept->c_str() : nullptr;
 }
 
 void Mor$StackCONTENTS(int equate)

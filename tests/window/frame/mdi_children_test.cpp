@@ -13,7 +13,9 @@
 #include <morvane/errors.h>
 #include <morvane/type_codes.h>
 #include <morvane/field_statements.h>
+#include <morvane/property.h>
 #include <morvane/property_access.h>
+#include <morvane/reportscreen.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,34 @@ private:
     static inline std::atomic<DWORD> selector = 0;
     LibraryImportDiversion diversion{"user32.dll", "CallWindowProcA", reinterpret_cast<void*>(&Calling)};
 };
+
+// FIELDNAME on a thread with no window of its own names a field of the frame, which is another thread's: the answer is
+// a copy made on the frame's thread, never the text inside the frame's field, which the frame may change or free as
+// soon as it answers. A field that the frame does not hold, and equate 0, have no name.
+TEST(MdiWindows, FieldNameOfTheFramesFieldOnAnotherThreadIsACopy)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                   ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), Label("?New"), At(2, 2, 40, 14)))),
+                       Mor$paopen};
+    Play({});
+    const property* named = FindFieldByEquate(frame.get(), 10);
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(named->label, "?New");
+
+    std::string name, none, zero;
+    const char* answered = nullptr;
+    LanguageThread asking{[&] {
+        answered = Mor$FIELDNAME(10);
+        name = answered ? answered : "(null)";
+        none = Mor$FIELDNAME(99) ? "named" : "(null)";
+        zero = Mor$FIELDNAME(0) ? "named" : "(null)";
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return asking.ended.load(); }));
+    EXPECT_EQ(name, "?New");
+    EXPECT_NE(answered, named->label.c_str()) << "the text inside the frame's field";
+    EXPECT_EQ(none, "(null)");
+    EXPECT_EQ(zero, "(null)");
+}
 
 // INCOMPLETE and CHOICE on the frame's thread work on the active MDI window, which is another thread's: that thread
 // looks through its controls and selects the required field left empty, or reads the choice, and the answer comes back.
