@@ -14,16 +14,6 @@
 #include <mutex>
 #include <utility>
 
-screen* QueryWindow(Prefer prefer)
-{
-    FrameScreen* frame = application.frame;
-    screen* current = ThreadActiveWindow();
-    if (current && current != frame)
-        return current;
-    screen* child = frame && prefer == Prefer::MdiChild ? frame->ActiveChild() : nullptr;
-    return child && child->IsMDIChild() ? child : frame;
-}
-
 QueryWindowFound FindQueryWindow(Prefer prefer)
 {
     // The thread's current window, which only it closes, is compared with the frame by address alone.

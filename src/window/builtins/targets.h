@@ -32,9 +32,6 @@ NamedWindowFound FindNamedWindow(reportscreen* window);
 
 enum class Prefer { Frame, MdiChild };
 
-// The thread's current window, else the application frame or its active child.
-screen* QueryWindow(Prefer prefer);
-
 // The query window, found under the window list, where no window of another thread is freed. The calling thread uses
 // the object only when the window is its own; another thread's window (the frame's active child, asked for on the
 // frame's thread or on a thread with no window of its own) is named by its handle, and what a built-in wants of it
