@@ -18,6 +18,9 @@ public:
     // The handle of the window that ActiveChild answers, which may be another thread's: only the handle is safe to keep
     // past the look. From any thread.
     virtual HWND ActiveChildHwnd(BOOL* maximized = nullptr) const = 0;
+    // The MDI window that opened last, which ActiveChildHwnd answers while the client names no active child yet: for a
+    // caller that asks another thread's client itself. Read under the window list; only the handle is safe to keep.
+    virtual HWND NewestChildHwnd() const = 0;
     virtual bool ChildrenMaximized() const = 0;
     // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it. From any thread: an
     // MDI window's thread looks for it as the window opens.

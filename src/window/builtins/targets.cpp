@@ -22,7 +22,7 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
     // The frame is read under the window list, where it is not freed: its close lets `application.frame` go before the
     // object goes, and the free forgets the object under the same lock. Between two holds of the list it is named by
     // its handles only, and found again by them.
-    HWND frameHandle = nullptr, client = nullptr;
+    HWND frameHandle = nullptr, client = nullptr, newest = nullptr;
     FrameScreen* ownFrame = nullptr;
     {
         const std::scoped_lock held{WindowListMutex()};
@@ -32,16 +32,22 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
         frameHandle = frame->hwnd;
         if (frame->state->IsCallingThread())
             ownFrame = frame;
-        else if (prefer == Prefer::MdiChild && frame->ChildCount() > 0)
+        else if (prefer == Prefer::MdiChild && frame->ChildCount() > 0) {
             client = frame->clientHwnd;
+            newest = frame->NewestChildHwnd();
+        }
     }
     // The active child is asked for outside the list, since the frame's thread answers it; another thread's frame by
-    // its client's handle, which a client gone since answers with none.
+    // its client's handle, which a client gone since answers with none, and the MDI window opened last stands for it
+    // while the client names none yet, as the frame's own answer has it.
     HWND child = nullptr;
     if (ownFrame && prefer == Prefer::MdiChild)
         child = ownFrame->ActiveChildHwnd();
-    else if (client)
+    else if (client) {
         child = reinterpret_cast<HWND>(SendAnsweringSentMessages(client, WM_MDIGETACTIVE));
+        if (!child)
+            child = newest;
+    }
     const std::scoped_lock held{WindowListMutex()};
     FrameScreen* frame = application.frame;
     if (!frame || frame->hwnd != frameHandle)

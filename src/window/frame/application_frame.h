@@ -132,6 +132,7 @@ public:
     // The HWND of the active MDI child, or of the active window when there is no child. Any thread may ask; another
     // thread than the frame's waits for the client's answer through the one send.
     HWND ActiveChildHwnd(BOOL* maximized = nullptr) const override;
+    HWND NewestChildHwnd() const override { return newestChild; }
     void ReactivateChild();
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
     // answering the messages that they send meanwhile, until the MDI client has none left.
