@@ -40,8 +40,17 @@ public:
         diverted = systemSignalAndWait && DivertImport(module, "kernel32.dll", "SignalObjectAndWait",
                                                        reinterpret_cast<void*>(&SignalAndWaitStandIn));
     }
+    // A test that gave up on the thread before it ran on leaves it neither stopped nor about to stop itself: the tests
+    // after it start threads of their own, and one left suspended would keep its number and its record. The RESUMEs are
+    // made until the thread has run on, since one made before its mark is lost; the bound only ends a thread that never
+    // comes back, which the test has reported already.
     ~Stop()
     {
+        if (number && WaitForSingleObject(Returned(), 0) != WAIT_OBJECT_0) {
+            LetGo();
+            for (int round = 0; round < runOnRounds && WaitForSingleObject(Returned(), 100) != WAIT_OBJECT_0; ++round)
+                Mor$RESUME(number);
+        }
         if (diverted)
             RestoreImport(module, "kernel32.dll", "SignalObjectAndWait",
                           reinterpret_cast<void*>(&SignalAndWaitStandIn));
@@ -56,7 +65,7 @@ public:
         static void (*firstSteps)();
         firstSteps = first;
         answer = -1;
-        const int number = Mor$START(
+        number = Mor$START(
             [] {
                 firstSteps();
                 target = GetCurrentThreadId();
@@ -73,6 +82,9 @@ public:
     static inline std::atomic<int> answer;
 
 private:
+    static constexpr int runOnRounds = 300;
+
+    int number = 0;
     const HMODULE module = GetModuleHandleA(nullptr);
     const Owned<HANDLE> stoppingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> resumedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};

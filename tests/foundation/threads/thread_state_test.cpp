@@ -159,8 +159,6 @@ struct WindowsTold : ThreadWindows {
 
 class SuspendAndResume : public testing::Test {
 protected:
-    static constexpr int number = 2;
-
     SuspendAndResume() { Start(); }
 
     ~SuspendAndResume() override
@@ -177,14 +175,17 @@ protected:
     {
         ready = false;
         ResetEvent(mayEnd.get());
-        // The thread lives for as long as the test wants it, however long; only the wait for its end is bounded.
-        Mor$RESUME(Mor$START(
+        // The thread lives for as long as the test wants it, however long; only the wait for its end is bounded. Its
+        // number is the one START gives: a thread that an earlier test failed to let go may hold the lowest.
+        number = Mor$START(
             [] {
                 CurrentService<WindowsTold>();
                 ready = true;
                 WaitForSingleObject(mayEnd.get(), INFINITE);
             },
-            0));
+            0);
+        ASSERT_GT(number, 0);
+        Mor$RESUME(number);
         EXPECT_TRUE(Eventually([] { return ready.load(); }));
     }
 
@@ -207,6 +208,7 @@ protected:
         TestThread{[] { Mor$RESUME(number); }};
     }
 
+    static inline int number = 0;
     static inline std::atomic<bool> ready;
     static inline const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
