@@ -596,6 +596,9 @@ TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsTh
     const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(merged->ToolbarHwnd()) && own.Settled(); }));
+    // A report of the activation that the window's thread made as it settled may still be on its way to the frame, and
+    // would show the window's bars again after the frame chose its own: the frame takes it first.
+    ASSERT_EQ(CatchUp(own), "");
 
     for (const screen* shown : {static_cast<const screen*>(&frameScreen), static_cast<const screen*>(own.Window())}) {
         const bool frameShown = shown == &frameScreen;
