@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -343,9 +344,19 @@ TEST(MdiThreads, AWindowThatPostsItselfCloseWindowClosesWhileOtherThreadsActivat
             WaitAnsweringSent(allDone.get());
         }));
     }
-    const DWORD start = GetTickCount();
-    // The bound is against a hang only: each round takes a few milliseconds.
-    const auto done = [&] { return finished == kWorkers || GetTickCount() - start > hangBound; };
+    // The bound is against a hang only, so it counts from the last round that any worker finished: the rounds take a
+    // few milliseconds each, but all of them together can take longer than the bound on a busy machine.
+    int roundsSeen = 0;
+    DWORD lastRound = GetTickCount();
+    const auto done = [&] {
+        const int rounds = std::accumulate(workers.begin(), workers.end(), 0,
+                                           [](int sum, const Worker& worker) { return sum + worker.rounds.load(); });
+        if (rounds != roundsSeen) {
+            roundsSeen = rounds;
+            lastRound = GetTickCount();
+        }
+        return finished == kWorkers || GetTickCount() - lastRound > hangBound;
+    };
     Play({UntilTold(done)});
     std::string report;
     if (finished != kWorkers) {
