@@ -270,13 +270,17 @@ WindowState* WindowContextOfThread(DWORD threadId)
     return FindService<WindowState>(THREAD::Find(threadId));
 }
 
+// The record is read under the table, as IsSuspendedThreadWindow reads it: once the table is let go the thread may end
+// and its record be released, and its page given back to the system.
 bool IsLiveThreadWindow(HWND window)
 {
+    const auto locked = LockedThreadList();
     return IsRunning(THREAD::Find(GetWindowThreadProcessId(window, nullptr)));
 }
 
 bool IsEndingOrSuspendedThreadWindow(HWND window)
 {
+    const auto locked = LockedThreadList();
     const THREAD* thread = THREAD::Find(GetWindowThreadProcessId(window, nullptr));
     return thread && !IsRunning(thread);
 }
