@@ -64,11 +64,11 @@ void CloseApplication()
     // ran), and the stop is made here. The hand-over of such a thread that it came back for may still be taken back,
     // should the program's frames take a raise out of it: nobody would end the process then, and the thread asks again.
     for (;;) {
-        const HANDLE takeBack = TakeBackWake();
+        const TakeBackWakeUse takeBack;
         RTLExitJump(StoredExitCode());
         if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
             AwaitTheHandOverBelow();
-        AwaitTheCloseDownAtWorkOrItsTakeBack(StoredExitCode(), takeBack);
+        AwaitTheCloseDownAtWorkOrItsTakeBack(StoredExitCode(), takeBack.Event());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/errors/exception_report.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/os/system_code.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
@@ -14,6 +15,9 @@
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
+
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -66,6 +70,11 @@ std::atomic<StageGuard::Stage> closeDownStageBeforeExitJump = StageGuard::Stage:
 // The closing flag before the request of an exit or an exit jump that hands the close-down over.
 std::atomic<bool> closingBeforeTheRequest = false;
 std::atomic<int> storedExitCode = 0;
+// The stored code before the request of an exit or an exit jump that hands the close-down over, and the code that the
+// request stored: a request taken back counts as never made, and puts the one before back, unless the program has set
+// another since.
+std::atomic<int> exitCodeBeforeTheRequest = 0;
+std::atomic<int> requestedExitCode = 0;
 std::atomic<bool> closing = false;
 // The thread that runs the exit procedures of a close-down that ends the process with them, once it runs them.
 std::atomic<DWORD> exitProceduresThread = 0;
@@ -82,8 +91,12 @@ std::atomic<CloseDownMode> handedMode = CloseDownMode::Exit;
 
 // Set by the next take-back of a hand-over's request (TakeBackTheRequest), for the threads whose own request came
 // back while that hand-over was at work and that wait for it to be carried out or taken back. Each take-back sets the
-// event and puts a fresh one in its place, leaving the one set open: a waiter that read it before still waits on it.
-std::atomic<HANDLE> takeBackWake = nullptr;
+// event and puts a fresh one in its place: a waiter that read the one set before still waits on it, and holds a use of
+// it (TakeBackWakeUse), taken under `takeBackWakeLock` as it reads it; the take-back lets the use of the place go, and
+// the last use closes the event. The lock is held over the place and the count alone, in a stretch that no stop may
+// cut.
+std::mutex takeBackWakeLock;
+TakeBackWakeEvent* takeBackWake = nullptr;
 // The take-backs that wake those threads, counted as each begins, before the hand-over's mark is cleared: a thread
 // whose request was refused and that then finds no hand-over at work tells one being taken back from none.
 std::atomic<unsigned> takeBacksBegun = 0;
@@ -136,20 +149,28 @@ void FindShutdownWord()
 const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processInit = FindShutdownWord}};
 
 // Made as the library starts, so that a waiter has it before any request can be taken back.
-const LibraryInit makeTakeBackWake{{.priority = InitPriority::Threads,
-                                    .processInit = [] { takeBackWake = CreateEventA(nullptr, TRUE, FALSE, nullptr); }}};
+const LibraryInit makeTakeBackWake{
+    {.priority = InitPriority::Threads, .processInit = [] { takeBackWake = TakeBackWakeEvent::Make(); }}};
 
 void WakeTheWaitersForTheHandOver()
 {
-    Owned<HANDLE> fresh{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TakeBackWakeEvent* const fresh = TakeBackWakeEvent::Make();
     if (!fresh) {
         WslDebug$Diagnostic("Error: thread %lu cannot wake the threads whose end of the program came back for the "
                             "hand-over that it takes back (error %lu); they wait on\r\n",
                             GetCurrentThreadId(), GetLastError());
         return;
     }
-    if (const HANDLE taken = takeBackWake.exchange(fresh.release()))
-        SetEvent(taken);
+    TakeBackWakeEvent* taken = nullptr;
+    {
+        const StopProofStretch unstopped;
+        const std::scoped_lock held{takeBackWakeLock};
+        taken = std::exchange(takeBackWake, fresh);
+    }
+    if (taken) {
+        SetEvent(taken->Event());
+        taken->LetGo();
+    }
 }
 
 // A hand-over that may still be taken back: that of a thread with no record of its own, before it has made the main
@@ -163,15 +184,9 @@ bool AHandOverMayBeTakenBack()
 // What a request reads before it is made, for the main thread to tell, should it be refused, whether a take-back came
 // after it: the event first, so that a take-back counted after the look sets that event or one that it replaced.
 struct TakeBackSeen {
-    HANDLE wake;
-    unsigned begun;
+    const TakeBackWakeUse wake;
+    const unsigned begun = takeBacksBegun;
 };
-
-TakeBackSeen SeeTheTakeBacks()
-{
-    const HANDLE wake = takeBackWake;
-    return {wake, takeBacksBegun};
-}
 
 // For the main thread whose own end of the program came back for such a hand-over, or for one taken back since
 // `seen`: it waits, answering what other threads send it, until the hand-over makes it stop, which ends the wait as a
@@ -179,7 +194,7 @@ TakeBackSeen SeeTheTakeBacks()
 // again. Answers false at once for another thread, and for a request that came back for anything else.
 bool AwaitedTheTakeBack(const TakeBackSeen& seen)
 {
-    const HANDLE wake = seen.wake;
+    const HANDLE wake = seen.wake.Event();
     // The hand-over's mark is read before the count: a take-back clears it only once counted.
     if (!wake || !OnTheMainThread() || (!AHandOverMayBeTakenBack() && takeBacksBegun == seen.begun))
         return false;
@@ -448,6 +463,8 @@ void TakeBackTheRequest(CloseDownMode mode, bool wake)
     // hand-over: the program goes on, and its waits and threads' ends as before. Put back before the guards, which let
     // another exit jump through that sets it again.
     closing = closingBeforeTheRequest.load();
+    int taken = requestedExitCode;
+    storedExitCode.compare_exchange_strong(taken, exitCodeBeforeTheRequest.load());
     if (mode == CloseDownMode::Exit) {
         closeDownGuard.TakeBack(Stage::Requested, Stage::Idle);
     } else {
@@ -457,6 +474,14 @@ void TakeBackTheRequest(CloseDownMode mode, bool wake)
     // Once the guards let a request through again: the threads whose own came back for this hand-over ask again.
     if (wake)
         WakeTheWaitersForTheHandOver();
+}
+
+// For a request let through its guard, before it may be taken back.
+void StoreTheRequestsExitCode(int exitCode)
+{
+    exitCodeBeforeTheRequest = storedExitCode.load();
+    requestedExitCode = exitCode;
+    storedExitCode = exitCode;
 }
 
 // Answers true when the main thread has taken the close-down over.
@@ -508,7 +533,7 @@ bool HandOverToMainThread(CloseDownMode mode)
 void RequestCloseDown(int exitCode, CloseDownMode mode)
 {
     for (;;) {
-        const TakeBackSeen seen = SeeTheTakeBacks();
+        const TakeBackSeen seen;
         if (closeDownGuard.Request())
             break;
         // Refused for a hand-over that may be taken back, or is being: the main thread waits for it to stop the main
@@ -518,7 +543,7 @@ void RequestCloseDown(int exitCode, CloseDownMode mode)
             return;
     }
     closingBeforeTheRequest = closing.load();
-    storedExitCode = exitCode;
+    StoreTheRequestsExitCode(exitCode);
     if (!HandOverToMainThread(mode))
         CloseDownFinal(mode);
 }
@@ -601,9 +626,36 @@ void AwaitTheHandOverBelow()
     EndProcess(storedExitCode);
 }
 
-HANDLE TakeBackWake()
+TakeBackWakeEvent* TakeBackWakeEvent::Make()
 {
-    return takeBackWake;
+    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return event ? new TakeBackWakeEvent{event} : nullptr;
+}
+
+void TakeBackWakeEvent::LetGo()
+{
+    if (uses_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+TakeBackWakeUse::TakeBackWakeUse()
+{
+    const StopProofStretch unstopped;
+    const std::scoped_lock held{takeBackWakeLock};
+    event_ = takeBackWake;
+    if (event_)
+        event_->uses_.fetch_add(1, std::memory_order_relaxed);
+}
+
+TakeBackWakeUse::~TakeBackWakeUse()
+{
+    if (event_)
+        event_->LetGo();
+}
+
+HANDLE TakeBackWakeUse::Event() const
+{
+    return event_ ? event_->Event() : nullptr;
 }
 
 void AwaitTheCloseDownAtWork(int exitCode)
@@ -693,7 +745,7 @@ void RTLExit(int exitCode)
 void RTLExitJump(int exitCode)
 {
     // Read before anything that a take-back could come after.
-    const TakeBackSeen seen = SeeTheTakeBacks();
+    const TakeBackSeen seen;
     // A fatal exit has begun, whichever close-down carries it out: set before every return below.
     const bool wasClosing = closing.exchange(true);
     // The program's code that runs as the thread that hands a close-down over makes no hand-over of its own: the
@@ -738,7 +790,7 @@ void RTLExitJump(int exitCode)
     }
     closeDownStageBeforeExitJump = left;
     closingBeforeTheRequest = wasClosing;
-    storedExitCode = exitCode;
+    StoreTheRequestsExitCode(exitCode);
     if (!HandOverToMainThread(CloseDownMode::ExitJump))
         FinishExitJump(nullptr);
 }

@@ -1,9 +1,13 @@
 // What the rest of the library may ask about the close-down.
 #pragma once
 
+#include "foundation/support/owned.h"
+
 #include <morvane/close_down.h>
 
 #include <windows.h>
+
+#include <atomic>
 
 // True once a fatal exit or a halt has begun. The other threads run on until the process ends: a lock is still taken
 // then (see OtherThreadsKilled).
@@ -70,10 +74,46 @@ bool OtherThreadsKilled();
 
 // The event that the next take-back of a request handed over by a thread with no record of its own sets: that
 // hand-over never ends the process, and the requests that came back for it while it was at work are to be made again.
-// Read it before such a request.
-HANDLE TakeBackWake();
+// Each take-back puts a fresh one in its place; the one set is closed once its last use goes.
+class TakeBackWakeEvent {
+public:
+    // With the one use of its place; null when the system cannot make the event.
+    static TakeBackWakeEvent* Make();
+    TakeBackWakeEvent(const TakeBackWakeEvent&) = delete;
+    TakeBackWakeEvent& operator=(const TakeBackWakeEvent&) = delete;
 
-// As AwaitTheCloseDownAtWork, but comes back once `takeBackWake` (TakeBackWake, read before the request that came
+    HANDLE Event() const { return event_.get(); }
+    // Ends one use; the last closes the event and deletes this.
+    void LetGo();
+
+private:
+    friend class TakeBackWakeUse;
+
+    explicit TakeBackWakeEvent(HANDLE event) : event_{event} {}
+    ~TakeBackWakeEvent() = default;
+
+    Owned<HANDLE> event_;
+    std::atomic<long> uses_{1};
+};
+
+// A use of the event of the next take-back, taken before such a request and held over the wait for it, so that the
+// take-back that sets it cannot close it under the wait. A stop's unwinding, which runs no destructor, leaves its use
+// held: the event stays open, which only a close-down carried out by the stopped thread follows.
+class TakeBackWakeUse {
+public:
+    TakeBackWakeUse();
+    ~TakeBackWakeUse();
+    TakeBackWakeUse(const TakeBackWakeUse&) = delete;
+    TakeBackWakeUse& operator=(const TakeBackWakeUse&) = delete;
+
+    // Null when the library could not make it.
+    HANDLE Event() const;
+
+private:
+    TakeBackWakeEvent* event_;
+};
+
+// As AwaitTheCloseDownAtWork, but comes back once `takeBackWake` (TakeBackWakeUse, taken before the request that came
 // back) is set, for the caller to ask again. Null waits as AwaitTheCloseDownAtWork does, and never comes back.
 void AwaitTheCloseDownAtWorkOrItsTakeBack(int exitCode, HANDLE takeBackWake);
 

@@ -8,6 +8,7 @@
 #include "support/compiled_module.h"
 #include "support/dialog_driver.h"
 #include "support/faults.h"
+#include "support/handle_count.h"
 #include "support/protected_call.h"
 #include "support/published_block.h"
 #include "support/run_files.h"
@@ -216,9 +217,30 @@ constexpr char programThreadTableWaitClosesUnderTheLoadersLock[] =
 // takes; the thread then ends the program again.
 constexpr char programThreadTableWaitUnwound[] = "program thread table wait unwound";
 constexpr char programThreadTableWaitUnwoundExitJump[] = "program thread table wait unwound exit jump";
+// The same exit, the program's code in the wait setting the exit code before it raises.
+constexpr char programThreadTableWaitSetsTheCodeAndUnwinds[] = "program thread table wait sets the code and unwinds";
 constexpr char unwoundOutOfTheEnd[] = "the program's frame took the raise out of the end of the program\n";
 constexpr char secondEndReturned[] = "the second end of the program returned\n";
 constexpr char moduleEndRanAfterTheTakeBack[] = "the module's end ran for a thread that ended after the take-back\n";
+// The exit code that the program sets before the end that is taken back, and the one that its code in the hand-over's
+// wait sets, when it sets one; the code read back after the take-back is traced.
+// The same end taken back several times over.
+constexpr char programThreadTableWaitUnwoundAgainAndAgain[] = "program thread table wait unwound again and again";
+constexpr int repeatedTakeBacks = 8;
+
+std::string HandlesLeftByTheTakeBacks(long count)
+{
+    return "the take-backs left " + std::to_string(count) + " handles\n";
+}
+
+constexpr int codeBeforeTheTakenBackEnd = 4;
+constexpr int codeSetInTheHandOver = 5;
+bool setsACodeInTheHandOver = false;
+
+std::string ExitCodeAfterTheTakeBack(int code)
+{
+    return "the exit code after the take-back was " + std::to_string(code) + "\n";
+}
 constexpr int nestedExitJumpCode = 9;
 // The same thread's end of the program taken back while a started thread's Close Application, or the main thread's
 // own exit, came back for its hand-over and waits; the thread does not end the program again.
@@ -695,7 +717,26 @@ TEST(ProgramEnd, AnEndOfTheProgramThatAThreadWithNoRecordIsUnwoundOutOfBeforeIts
         EXPECT_TRUE(Wrote(ended, moduleEndRanAfterTheTakeBack)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, secondEndReturned)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, ExitCodeAfterTheTakeBack(codeBeforeTheTakenBackEnd).c_str())) << ended.errors;
     }
+}
+
+// The end taken back counts as never asked for: the exit code is the one that the program set before it, unless the
+// program has set another since, which stands.
+TEST(ProgramEnd, AnEndOfTheProgramTakenBackLeavesTheExitCodeAsTheProgramLastSetIt)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitSetsTheCodeAndUnwinds);
+    EXPECT_TRUE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, ExitCodeAfterTheTakeBack(codeSetInTheHandOver).c_str())) << ended.errors;
+}
+
+// A take-back puts a fresh event in the place of the one that it sets for the ends that came back for it: the one set
+// is closed once nobody waits on it, and no take-back leaves the process a handle more.
+TEST(ProgramEnd, EndsOfTheProgramTakenBackAgainAndAgainLeaveNoHandles)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitUnwoundAgainAndAgain);
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, HandlesLeftByTheTakeBacks(0).c_str())) << ended.errors;
 }
 
 // The same take-back while another end of the program came back for that hand-over and waits: a started thread's
@@ -1496,24 +1537,60 @@ DWORD WINAPI EndWithTheJumpersModule(void*)
     return 0;
 }
 
-DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
+// The end of the program, unwound out of its hand-over's wait for the table, which another thread holds; answers
+// whether the table was held. The holder's end is waited for, so that nothing of it is left open once this returns.
+bool EndUnwoundOutOfTheTableWait()
 {
-    if (!TableHeldElsewhere())
-        return 1;
+    ResetEvent(tableHold.held);
+    ResetEvent(tableHold.waitedFor);
+    const Owned<HANDLE> holder{CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr)};
+    if (!holder || WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+        return false;
     {
         const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> wait{"MsgWaitForMultipleObjectsEx", [] {
                                                                                          SetEvent(tableHold.waitedFor);
+                                                                                         if (setsACodeInTheHandOver)
+                                                                                             Mor$SETEXITCODE(
+                                                                                                 codeSetInTheHandOver);
                                                                                          RaiseLong(programFault);
                                                                                      }};
+        Mor$SETEXITCODE(codeBeforeTheTakenBackEnd);
         if (RaisedLong([] { unwoundEnd(secondProgramResult); }))
             Trace(unwoundOutOfTheEnd);
     }
+    WaitForSingleObject(holder.get(), hangBound);
+    return true;
+}
+
+DWORD WINAPI EndUnwoundOutOfTheTableWaitAndEndAgain(void*)
+{
+    if (!EndUnwoundOutOfTheTableWait())
+        return 1;
+    Trace(ExitCodeAfterTheTakeBack(Mor$GETEXITCODE()));
     jumpersModuleEndTrace = moduleEndRanAfterTheTakeBack;
     const Owned<HANDLE> ending{CreateThread(nullptr, 0, EndWithTheJumpersModule, nullptr, 0, nullptr)};
     WaitForSingleObject(ending.get(), hangBound);
     unwoundEnd(secondProgramResult);
     Trace(secondEndReturned);
     // The end may never come then: the main procedure ends the program instead.
+    PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+// The same end taken back again and again, each take-back waking the ends that came back for it: the handles that they
+// leave the process are counted from the first on, and traced.
+DWORD WINAPI EndUnwoundOutOfTheTableWaitAgainAndAgain(void*)
+{
+    if (!EndUnwoundOutOfTheTableWait())
+        return 1;
+    const DWORD before = OpenHandleCount();
+    for (int time = 0; time < repeatedTakeBacks; ++time) {
+        if (!EndUnwoundOutOfTheTableWait())
+            return 1;
+    }
+    Trace(HandlesLeftByTheTakeBacks(static_cast<long>(OpenHandleCount()) - static_cast<long>(before)));
+    unwoundEnd(secondProgramResult);
+    Trace(secondEndReturned);
     PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
     return 0;
 }
@@ -1633,6 +1710,8 @@ int EndUnwoundWhileAnotherEndWaits(void (*mainsEnd)(int))
     });
     __sysstart([] {
         mainThread = GetCurrentThreadId();
+        // Close Application ends with the code that the program set: the end taken back leaves none of its own.
+        Mor$SETEXITCODE(static_cast<int>(secondProgramResult));
         if (!takeBack.mainsEnd)
             Mor$RESUME(Mor$START(RaiseAndCloseTheApplicationInTheHandOver, 0));
         CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitAndWait, nullptr, 0, nullptr));
@@ -3666,13 +3745,17 @@ int RunSecondProgram()
         if (std::string_view{endCase} == unwound)
             return EndUnwoundWhileAnotherEndWaits(mainsEnd);
     }
+    if (std::string_view{endCase} == programThreadTableWaitUnwoundAgainAndAgain)
+        return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAgainAndAgain);
     if (std::string_view{endCase} == programThreadEndWaitRaises)
         return EndAndRaiseInTheEndWaitOnAThreadWithNoRecord();
     for (const auto& [unwound, end] : {std::pair{programThreadTableWaitUnwound, &RTLExit},
-                                       std::pair{programThreadTableWaitUnwoundExitJump, &RTLExitJump}}) {
+                                       std::pair{programThreadTableWaitUnwoundExitJump, &RTLExitJump},
+                                       std::pair{programThreadTableWaitSetsTheCodeAndUnwinds, &RTLExit}}) {
         if (std::string_view{endCase} != unwound)
             continue;
         unwoundEnd = end;
+        setsACodeInTheHandOver = unwound == programThreadTableWaitSetsTheCodeAndUnwinds;
         if (!JumperModule().Load())
             return 1;
         return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAndEndAgain);
