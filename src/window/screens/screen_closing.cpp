@@ -76,7 +76,13 @@ HWND PassActivationOn(screen* window)
         return nullptr;
     if (next->IsMDIChild()) {
         SetForegroundWindow(systemSettings.frameWindow);
-        mdiActivationRequests.activateNow(next->hwnd);
+        // A thread that holds the change of a menu hands the frame no call that does not carry it: a frame that waits
+        // for the change would come to the call only after the change, which cannot end before the close returns. The
+        // request is posted then, and the frame's loop carries it out after what it is doing now.
+        if (HoldsChanges())
+            mdiActivationRequests.askToActivate(next->hwnd);
+        else
+            mdiActivationRequests.activateNow(next->hwnd);
         return nullptr;
     }
     const HWND top = TopEnabledWindow(next, window);
