@@ -125,11 +125,16 @@ bool IsInsideACallFromTheSystem(const THREAD& record)
         return false;
     const auto* const report = reinterpret_cast<const std::uint8_t*>(record.currentReport);
     const auto* const chainEnd = reinterpret_cast<const EXCEPTION_REGISTRATION_RECORD*>(-1);
+    const auto* const stackLimit = static_cast<const std::uint8_t*>(block->StackLimit);
     const EXCEPTION_REGISTRATION_RECORD* previous = nullptr;
     for (const EXCEPTION_REGISTRATION_RECORD* frame = block->ExceptionList;
          frame && frame != chainEnd && reinterpret_cast<const std::uint8_t*>(frame) < report; frame = frame->Next) {
-        // A chain that does not go outwards is not one to follow.
-        if (frame <= previous)
+        // A chain that does not go outwards is not one to follow, nor one with a frame that is not wholly on the
+        // thread's stack below the report, or not aligned as the system lays frames: it is read from a thread that
+        // stands still wherever it was, and only such a frame can be read safely.
+        const auto* const at = reinterpret_cast<const std::uint8_t*>(frame);
+        if (frame <= previous || at < stackLimit || report - at < static_cast<std::ptrdiff_t>(sizeof *frame) ||
+            reinterpret_cast<std::uintptr_t>(frame) % alignof(DWORD) != 0)
             return false;
         if (IsInThreadStartCode(reinterpret_cast<const void*>(frame->Handler)))
             return true;
@@ -280,9 +285,19 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
     const DWORD id = thread.id;
     Attempt attempt;
     // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
-    // the thread table is let go meanwhile.
-    while ((attempt = TryToStop(thread, mode, stopped, ended)) == Attempt::TryAgain)
+    // the thread table is let go meanwhile. A thread may stay long inside a call from the system (a modal loop in a
+    // window procedure answering a sent message): past the bound against a hang the log says so, once, and this
+    // looks on.
+    const DWORD start = GetTickCount();
+    bool reported = false;
+    while ((attempt = TryToStop(thread, mode, stopped, ended)) == Attempt::TryAgain) {
+        if (!reported && GetTickCount() - start >= otherThreadHangBound) {
+            reported = true;
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, "a thread to halt to come back to its own code");
+        }
         Sleep(retryDelay);
+    }
     if (attempt == Attempt::Impossible)
         return false;
     // A thread that waits for messages must come back to notice; the one wait has woken for its halt already.

@@ -10,6 +10,7 @@
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_table.h"
+#include "support/caught_diagnostics.h"
 #include "support/child_process.h"
 #include "support/held_layout.h"
 #include "support/import_diversion.h"
@@ -1687,6 +1688,65 @@ void HaltInTheWaitToEnterTheId(CutShortStart& start)
 }
 
 } // namespace id_wait
+
+// A thread that stays inside a window procedure answering another thread's send (a long wait there, as a modal loop
+// would be) cannot be halted there: its halter looks again until it has come back to its own code. Past the bound
+// against a hang the halter says so in the log, once, and looks on; the halt is made once the thread leaves the
+// procedure. (The test lasts that bound.)
+TEST(ThreadState, AHaltOfAThreadStayingInsideACallFromTheSystemReportsOnceAndIsMadeAsTheThreadLeavesIt)
+{
+    CaughtDiagnostics log{"halt_retry.log"};
+    static HANDLE answering = nullptr, leave = nullptr, never = nullptr;
+    static std::atomic<HWND> window;
+    const Owned<HANDLE> answeringEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> leaveEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> neverEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    answering = answeringEvent.get();
+    leave = leaveEvent.get();
+    never = neverEvent.get();
+    window = nullptr;
+    // However this returns, the thread is let out of the procedure, so that it ends.
+    const Finally letGo{[] { SetEvent(leave); }};
+    const int number = Mor$START(
+        [] {
+            window = WindowAnsweringApp([] {
+                SetEvent(answering);
+                WaitForSingleObject(leave, INFINITE);
+                return LRESULT{1};
+            });
+            WaitAnsweringSentMessages(never, {.waitingFor = "the halt", .reportHang = false});
+        },
+        0);
+    ASSERT_NE(number, 0);
+    THREAD* const record = UseThread(number - 1);
+    ASSERT_NE(record, nullptr);
+    const Owned<HANDLE> ended = DuplicateOf(record->handle);
+    Mor$RESUME(number);
+    ASSERT_TRUE(Eventually([] { return window != nullptr; }));
+    // The bound only ends a hang: the watcher lets the procedure go within three of them.
+    const TestThread sender{[] { SendMessageTimeoutA(window, WM_APP, 0, 0, SMTO_NORMAL, 4 * hangBound, nullptr); }};
+    ASSERT_EQ(WaitForSingleObject(answering, hangBound), WAIT_OBJECT_0);
+    constexpr std::string_view line =
+        "has waited 30000 ms for a thread to halt to come back to its own code; it waits on";
+    std::atomic<bool> reportedWhileInside = false, endedWhileInside = false;
+    const TestThread watcher{[&] {
+        const auto reported = [&] { return log.SoFar().find(line) != std::string::npos; };
+        for (const DWORD start = GetTickCount(); !reported() && GetTickCount() - start < 3 * hangBound;)
+            Sleep(100);
+        reportedWhileInside = reported();
+        endedWhileInside = WaitForSingleObject(ended.get(), 0) == WAIT_OBJECT_0;
+        SetEvent(leave);
+    }};
+    EXPECT_EQ(StopThreadSafely(record, CloseDownMode::StopThread), 1);
+    ThreadUnuse(record);
+    EXPECT_TRUE(watcher.EndsWithin(hangBound));
+    EXPECT_TRUE(reportedWhileInside) << log.SoFar();
+    EXPECT_FALSE(endedWhileInside) << "the thread ended inside the procedure";
+    EXPECT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_TRUE(sender.EndsWithin(hangBound));
+    const std::string text = log.SoFar();
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "reported more than once: " << text;
+}
 
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
 {
