@@ -1,5 +1,6 @@
 #include "foundation/threads/thread_table.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/shared_block.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
@@ -178,11 +179,14 @@ THREAD* FindOwnThreadRecord()
 THREAD* UseOwnThreadRecord()
 {
     // The wait for the table marks the slot's record as in a stretch that no stop may cut, and the record may be gone
-    // by then, its page given back: the wait is made with no record of its own.
+    // by then, its page given back: the wait is made with no record of its own, and the slot is put back however the
+    // wait is left (a message answered there may raise).
     THREAD* const slot = ThreadSlot::Get();
     ThreadSlot::Set(nullptr);
-    const auto locked = LockedThreadList();
-    ThreadSlot::Set(slot);
+    const auto locked = [slot] {
+        const Finally putBack{[slot] { ThreadSlot::Set(slot); }};
+        return LockedThreadList();
+    }();
     THREAD* const own = FindOwnThreadRecord();
     if (own && own == THREAD::Find(GetCurrentThreadId()) && TryUse(*own))
         return own;
