@@ -96,7 +96,13 @@ std::atomic<CloseDownMode> handedMode = CloseDownMode::Exit;
 // the last use closes the event. The lock is held over the place and the count alone, in a stretch that no stop may
 // cut.
 std::mutex takeBackWakeLock;
-TakeBackWakeEvent* takeBackWake = nullptr;
+CountedEvent* takeBackWake = nullptr;
+
+// Set, it stays set: it wakes every waiter that read it, however many, and those that come to it late.
+CountedEvent* MakeTakeBackWake()
+{
+    return CountedEvent::Make(CountedEvent::Reset::Manual);
+}
 // The take-backs that wake those threads, counted as each begins, before the hand-over's mark is cleared: a thread
 // whose request was refused and that then finds no hand-over at work tells one being taken back from none.
 std::atomic<unsigned> takeBacksBegun = 0;
@@ -150,18 +156,18 @@ const LibraryInit findShutdownWord{{.priority = InitPriority::Threads, .processI
 
 // Made as the library starts, so that a waiter has it before any request can be taken back.
 const LibraryInit makeTakeBackWake{
-    {.priority = InitPriority::Threads, .processInit = [] { takeBackWake = TakeBackWakeEvent::Make(); }}};
+    {.priority = InitPriority::Threads, .processInit = [] { takeBackWake = MakeTakeBackWake(); }}};
 
 void WakeTheWaitersForTheHandOver()
 {
-    TakeBackWakeEvent* const fresh = TakeBackWakeEvent::Make();
+    CountedEvent* const fresh = MakeTakeBackWake();
     if (!fresh) {
         WslDebug$Diagnostic("Error: thread %lu cannot wake the threads whose end of the program came back for the "
                             "hand-over that it takes back (error %lu); they wait on\r\n",
                             GetCurrentThreadId(), GetLastError());
         return;
     }
-    TakeBackWakeEvent* taken = nullptr;
+    CountedEvent* taken = nullptr;
     {
         const StopProofStretch unstopped;
         const std::scoped_lock held{takeBackWakeLock};
@@ -626,25 +632,13 @@ void AwaitTheHandOverBelow()
     EndProcess(storedExitCode);
 }
 
-TakeBackWakeEvent* TakeBackWakeEvent::Make()
-{
-    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return event ? new TakeBackWakeEvent{event} : nullptr;
-}
-
-void TakeBackWakeEvent::LetGo()
-{
-    if (uses_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
-}
-
 TakeBackWakeUse::TakeBackWakeUse()
 {
     const StopProofStretch unstopped;
     const std::scoped_lock held{takeBackWakeLock};
     event_ = takeBackWake;
     if (event_)
-        event_->uses_.fetch_add(1, std::memory_order_relaxed);
+        event_->TakeUse();
 }
 
 TakeBackWakeUse::~TakeBackWakeUse()

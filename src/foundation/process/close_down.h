@@ -1,13 +1,11 @@
 // What the rest of the library may ask about the close-down.
 #pragma once
 
-#include "foundation/support/owned.h"
+#include "foundation/threads/counted_event.h"
 
 #include <morvane/close_down.h>
 
 #include <windows.h>
-
-#include <atomic>
 
 // True once a fatal exit or a halt has begun. The other threads run on until the process ends: a lock is still taken
 // then (see OtherThreadsKilled).
@@ -72,32 +70,11 @@ bool OtherThreadsKilled();
 // instead.
 [[noreturn]] void AwaitTheCloseDownAtWork(int exitCode);
 
-// The event that the next take-back of a request handed over by a thread with no record of its own sets: that
-// hand-over never ends the process, and the requests that came back for it while it was at work are to be made again.
-// Each take-back puts a fresh one in its place; the one set is closed once its last use goes.
-class TakeBackWakeEvent {
-public:
-    // With the one use of its place; null when the system cannot make the event.
-    static TakeBackWakeEvent* Make();
-    TakeBackWakeEvent(const TakeBackWakeEvent&) = delete;
-    TakeBackWakeEvent& operator=(const TakeBackWakeEvent&) = delete;
-
-    HANDLE Event() const { return event_.get(); }
-    // Ends one use; the last closes the event and deletes this.
-    void LetGo();
-
-private:
-    friend class TakeBackWakeUse;
-
-    explicit TakeBackWakeEvent(HANDLE event) : event_{event} {}
-    ~TakeBackWakeEvent() = default;
-
-    Owned<HANDLE> event_;
-    std::atomic<long> uses_{1};
-};
-
-// A use of the event of the next take-back, taken before such a request and held over the wait for it, so that the
-// take-back that sets it cannot close it under the wait. A stop's unwinding, which runs no destructor, leaves its use
+// A use of the event that the next take-back of a request handed over by a thread with no record of its own sets:
+// that hand-over never ends the process, and the requests that came back for it while it was at work are to be made
+// again. Each take-back puts a fresh event in its place, which stays set until it is closed, as its last use goes.
+// The use is taken before such a request and held over the wait for it, so that the take-back that sets it cannot
+// close it under the wait. A stop's unwinding, which runs no destructor, leaves its use
 // held: the event stays open, which only a close-down carried out by the stopped thread follows.
 class TakeBackWakeUse {
 public:
@@ -110,7 +87,7 @@ public:
     HANDLE Event() const;
 
 private:
-    TakeBackWakeEvent* event_;
+    CountedEvent* event_;
 };
 
 // As AwaitTheCloseDownAtWork, but comes back once `takeBackWake` (TakeBackWakeUse, taken before the request that came

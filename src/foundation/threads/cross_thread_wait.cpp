@@ -103,7 +103,7 @@ template <typename Answered>
 WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
                 ThreadLockLetGo& own)
 {
-    HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+    CountedEvent* const wake = UseHaltWakeOfThisThread();
     const Finally letGo{[wake] {
         if (wake)
             wake->LetGo();

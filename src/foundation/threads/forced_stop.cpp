@@ -36,7 +36,7 @@ constexpr DWORD retryDelay = 30;
 // variables themselves, could be deleted between the look and the use.
 struct HaltWakes {
     std::mutex lock;
-    std::vector<std::pair<DWORD, HaltWakeEvent*>> events;
+    std::vector<std::pair<DWORD, CountedEvent*>> events;
 };
 
 HaltWakes& TheHaltWakes()
@@ -50,7 +50,7 @@ HaltWakes& TheHaltWakes()
 // that no halt sets it after, and lets its use of the event go: a wait of the thread that waits on it keeps it open.
 class HaltWake {
 public:
-    HaltWake() : thread_{GetCurrentThreadId()}, event_{HaltWakeEvent::Make()}
+    HaltWake() : thread_{GetCurrentThreadId()}, event_{CountedEvent::Make(CountedEvent::Reset::Auto)}
     {
         if (!event_)
             return;
@@ -76,18 +76,18 @@ public:
     HaltWake(const HaltWake&) = delete;
     HaltWake& operator=(const HaltWake&) = delete;
 
-    HaltWakeEvent* Event() const { return event_; }
+    CountedEvent* Event() const { return event_; }
 
 private:
     DWORD thread_;
-    HaltWakeEvent* event_;
+    CountedEvent* event_;
 };
 
 const ThreadLocal<HaltWake> haltWake;
 
 // The halt wake of the thread, null when it has none; the caller holds the list's lock. The last made is the live one;
 // an earlier one with the same id was left by a thread that ended without deleting its THREAD variables.
-HaltWakeEvent* ListedHaltWakeOf(const HaltWakes& wakes, DWORD threadId)
+CountedEvent* ListedHaltWakeOf(const HaltWakes& wakes, DWORD threadId)
 {
     const auto found = std::find_if(wakes.events.rbegin(), wakes.events.rend(),
                                     [&](const auto& wake) { return wake.first == threadId; });
@@ -101,7 +101,7 @@ Owned<HANDLE> HaltWakeOf(DWORD threadId)
     HaltWakes& wakes = TheHaltWakes();
     const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
-    const HaltWakeEvent* const wake = ListedHaltWakeOf(wakes, threadId);
+    const CountedEvent* const wake = ListedHaltWakeOf(wakes, threadId);
     return wake ? DuplicateOf(wake->Event()) : Owned<HANDLE>{};
 }
 
@@ -229,28 +229,16 @@ void PrepareHaltWake()
         static_cast<void>(haltWake->Event());
 }
 
-HaltWakeEvent* HaltWakeEvent::Make()
-{
-    const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    return event ? new HaltWakeEvent{event} : nullptr;
-}
-
-void HaltWakeEvent::LetGo()
-{
-    if (uses_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
-}
-
 // Only a wait that has to wait comes here, on its way to the system's wait, and the list's lock is held over a look
 // along a few entries; the plain look of a wait whose object is free takes nothing.
-HaltWakeEvent* UseHaltWakeOfThisThread()
+CountedEvent* UseHaltWakeOfThisThread()
 {
     HaltWakes& wakes = TheHaltWakes();
     const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
-    HaltWakeEvent* const wake = ListedHaltWakeOf(wakes, GetCurrentThreadId());
+    CountedEvent* const wake = ListedHaltWakeOf(wakes, GetCurrentThreadId());
     if (wake)
-        wake->uses_.fetch_add(1, std::memory_order_relaxed);
+        wake->TakeUse();
     return wake;
 }
 

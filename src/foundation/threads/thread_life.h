@@ -2,11 +2,11 @@
 #pragma once
 
 #include "foundation/support/owned.h"
+#include "foundation/threads/counted_event.h"
 #include "foundation/threads/thread_record.h"
 
 #include <morvane/close_down.h>
 
-#include <atomic>
 #include <functional>
 #include <span>
 
@@ -72,34 +72,11 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
 // runs inside a protected frame, where a halt may take it, and gone with its THREAD variables.
 void PrepareHaltWake();
 
-// A halt wake's event with its count of uses: one for the thread's THREAD variables, which hold it, and one for each
-// wait of the thread that waits on it. Those variables may be deleted by another thread while the thread waits (a
-// library let go while the thread runs on deletes them from the thread that lets it go): that takes only their own
-// use, and the event is closed by whichever use goes last, so a wait never finds its wake closed, or its number given
-// to another object, under it.
-class HaltWakeEvent {
-public:
-    // With the one use of its maker; null when the system cannot make the event.
-    static HaltWakeEvent* Make();
-    HaltWakeEvent(const HaltWakeEvent&) = delete;
-    HaltWakeEvent& operator=(const HaltWakeEvent&) = delete;
-
-    HANDLE Event() const { return event_.get(); }
-    // Ends one use; the last closes the event and deletes this.
-    void LetGo();
-
-private:
-    friend HaltWakeEvent* UseHaltWakeOfThisThread();
-
-    explicit HaltWakeEvent(HANDLE event) : event_{event} {}
-    ~HaltWakeEvent() = default;
-
-    Owned<HANDLE> event_;
-    std::atomic<long> uses_{1};
-};
-
 // A use of the calling thread's halt wake for one wait, which the wait lets go as it ends (also when it is unwound);
 // null when the thread has none (it has not been inside a protected frame, its THREAD variables are gone, or the system
-// could not make the event). Found by the thread's id and taken under the lock of the list of wakes, which another
+// could not make the event). The wake's event resets itself and has a use for the thread's THREAD variables, which
+// hold it, and one for each wait of the thread that waits on it. Those variables may be deleted by another thread
+// while the thread waits (a library let go while the thread runs on deletes them from the thread that lets it go):
+// that takes only their own use. Found by the thread's id and taken under the lock of the list of wakes, which another
 // thread that deletes the THREAD variables takes the wake off first.
-HaltWakeEvent* UseHaltWakeOfThisThread();
+CountedEvent* UseHaltWakeOfThisThread();

@@ -343,7 +343,7 @@ TEST(HaltWake, IsNotTakenByAThreadThatActsAsItsThread)
     ResetEvent(release.get());
     const int number = Mor$START(
         [] {
-            HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+            CountedEvent* const wake = UseHaltWakeOfThisThread();
             othersWake = wake ? wake->Event() : nullptr;
             if (wake)
                 wake->LetGo();

@@ -803,7 +803,7 @@ TEST(LockWaits, AWaitThatCannotBeMadeIsMadeAgainUntilTheHolderLetsGo)
                 // A halt wake, as a thread of the program's has, whose waits wait for it too.
                 AttachThreadToMorvane(0);
                 PrepareHaltWake();
-                HaltWakeEvent* const wake = UseHaltWakeOfThisThread();
+                CountedEvent* const wake = UseHaltWakeOfThisThread();
                 hasHaltWake = wake != nullptr;
                 if (wake)
                     wake->LetGo();
