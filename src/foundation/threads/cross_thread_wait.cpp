@@ -49,8 +49,7 @@ public:
             GetTickCount() - start_ < otherThreadHangBound)
             return;
         hangReported_ = true;
-        WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
-                            otherThreadHangBound, options.waitingFor ? options.waitingFor : "another thread");
+        ReportWaitingOn(nullptr, options.waitingFor ? options.waitingFor : "another thread");
     }
 
 private:
@@ -142,6 +141,16 @@ WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Dea
 }
 
 } // namespace
+
+void ReportWaitingOn(const char* waiter, const char* waitingFor)
+{
+    if (waiter)
+        WslDebug$Diagnostic("Error: %s has waited %lu ms for %s; it waits on\r\n", waiter, otherThreadHangBound,
+                            waitingFor);
+    else
+        WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                            otherThreadHangBound, waitingFor);
+}
 
 bool FailedWaitFallback::YieldedAfter(WaitEnd end)
 {

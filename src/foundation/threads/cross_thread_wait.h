@@ -40,6 +40,11 @@ struct WaitOptions {
 // thread that runs at all, on however busy a machine, answers well within it; what the waiter does then is its own.
 constexpr DWORD otherThreadHangBound = 30000;
 
+// Writes to the diagnostic log that `waiter` has waited otherThreadHangBound for `waitingFor` and waits on: the line
+// that a wait with no end of its own writes, once, as it takes what it waits for to hang. A null `waiter` is the
+// calling thread, named by its number.
+void ReportWaitingOn(const char* waiter, const char* waitingFor);
+
 enum class WaitEnd {
     Done,         // the handle was signalled, or the condition came true
     Abandoned,    // a mutex whose owner ended without releasing it: it is now this thread's

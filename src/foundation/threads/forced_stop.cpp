@@ -260,8 +260,7 @@ bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
         if (end != WaitEnd::LimitReached)
             return true;
         if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
-                                otherThreadHangBound, waitingFor);
+            ReportWaitingOn(nullptr, waitingFor);
     }
 }
 
@@ -281,8 +280,7 @@ bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stop
     while ((attempt = TryToStop(thread, mode, stopped, ended)) == Attempt::TryAgain) {
         if (!reported && GetTickCount() - start >= otherThreadHangBound) {
             reported = true;
-            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
-                                otherThreadHangBound, "a thread to halt to come back to its own code");
+            ReportWaitingOn(nullptr, "a thread to halt to come back to its own code");
         }
         Sleep(retryDelay);
     }

@@ -12,7 +12,6 @@
 #include "window/frame/mdi_lock.h"
 #include "window/screens/destroy_turn.h"
 
-#include <morvane/diagnostics.h>
 #include <morvane/screen.h>
 
 #include <algorithm>
@@ -180,8 +179,7 @@ void PostDockCommand(const DockRequest& request, screen* owner, DockOperation op
         if (failed)
             continue;
         if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
-                                otherThreadHangBound);
+            ReportWaitingOn("a dock request", "the thread of its owner");
     }
     // The owner's thread sends the changes of this thread's windows that the request made (a floating frame shown,
     // its layout) without waiting, before it answers: they are all queued by now, and the program's next statements
@@ -363,9 +361,7 @@ void ForgetDockRequests(const DockableFrame& frame)
         if (fallback.YieldedAfter(end))
             continue;
         if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: a docked window has waited %lu ms for its owner's thread to end a request; it "
-                                "waits on\r\n",
-                                otherThreadHangBound);
+            ReportWaitingOn("a docked window", "its owner's thread to end a request");
     }
 }
 

@@ -127,9 +127,7 @@ bool Settle(LeaveRequest& request)
             return false;
         }
         if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to end letting it go; it waits "
-                                "on\r\n",
-                                otherThreadHangBound);
+            ReportWaitingOn("a bar", "its frame's thread to end letting it go");
     }
 }
 
@@ -181,8 +179,7 @@ void LeaveOnThreadOf(HWND site, ControlBar& bar)
     const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
     while (WaitAnsweringSentMessages(leavesChanged, over, options) == WaitEnd::LimitReached && IsWindow(site)) {
         if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
-                                otherThreadHangBound);
+            ReportWaitingOn("a bar", "its frame's thread to let it go");
         // A request that the system refused to send lies posted, which a frame's thread that waits for this one does
         // not read: it is sent again. One that the frame's thread comes to twice it serves once.
         if (refused && StateOf(*request) == LeaveRequest::Waiting)

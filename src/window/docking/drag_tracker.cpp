@@ -11,7 +11,6 @@
 #include "window/painting/gdi_wrappers.h"
 
 #include <morvane/brushes.h>
-#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/threads.h>
 
@@ -382,9 +381,7 @@ void DragTracker::SendDrop(HWND frame)
             if (frameThread ? WaitForSingleObject(frameThread.get(), 0) != WAIT_TIMEOUT : !IsWindow(frame))
                 return;
             if (!std::exchange(reported, true))
-                WslDebug$Diagnostic("Error: a drop has waited %lu ms for the frame's thread to end its layout; it "
-                                    "waits on\r\n",
-                                    otherThreadHangBound);
+                ReportWaitingOn("a drop", "the frame's thread to end its layout");
         }
     }
 }

@@ -10,8 +10,6 @@
 #include "window/activation/focus.h"
 #include "window/frame/mdi_activation.h"
 
-#include <morvane/diagnostics.h>
-
 #include <atomic>
 #include <utility>
 
@@ -165,8 +163,6 @@ void MdiPass::WaitUntilNoneRuns()
     if (waitFor({.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn}) !=
         WaitEnd::LimitReached)
         return;
-    WslDebug$Diagnostic(
-        "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
-        otherThreadHangBound);
+    ReportWaitingOn("the frame", "an MDI window's pass under the MDI lock");
     waitFor({.reportHang = false, .threadLockLetGo = &letOthersIn});
 }
