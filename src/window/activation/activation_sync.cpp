@@ -126,6 +126,12 @@ bool WinActivationSync::IsFocusWindow(const screen* window) const
     return window == pending || window == waiting;
 }
 
+unsigned WinActivationSync::GainsHeldBack() const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    return gainsHeldBack;
+}
+
 void WinActivationSync::SetClosingDown(bool closing)
 {
     const std::scoped_lock held{WindowListMutex()};
@@ -252,6 +258,7 @@ bool WinActivationSync::DeliverGainFocus(screen* window)
         // and wakes this window then, or as soon as it goes away into the program's code (which may take minutes, or
         // wait for this window). Away, it holds no one up; its EVENT:LoseFocus still comes before this EVENT:GainFocus.
         // Once that event has begun it holds no one up either, though it may wait in a loop of its own inside it.
+        ++gainsHeldBack;
         const WindowState* loser = Loser();
         return loser && loser != losing && loser != window->state && loser->betweenEvents &&
                loser->thread->state != ThreadState::Suspended;

@@ -29,6 +29,9 @@ public:
     // From the thread's own message loop, for WindowState::betweenEvents.
     void NoteBetweenEvents(WindowState* state, bool between);
     bool IsFocusWindow(const screen* window) const;
+    // For tests of the order of the focus events: how many times a window due EVENT:GainFocus has looked for it and
+    // held it back for another thread's EVENT:LoseFocus.
+    unsigned GainsHeldBack() const;
 
     struct Successor {
         screen* window = nullptr;
@@ -90,6 +93,7 @@ private:
     // should one of those closes be unwound.
     WindowState* refusedClosing = nullptr;
     bool handedOver = false; // the waiting window takes the focus from another thread
+    unsigned gainsHeldBack = 0;
     bool closingDown = false;
     bool deferred = false; // the activation went to another program
 };

@@ -1432,13 +1432,17 @@ TEST(MdiThreads, TheWindowDueTheFocusSeesItWhenAnUnwoundCloseLeavesTheLosingThre
         // Due no EVENT:GainFocus until the activation comes to it, and from then on until the losing thread has run
         // its EVENT:LoseFocus or is left no window to run it in: an event seen from here on is the one looked for.
         ResetEvent(gained.get());
+        const unsigned heldBackBefore = activation.GainsHeldBack();
         SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->hwnd), 0);
         ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(window); }))
             << "the activation did not go to the other window";
         // The other thread goes on with what its activation brought it after the activation is recorded, and looks at
-        // its focus again at each message it takes: were the windows disabled now, it could see for itself that the
-        // closing thread's can take no events. They are disabled by the closing thread itself, just before the
-        // unwinding begins, and only the unwinding tells the other thread of it.
+        // its focus again at each message it takes: were the windows disabled before it has looked and held its
+        // EVENT:GainFocus back, it could see for itself that the closing thread's can take no events. They are
+        // disabled once it has, by the closing thread itself, just before the unwinding begins, and only the unwinding
+        // tells the other thread of it.
+        ASSERT_TRUE(PumpUntil([&] { return activation.GainsHeldBack() > heldBackBefore; }))
+            << "the other window never held its EVENT:GainFocus back for the closing thread";
         beforeRaising = [&] {
             EnableWindow(windows.Upper()->hwnd, FALSE);
             EnableWindow(windows.Lower()->hwnd, FALSE);
