@@ -224,7 +224,9 @@ void WinActivationSync::ThreadSuspended(WindowState* state)
 void WinActivationSync::DeliverLoseFocus(screen* window)
 {
     std::unique_lock held{WindowListMutex()};
-    if (pending && !CanActivate(pending, false)) {
+    // A window that has begun closing since it was made due the event has had its last focus event, as one that can
+    // take no events now has none: the thread loses the focus in its topmost window that can, or in none.
+    if (pending && (pending->closing || !CanActivate(pending, false))) {
         RecomputePendingWindow();
         if (!focusState)
             WakeWaiting();

@@ -1534,6 +1534,76 @@ TEST(MdiThreads, AWindowDueTheLossOfTheFocusThatGoesHandsItToNoClosingWindowBelo
     ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
 
+// The activation leaves a thread whose only window has the focus while the thread is in the program's code, for a
+// window of another thread, which is then due EVENT:GainFocus after that thread's EVENT:LoseFocus. Before the thread
+// comes back to its loop, the program's code closes the window, whose close waits for the turn to destroy windows held
+// elsewhere. The closing window has had its last focus event, and the thread has no other window to lose the focus in:
+// the other window sees its EVENT:GainFocus at its next look, while the close still waits, and the closing window never
+// sees EVENT:LoseFocus.
+TEST(MdiThreads, AWindowThatBeginsToCloseWhileDueTheLossOfTheFocusHoldsBackNoOtherThreadsGain)
+{
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
+        << "the other window did not take the focus";
+
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<screen*> only = nullptr;
+    std::atomic<bool> inHandler = false;
+    std::atomic<int> lost = 0;
+    const LanguageThread closer{[&] {
+        const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
+        reportscreen* object = description.Declare(Mor$pmopen);
+        Mor$OPENwindow(object);
+        auto* const window = static_cast<screen*>(object);
+        only = window;
+        Accept([&] {
+            if (CurrentEventCode() == Event::LoseFocus)
+                ++lost;
+            if (CurrentEventCode() != Event::CloseWindow)
+                return +Delivery::NotTaken;
+            // Answers what it is sent meanwhile, the client's WM_MDIACTIVATE among it.
+            inHandler = true;
+            WaitServingSentMessages([&] { return WaitForSingleObject(closeNow.get(), 0) == WAIT_OBJECT_0; });
+            window->Close();
+            return +Delivery::Taken;
+        });
+        only = nullptr;
+        Mor$freewindow(object);
+    }};
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = only.load();
+        return window && IsWindowVisible(window->hwnd) && !window->activationPending &&
+               !activation.IsFocusWindow(window);
+    })) << "the window did not take the focus";
+    screen* const window = only.load();
+    const auto gained = [&] { return Only(other.Heard(), {Event::GainFocus}).size(); };
+    const std::size_t gainedBefore = gained();
+
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        PostEvent(Event::CloseWindow, 0, closer.number);
+        ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); })) << "the window's thread did not take the event";
+        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
+            << "the activation did not go to the other window";
+        ASSERT_TRUE(activation.IsFocusWindow(window)) << "the window is not the one due EVENT:LoseFocus";
+        SetEvent(closeNow.get());
+        ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
+        // The other window looks again at its focus events as it takes what it is handed.
+        ASSERT_TRUE(other.RunAndWait([] {}));
+        EXPECT_TRUE(PumpUntil([&] { return gained() > gainedBefore; }))
+            << "the other window's EVENT:GainFocus waited for the close of a window due EVENT:LoseFocus";
+        EXPECT_FALSE(activation.IsFocusWindow(window)) << "the closing window is still due EVENT:LoseFocus";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return closer.ended.load(); })) << "the window's close did not end";
+    EXPECT_EQ(lost.load(), 0) << "the closing window saw EVENT:LoseFocus";
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+}
+
 // A window that is not the library's, which brings itself to the foreground when it is posted WM_APP.
 LRESULT WINAPI ForegroundOnRequest(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
