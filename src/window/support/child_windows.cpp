@@ -7,6 +7,7 @@
 #include "window/support/window_objects.h"
 
 #include <morvane/control.h>
+#include <morvane/diagnostics.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
@@ -149,20 +150,65 @@ std::optional<std::vector<HWND>> DescendantWindows(HWND parent)
     return found;
 }
 
+namespace {
+
+// How many children may go during one walk before it ends with what it has found. Each that goes has the walk take
+// up again after the child before it; only a thread that destroys and opens children as fast as the system lets it
+// keeps a walk going so long, and that walk ends all the same, with the children it found before.
+constexpr int goneDuringWalkBound = 256;
+
+} // namespace
+
 // A child that its thread destroys is taken out of its parent's children before its last messages, and is no window
 // after them; from then on the system answers no next window for it. A walk that comes to a child as it goes so ends
-// at that child, which may still be a window, and leaves out every child after it: the walk is over only where it
-// ended at the parent's last child, and is made again from the children there are now otherwise.
+// at that child, which may still be a window, and leaves out every child after it. A child opened meanwhile is put
+// after the last one, and only a child that goes leaves gaps in a walk, so where the walk ends decides:
+// - at the parent's last child, or at a child that is still among the children, with children after it now: the walk
+//   is over. Those after it were opened (or moved there) after the walk came to its end, and a walk made a moment
+//   earlier would not have found them either. So no number of openings keeps a walk going.
+// - at a child no longer among the children: the walk takes up again after the last child it found that still is one
+//   (or at the first child, where none is), passing by those it found already, and leaves out those that went.
+// Each going child takes a walk up again once; past goneDuringWalkBound of them the walk ends with what it found, and
+// says so in the diagnostic log.
 std::vector<HWND> ChildrenInOrder(HWND parent)
 {
-    for (;;) {
-        std::vector<HWND> children;
-        for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            children.push_back(child);
+    std::vector<HWND> children;
+    const auto found = [&children](HWND child) { return std::ranges::find(children, child) != children.end(); };
+    // Whether the child is still one of the parent's: the last of them, or one that the system answers a next for.
+    const auto among = [parent](HWND child) {
+        if (GetWindow(child, GW_HWNDNEXT))
+            return true;
         const HWND top = GetWindow(parent, GW_CHILD);
-        const HWND bottom = top ? GetWindow(top, GW_HWNDLAST) : nullptr;
-        if (children.empty() ? !top : children.back() == bottom)
+        return top && GetWindow(top, GW_HWNDLAST) == child;
+    };
+    int gone = 0;
+    HWND next = GetWindow(parent, GW_CHILD);
+    for (;;) {
+        HWND end = nullptr;
+        for (; next; next = GetWindow(next, GW_HWNDNEXT)) {
+            end = next;
+            if (!found(next))
+                children.push_back(next);
+        }
+        if (!end || among(end))
             return children;
+        // The walk ended at a child that went, and takes up again after the last of those found that has not.
+        std::erase(children, end);
+        HWND resumed = nullptr;
+        while (!children.empty() && !resumed) {
+            if (among(children.back()))
+                resumed = children.back();
+            else
+                children.pop_back();
+        }
+        if (++gone > goneDuringWalkBound) {
+            WslDebug$Diagnostic("Error: the children of window %p went as fast as they were walked; the walk ends "
+                                "after %d of them went, with the %u found\r\n",
+                                static_cast<void*>(parent), goneDuringWalkBound,
+                                static_cast<unsigned>(children.size()));
+            return children;
+        }
+        next = resumed ? GetWindow(resumed, GW_HWNDNEXT) : GetWindow(parent, GW_CHILD);
     }
 }
 

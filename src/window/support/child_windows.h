@@ -15,7 +15,10 @@
 std::optional<std::vector<HWND>> DescendantWindows(HWND parent);
 // The parent's own children in Windows' order. The caller keeps the library's windows from going meanwhile (see
 // DescendantWindows); a child that the program made itself can still be destroyed by its own thread as the children
-// are walked, and stop the walk at it; a walk that did not end at the parent's last child is made again.
+// are walked, and stop the walk at it: the walk then goes on after the child before it. A child opened during the walk
+// may be left out, as a walk made a moment earlier would leave it out, so openings never keep a walk going; every
+// child that stays a child throughout is listed once, unless children go during the walk as fast as it steps (a bound
+// that the walk then reports).
 std::vector<HWND> ChildrenInOrder(HWND parent);
 // The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
 // GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread
