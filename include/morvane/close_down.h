@@ -34,8 +34,10 @@ MOR_API void THREAD$CloseDown(THREAD* mainThread);
 MOR_API void Wsl$CloseDown();
 
 // Makes a thread raise the abort exception and answers 1 once it has, or once it has been made to and its handles
-// cannot be waited for (the diagnostic log says so). Answers 0 for a thread that is not inside one of the run-time's
-// protected frames.
+// cannot be waited for (the diagnostic log says so). A caller that holds the thread table, which a thread inside a
+// window procedure that the system called may need to leave it, has 1 at once for such a thread: the thread raises it
+// at its next wait outside that procedure. Answers 0 for a thread that is not inside one of the run-time's protected
+// frames.
 MOR_API int StopThreadSafely(THREAD* thread, CloseDownMode mode);
 
 // The last stage of a close-down, which runs once.

@@ -29,6 +29,9 @@ public:
     void TakeUse();
     // Ends one use; the last closes the event and deletes this.
     void LetGo();
+    // A word that the users of the event hand each other beside it, read and written atomically, 0 as the event is
+    // made; what it holds is for the event's place to say.
+    std::atomic<int>& Note() { return note_; }
 
 private:
     explicit CountedEvent(HANDLE event) : event_{event} {}
@@ -36,4 +39,5 @@ private:
 
     Owned<HANDLE> event_;
     std::atomic<long> uses_{1};
+    std::atomic<int> note_{0};
 };

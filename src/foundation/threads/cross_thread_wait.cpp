@@ -97,7 +97,8 @@ WaitEnd EndOf(DWORD result, DWORD count = 1)
 // The thread's halt wake is waited for too, first, so that a halt that finds what the wait is for free as well (a
 // mutex) leaves it: the halted thread goes from the system's wait straight to leaving its body, and would keep it. A
 // wake that finds the thread here was not for this wait, which looks again. The wait holds a use of the wake for as
-// long as it lasts.
+// long as it lasts. A halt marked on the wake, for the thread to make itself, is made here, at each look, once the
+// thread is outside the call of the system's that the halt found it in: as it comes back from answering a message.
 template <typename Answered>
 WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
                 ThreadLockLetGo& own)
@@ -119,6 +120,8 @@ WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Dea
     else if (options.letThreadLockGo)
         own.LetGo();
     for (;;) {
+        if (wake)
+            MakeMarkedHalt(*wake);
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
         const DWORD result =
             MsgWaitForMultipleObjectsEx(count, first, deadline.NextLook(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);

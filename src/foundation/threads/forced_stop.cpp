@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// How long a halt leaves a thread that it caught outside its own code before it looks again.
+// How long a halt leaves a thread that it caught outside its own code before it looks again, answering what is sent to
+// it meanwhile.
 constexpr DWORD retryDelay = 30;
 
 // The halt wakes that live, each with the thread that made it. The lock is held over the list alone, and only in a
@@ -94,16 +96,24 @@ CountedEvent* ListedHaltWakeOf(const HaltWakes& wakes, DWORD threadId)
     return found != wakes.events.rend() ? found->second : nullptr;
 }
 
-// A handle of its own to the halt wake of the thread, null when it has none. Taken before the heaps are held: a thread
-// that makes its wake allocates under the list's lock.
-Owned<HANDLE> HaltWakeOf(DWORD threadId)
-{
-    HaltWakes& wakes = TheHaltWakes();
-    const StopProofStretch unstopped;
-    const std::scoped_lock held{wakes.lock};
-    const CountedEvent* const wake = ListedHaltWakeOf(wakes, threadId);
-    return wake ? DuplicateOf(wake->Event()) : Owned<HANDLE>{};
-}
+// A halt's use of the halt wake of the thread it halts, for the whole halt: null when the thread has none. Taken before
+// the heaps are held, since a thread that makes its wake allocates under the list's lock, and let go once they are not.
+class HaltWakeUse {
+public:
+    explicit HaltWakeUse(DWORD threadId) : wake_{UseHaltWakeOf(threadId)} {}
+    ~HaltWakeUse()
+    {
+        if (wake_)
+            wake_->LetGo();
+    }
+    HaltWakeUse(const HaltWakeUse&) = delete;
+    HaltWakeUse& operator=(const HaltWakeUse&) = delete;
+
+    CountedEvent* get() const { return wake_; }
+
+private:
+    CountedEvent* const wake_;
+};
 
 bool IsInUserMode(const CONTEXT& context)
 {
@@ -111,13 +121,16 @@ bool IsInUserMode(const CONTEXT& context)
     return (context.SegCs & context.SegSs & userPrivilege) == userPrivilege;
 }
 
-enum class Attempt { Redirected, InLayout, TryAgain, Impossible };
+// InsideACall: the thread stands inside a call that the system made into its code (IsInsideACallFromTheSystem), where
+// it may stay long and need what the halter holds to leave; its halt is marked on its wake for it to make as it comes
+// back to its wait (MarkHalt), and the halter may look again too.
+enum class Attempt { Redirected, InLayout, TryAgain, InsideACall, Impossible };
 
-// Whether the stopped thread stands inside a call that the system made into its code within its report's body: a
-// window procedure handed a message that another thread sent, as the thread waited. The system ends an exception raised
-// there with its own call of that procedure and goes on, so the thread, redirected there, would never leave its body,
-// and its halter would wait for it for good. Such a call leaves a frame of the system's in the chain below the report,
-// whose own frames lie further out on the stack.
+// Whether the thread stands inside a call that the system made into its code within its report's body: a window
+// procedure handed a message that another thread sent, as the thread waited. The system ends an exception raised there
+// with its own call of that procedure and goes on, so the thread, redirected there, would never leave its body, and its
+// halter would wait for it for good. Such a call leaves a frame of the system's in the chain below the report, whose
+// own frames lie further out on the stack. Read from another thread while this one is stopped, or by the thread itself.
 bool IsInsideACallFromTheSystem(const THREAD& record)
 {
     const auto* block = static_cast<const NT_TIB*>(record.informationBlock);
@@ -153,9 +166,10 @@ Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !IsSafeToLeaveStoppedAt(context.Eip) ||
-        IsInsideACallFromTheSystem(record))
+    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !IsSafeToLeaveStoppedAt(context.Eip))
         return Attempt::TryAgain;
+    if (IsInsideACallFromTheSystem(record))
+        return Attempt::InsideACall;
     if (EndsTheProcess(record.id))
         return Attempt::Impossible;
     if (IsInLayout(record)) {
@@ -179,19 +193,31 @@ Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 // The halt wake is set before the thread runs again: a suspended thread takes nothing that it waits for, and once it
 // runs the wake comes first of its handles. Set after, a mutex that came free meanwhile would be the one its wait took,
 // and the thread would take it along out of its body.
-Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended, HANDLE wake)
+//
+// A thread found inside a call from the system has its halt marked on its wake, once, and the wake set, which ends the
+// wait it comes back to. The mark is taken by whoever makes the halt, under the thread's stop here or on the thread in
+// its wait, so it is made once: a try that finds the mark gone has the thread leaving its body already, and one that
+// redirects the thread takes the mark back first.
+Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended, CountedEvent* wake, bool& marked)
 {
     const HeapsHeld heaps;
     if (!stopped || !ended || SuspendThread(ended) == static_cast<DWORD>(-1))
         return Attempt::Impossible;
     const Finally resume{[&] { ResumeThread(ended); }};
-    if (!thread.currentReport)
-        return Attempt::Impossible;
-    const Attempt attempt = RedirectToAbort(thread, ended, mode);
+    if (marked && !IsHaltMarked(*wake))
+        return Attempt::Redirected;
+    const Attempt attempt = thread.currentReport ? RedirectToAbort(thread, ended, mode) : Attempt::Impossible;
     if (attempt == Attempt::Redirected) {
+        if (wake) {
+            TakeMarkedHalt(*wake);
+            SetEvent(wake->Event());
+        }
         ResetEvent(stopped);
-        if (wake)
-            SetEvent(wake);
+    } else if (attempt == Attempt::InsideACall && wake && !marked) {
+        marked = true;
+        MarkHalt(*wake, static_cast<int>(mode));
+        ResetEvent(stopped);
+        SetEvent(wake->Event());
     }
     return attempt;
 }
@@ -201,18 +227,18 @@ Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended
 // the stretch, which tells of it, and tried again then, still under the table: stopped there, it would leave the lock
 // held for ever. One caught outside its own code
 // (in the system's, or where its registers cannot be read) is tried again later.
-Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+// The wake is set still under the table: a thread halted in its wait for the table wakes for the halt, not with the
+// table, which it would keep as it left its body.
+Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended, CountedEvent* wake,
+                  bool& marked)
 {
     const auto lockedList = LockedThreadList();
     if (!thread.event)
         ThreadSetup(&thread); // a close-down has closed the event already
     stopped = DuplicateOf(thread.event);
     ended = DuplicateOf(thread.handle);
-    // Set still under the table: a thread halted in its wait for the table wakes for the halt, not with the table,
-    // which it would keep as it left its body.
-    const Owned<HANDLE> wake = HaltWakeOf(thread.id);
     for (;;) {
-        const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get(), wake.get());
+        const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get(), wake, marked);
         if (attempt != Attempt::InLayout)
             return attempt;
         // The heap is let go: the thread may need it to finish its layout.
@@ -233,13 +259,29 @@ void PrepareHaltWake()
 // along a few entries; the plain look of a wait whose object is free takes nothing.
 CountedEvent* UseHaltWakeOfThisThread()
 {
+    return UseHaltWakeOf(GetCurrentThreadId());
+}
+
+CountedEvent* UseHaltWakeOf(DWORD threadId)
+{
     HaltWakes& wakes = TheHaltWakes();
     const StopProofStretch unstopped;
     const std::scoped_lock held{wakes.lock};
-    CountedEvent* const wake = ListedHaltWakeOf(wakes, GetCurrentThreadId());
+    CountedEvent* const wake = ListedHaltWakeOf(wakes, threadId);
     if (wake)
         wake->TakeUse();
     return wake;
+}
+
+void MakeMarkedHalt(CountedEvent& wake)
+{
+    if (!IsHaltMarked(wake))
+        return;
+    const THREAD* const thread = ThreadSlot::Get();
+    if (!thread || IsInsideACallFromTheSystem(*thread))
+        return;
+    if (const int mode = TakeMarkedHalt(wake); mode != noHalt)
+        RaiseAbort(mode);
 }
 
 bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
@@ -264,27 +306,84 @@ bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
     }
 }
 
-bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+namespace {
+
+enum class StopMade {
+    No,     // the thread cannot be stopped so
+    Made,   // it leaves its body as it next runs its own code, or has begun to
+    Marked, // it makes its halt itself as it comes back to its wait from a call of the system's
+};
+
+// No event tells when a thread comes back from the system's code to its own, so this looks again after a while,
+// waiting through the one wait meanwhile, for the thread's end or, once its halt is marked, its leaving its body: it
+// answers what is sent to it (the thread, inside a window procedure that answers another thread, may send to this one),
+// and lets the program's thread lock go (the thread may need it to leave that procedure), taking it back at the end.
+// The thread table is let go between the looks.
+//
+// A halter that holds the table itself cannot let it go, and the thread may need it to leave such a call: it looks no
+// more once it has marked the halt, and the thread makes it as it comes back to its wait; nor does it let the program's
+// thread lock go, for the table is waited for keeping that lock.
+//
+// A thread may stay long inside a call from the system (a modal loop in a window procedure answering a sent message):
+// past the bound against a hang the log says so, once, and this looks on.
+StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
 {
     if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
-        return false;
+        return StopMade::No;
     // Read first: once the thread has been made to leave its body it may end, and its record go with it.
     const DWORD id = thread.id;
-    Attempt attempt;
-    // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
-    // the thread table is let go meanwhile. A thread may stay long inside a call from the system (a modal loop in a
-    // window procedure answering a sent message): past the bound against a hang the log says so, once, and this
-    // looks on.
+    const bool holdsTheTable = ThreadListHeldHere();
+    const HaltWakeUse wake{id};
+    bool marked = false;
+    ThreadLockLetGo letOthersIn;
+    FailedWaitFallback fallback{"a thread to halt to come back to its own code"};
     const DWORD start = GetTickCount();
     bool reported = false;
-    while ((attempt = TryToStop(thread, mode, stopped, ended)) == Attempt::TryAgain) {
+    Attempt attempt;
+    for (;;) {
+        // The thread may have made its marked halt and ended since the last look.
+        if (marked && !IsHaltMarked(*wake.get()))
+            return StopMade::Made;
+        attempt = TryToStop(thread, mode, stopped, ended, wake.get(), marked);
+        if (attempt != Attempt::TryAgain && attempt != Attempt::InsideACall)
+            break;
+        if (holdsTheTable && attempt == Attempt::InsideACall) {
+            if (marked)
+                return StopMade::Marked;
+            WslDebug$Diagnostic("Error: thread %lu cannot halt thread %lu, which is inside a window procedure that the "
+                                "system called, while it holds the thread table\r\n",
+                                GetCurrentThreadId(), id);
+            return StopMade::No;
+        }
         if (!reported && GetTickCount() - start >= otherThreadHangBound) {
             reported = true;
             ReportWaitingOn(nullptr, "a thread to halt to come back to its own code");
         }
-        Sleep(retryDelay);
+        const HANDLE handles[] = {ended.get(), stopped.get()};
+        fallback.YieldedAfter(WaitAnsweringSentMessages(std::span<const HANDLE>{handles, marked ? 2u : 1u},
+                                                        {.limit = retryDelay,
+                                                         .waitingFor = "a thread to halt to come back to its own code",
+                                                         .reportLimit = false,
+                                                         .reportHang = false,
+                                                         .threadLockLetGo = holdsTheTable ? nullptr : &letOthersIn}));
     }
-    if (attempt == Attempt::Impossible)
+    if (attempt != Attempt::Impossible)
+        return StopMade::Made;
+    // A halt marked and not made by the thread is taken back, and the thread's stop event with it.
+    if (marked) {
+        if (TakeMarkedHalt(*wake.get()) == noHalt)
+            return StopMade::Made;
+        SetEvent(stopped.get());
+    }
+    return StopMade::No;
+}
+
+} // namespace
+
+bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+{
+    const DWORD id = thread.id;
+    if (MakeStop(thread, mode, stopped, ended) == StopMade::No)
         return false;
     // A thread that waits for messages must come back to notice; the one wait has woken for its halt already.
     PostThreadMessageA(id, WM_NULL, 0, 0);
@@ -299,8 +398,14 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
         RaiseAbort(static_cast<int>(mode));
     Owned<HANDLE> stopped;
     Owned<HANDLE> ended;
-    if (!MakeOtherThreadStop(*thread, mode, stopped, ended))
+    const DWORD id = thread->id;
+    const StopMade made = MakeStop(*thread, mode, stopped, ended);
+    if (made == StopMade::No)
         return 0;
+    PostThreadMessageA(id, WM_NULL, 0, 0);
+    // A halt left marked for a thread that this one keeps from leaving the call it is in is not waited for.
+    if (made == StopMade::Marked)
+        return 1;
     // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
     // answer of this thread to a message it sent, or of a thread that waits for this one.
     // Made to leave its body, it does, whether that can be waited for or not.

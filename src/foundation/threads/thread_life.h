@@ -60,8 +60,9 @@ Owned<HANDLE> DuplicateOf(HANDLE handle);
 bool AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor);
 
 // The stop of StopThreadSafely, of a thread other than the caller, without its wait: true once the thread has been
-// made to leave its body as it next runs its own code, with the handles that tell that it has (`stopped`) or has
-// ended. False when the thread cannot be stopped so, as StopThreadSafely answers 0.
+// made to leave its body as it next runs its own code (or, for a caller that holds the thread table, to leave it at its
+// next wait outside the window procedure that the system called, where the stop found it), with the handles that tell
+// that it has (`stopped`) or has ended. False when the thread cannot be stopped so, as StopThreadSafely answers 0.
 bool MakeOtherThreadStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended);
 
 // A halt that catches a thread inside the system's wait makes it leave its body only as that wait returns, and the
@@ -80,3 +81,30 @@ void PrepareHaltWake();
 // that takes only their own use. Found by the thread's id and taken under the lock of the list of wakes, which another
 // thread that deletes the THREAD variables takes the wake off first.
 CountedEvent* UseHaltWakeOfThisThread();
+// The same for the halt wake of another thread, for a halt of it.
+CountedEvent* UseHaltWakeOf(DWORD threadId);
+
+// A halt left to the thread to make itself, with the mode it carries, kept in the note of its halt wake
+// (CountedEvent::Note): one that found the thread inside a call that the system made into its code
+// (MakeOtherThreadStop). The thread's first wait of the one wait that it makes, or comes back to, outside such a call
+// raises it (MakeMarkedHalt); a halter that stops the thread in its own code meanwhile takes the mark back and makes
+// the halt itself. Whoever takes the mark makes the halt, so it is made once.
+constexpr int noHalt = -1;
+inline void MarkHalt(CountedEvent& wake, int mode)
+{
+    wake.Note().store(mode + 1, std::memory_order_release);
+}
+inline bool IsHaltMarked(CountedEvent& wake)
+{
+    return wake.Note().load(std::memory_order_acquire) != 0;
+}
+// The mode of the marked halt, taken; noHalt when none is marked.
+inline int TakeMarkedHalt(CountedEvent& wake)
+{
+    return wake.Note().exchange(0, std::memory_order_acq_rel) - 1;
+}
+
+// In a wait of the one wait, on the thread that holds the use of its wake: raises the halt marked on it (RaiseAbort,
+// with the mode marked) unless the thread stands inside a call that the system made into its code, which would end the
+// raise and go on; the wait there leaves the mark to the wait that the thread comes back to.
+void MakeMarkedHalt(CountedEvent& wake);

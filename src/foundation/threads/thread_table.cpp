@@ -10,6 +10,7 @@
 #include <morvane/exceptions.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace {
@@ -17,6 +18,11 @@ namespace {
 constexpr char threadTableName[] = "the thread table";
 // Waited for keeping the program's thread lock: no holder lets it go.
 constinit ThreadLockKept threadTableKept;
+
+// The thread that holds the table through this copy of the library, and how many times over; the depth is changed only
+// by the holder.
+constinit std::atomic<DWORD> tableHolder = 0;
+constinit int tableDepth = 0;
 
 int SlotOf(int index)
 {
@@ -106,6 +112,13 @@ void ThreadListLock()
         while (fallback.YieldedAfter(WaitAnsweringSentMessages(mutex, {.waitingFor = threadTableName})))
             continue;
         NoteLockTaken(mutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
+        // A holder that ended with the table leaves its id here, which the new holder writes over.
+        if (const DWORD self = GetCurrentThreadId(); tableHolder.load(std::memory_order_relaxed) == self) {
+            ++tableDepth;
+        } else {
+            tableHolder.store(self, std::memory_order_relaxed);
+            tableDepth = 1;
+        }
     }
 }
 
@@ -113,8 +126,15 @@ void ThreadListUnlock()
 {
     if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
         NoteLockReleased(block->threadListMutex);
+        if (tableHolder.load(std::memory_order_relaxed) == GetCurrentThreadId() && --tableDepth == 0)
+            tableHolder.store(0, std::memory_order_relaxed);
         ReleaseMutex(block->threadListMutex);
     }
+}
+
+bool ThreadListHeldHere()
+{
+    return tableHolder.load(std::memory_order_relaxed) == GetCurrentThreadId();
 }
 
 THREAD* ThreadListFirst(ThreadListIterator* iterator)

@@ -23,6 +23,8 @@ static_assert(sizeof(ThreadPage) == 37772);
 // be taken under it.
 void ThreadListLock();
 void ThreadListUnlock();
+// Whether the calling thread holds the table, taken through this copy of the library.
+bool ThreadListHeldHere();
 
 [[nodiscard]] inline auto LockedThreadList()
 {

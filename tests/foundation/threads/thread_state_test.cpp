@@ -1748,6 +1748,167 @@ TEST(ThreadState, AHaltOfAThreadStayingInsideACallFromTheSystemReportsOnceAndIsM
     EXPECT_EQ(text.find(line), text.rfind(line)) << "reported more than once: " << text;
 }
 
+// A started thread waits in the one wait, letting the program's thread lock go, and answers another thread's message
+// there: its window procedure runs `answer`, inside the system's call, while this thread halts it. Each case gives the
+// procedure something that it needs from the halter before it can leave the call. Made while the thread is inside the
+// call, the halt would be lost; the halter that looked again after a pause, answering nothing and letting nothing go,
+// waited for good for what the thread waited for from it, and the thread's own bound (where it has one) was the only
+// way out.
+namespace halt_in_call {
+
+HANDLE answering = nullptr;
+HANDLE ending = nullptr;
+std::atomic<HWND> window = nullptr;
+LRESULT (*answer)() = nullptr;
+
+class ThreadInsideACall {
+public:
+    explicit ThreadInsideACall(LRESULT (*inCall)())
+    {
+        answer = inCall;
+        answering = answeringEvent.get();
+        ending = endingEvent.get();
+        window = nullptr;
+        number = Mor$START(
+            [] {
+                window = WindowAnsweringApp([] { return answer(); });
+                WaitAnsweringSentMessages(ending,
+                                          {.waitingFor = "the halt", .reportHang = false, .letThreadLockGo = true});
+            },
+            0);
+        record = number ? UseThread(number - 1) : nullptr;
+        if (!record)
+            return;
+        ended = DuplicateOf(record->handle);
+        Mor$RESUME(number);
+        if (!Eventually([] { return window != nullptr; }))
+            return;
+        sender.emplace([] { SendMessageTimeoutA(window, WM_APP, 0, 0, SMTO_NORMAL, 4 * hangBound, nullptr); });
+        inside = WaitForSingleObject(answering, hangBound) == WAIT_OBJECT_0;
+    }
+
+    // A thread whose halt was lost waits on for its end; it is let end.
+    ~ThreadInsideACall()
+    {
+        SetEvent(ending);
+        if (record)
+            ThreadUnuse(record);
+        if (ended)
+            WaitForSingleObject(ended.get(), hangBound);
+    }
+
+    ThreadInsideACall(const ThreadInsideACall&) = delete;
+
+    int Halt() const { return StopThreadSafely(record, CloseDownMode::StopThread); }
+    bool Ends() const { return WaitForSingleObject(ended.get(), hangBound) == WAIT_OBJECT_0; }
+    bool SenderEnds() const { return sender->EndsWithin(hangBound); }
+
+    bool inside = false;
+
+private:
+    const Owned<HANDLE> answeringEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> endingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    int number = 0;
+    THREAD* record = nullptr;
+    Owned<HANDLE> ended;
+    std::optional<TestThread> sender;
+};
+
+// Set by the halter once it holds what the procedure is to wait for.
+HANDLE halterHolds = nullptr;
+HWND halterWindow = nullptr;
+std::atomic<bool> halterAnswered = false;
+std::atomic<bool> lockTaken = false;
+std::atomic<bool> tableTaken = false;
+
+} // namespace halt_in_call
+
+// The procedure sends to the halter's window. The halter answered nothing as it looked again, and the thread's send
+// ran out at its bound before the halt could be made.
+TEST(ThreadState, AHaltAnswersWhatItsThreadSendsToItFromInsideACallFromTheSystem)
+{
+    using namespace halt_in_call;
+    halterAnswered = false;
+    halterWindow = WindowAnsweringApp([] { return LRESULT{0x4A}; });
+    {
+        const ThreadInsideACall thread{[] {
+            SetEvent(answering);
+            DWORD_PTR result = 0;
+            halterAnswered =
+                SendMessageTimeoutA(halterWindow, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &result) && result == 0x4A;
+            return LRESULT{1};
+        }};
+        ASSERT_TRUE(thread.inside);
+        EXPECT_EQ(thread.Halt(), 1);
+        EXPECT_TRUE(halterAnswered) << "the halter did not answer the thread that it halted";
+        EXPECT_TRUE(thread.Ends());
+        EXPECT_TRUE(thread.SenderEnds());
+    }
+    DestroyWindow(halterWindow);
+}
+
+// The procedure takes the program's thread lock, which the halter holds as it halts. The halter kept it as it looked
+// again, and the thread gave up on it at the bound of the lock's stand-in.
+TEST(ThreadState, AHaltLetsTheProgramsThreadLockGoWhileItsThreadNeedsItToLeaveACallFromTheSystem)
+{
+    using namespace halt_in_call;
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    lockTaken = false;
+    const Owned<HANDLE> holds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    halterHolds = holds.get();
+    {
+        const ThreadInsideACall thread{[] {
+            SetEvent(answering);
+            WaitForSingleObject(halterHolds, hangBound);
+            Mor$LOCKTHREAD();
+            lockTaken = TimedThreadLock::givenUp == 0;
+            Mor$UNLOCKTHREAD();
+            return LRESULT{1};
+        }};
+        ASSERT_TRUE(thread.inside);
+        Mor$LOCKTHREAD();
+        SetEvent(halterHolds);
+        EXPECT_EQ(thread.Halt(), 1);
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(thread.Ends());
+        EXPECT_TRUE(lockTaken) << "the thread could not take the program's thread lock from its halter";
+        EXPECT_TRUE(thread.SenderEnds());
+    }
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
+}
+
+// The procedure waits for the thread table, which the halter holds across the halt and cannot let go: the halt is
+// marked for the thread, which makes it as it comes back to its wait, and the halter does not wait for it. The halter
+// looked again for as long as the thread waited for the table, which the thread gave up on only at its bound here.
+TEST(ThreadState, AHaltThatHoldsTheThreadTableLeavesItToItsThreadToMakeAsItLeavesACallFromTheSystem)
+{
+    using namespace halt_in_call;
+    tableTaken = false;
+    const Owned<HANDLE> holds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    halterHolds = holds.get();
+    const ThreadInsideACall thread{[] {
+        const HANDLE table = TheSharedBlock()->threadListMutex;
+        SetEvent(answering);
+        WaitForSingleObject(halterHolds, hangBound);
+        const DWORD end = WaitForSingleObject(table, hangBound);
+        tableTaken = end == WAIT_OBJECT_0;
+        if (end == WAIT_OBJECT_0 || end == WAIT_ABANDONED)
+            ReleaseMutex(table);
+        return LRESULT{1};
+    }};
+    ASSERT_TRUE(thread.inside);
+    {
+        const auto locked = LockedThreadList();
+        SetEvent(halterHolds);
+        EXPECT_EQ(thread.Halt(), 1);
+        EXPECT_FALSE(tableTaken) << "the halter waited for the thread";
+    }
+    EXPECT_TRUE(thread.Ends());
+    EXPECT_TRUE(tableTaken) << "the thread could not take the table from its halter";
+    EXPECT_TRUE(thread.SenderEnds());
+}
+
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
 {
     const struct {
