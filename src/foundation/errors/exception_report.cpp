@@ -63,7 +63,7 @@ const char* DefaultCaption(DialogChoice choice)
     return defaultCaptions[static_cast<int>(choice)];
 }
 
-ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner}
+ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner}, outer{owner.currentReport}
 {
     std::copy(std::begin(defaultCaptions), std::end(defaultCaptions), captions);
     // From here on a halt may take the thread, and its waits must wake for it.

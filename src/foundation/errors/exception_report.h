@@ -49,6 +49,9 @@ public:
     const char* Caption(DialogChoice choice) const { return captions[static_cast<int>(choice)]; }
     // Whether the guard has an exception to describe.
     bool HasException() const { return exception != nullptr; }
+    // The report that was the thread's current one as this one began, whose body runs this one's; null for the
+    // outermost. Another thread may read it while this one stands still, as a halt does.
+    const ExceptionReport* Outer() const { return outer; }
     // After a stack overflow the application closes only once the body's frames are gone, under a guard of its own.
     void CloseIfAsked();
 
@@ -62,6 +65,7 @@ private:
     void SetCaption(DialogChoice choice, const char* text, bool canHide);
 
     THREAD& owner;
+    const ExceptionReport* const outer;
     bool closeAfterUnwinding = false;
     const char* captions[dialogChoiceCount];
     char (*captionStore)[captionRoom] = nullptr;

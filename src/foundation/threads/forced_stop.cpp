@@ -1,4 +1,5 @@
 // Making another thread abandon its body.
+#include "foundation/errors/exception_report.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/heap_hold.h"
 #include "foundation/os/system_code.h"
@@ -126,17 +127,38 @@ bool IsInUserMode(const CONTEXT& context)
 // back to its wait (MarkHalt), and the halter may look again too.
 enum class Attempt { Redirected, InLayout, TryAgain, InsideACall, Impossible };
 
-// Whether the thread stands inside a call that the system made into its code within its report's body: a window
-// procedure handed a message that another thread sent, as the thread waited. The system ends an exception raised there
-// with its own call of that procedure and goes on, so the thread, redirected there, would never leave its body, and its
-// halter would wait for it for good. Such a call leaves a frame of the system's in the chain below the report, whose
+// The outermost report of the thread, whose body the halt ends: the current one, or the one that the current one runs
+// inside, and so on out. A report run inside the body (RunReported in a window procedure) would otherwise hide the
+// frames between it and the body's report. Only a report that lies on the thread's stack, aligned and further out than
+// the one inside it, is followed: the thread stands still wherever it was, and only such a report can be read safely.
+const std::uint8_t* OutermostReport(const NT_TIB& block, const ExceptionReport* report)
+{
+    const auto* const stackLimit = static_cast<const std::uint8_t*>(block.StackLimit);
+    const auto* const stackBase = static_cast<const std::uint8_t*>(block.StackBase);
+    const auto fits = [&](const ExceptionReport* candidate, const ExceptionReport* inner) {
+        const auto* const at = reinterpret_cast<const std::uint8_t*>(candidate);
+        return candidate > inner && at >= stackLimit &&
+               stackBase - at >= static_cast<std::ptrdiff_t>(sizeof *candidate) &&
+               reinterpret_cast<std::uintptr_t>(candidate) % alignof(ExceptionReport) == 0;
+    };
+    if (!fits(report, nullptr))
+        return reinterpret_cast<const std::uint8_t*>(report);
+    for (const ExceptionReport* outer = report->Outer(); outer && fits(outer, report); outer = report->Outer())
+        report = outer;
+    return reinterpret_cast<const std::uint8_t*>(report);
+}
+
+// Whether the thread stands inside a call that the system made into its code within its body: a window procedure
+// handed a message that another thread sent, as the thread waited. The system ends an exception raised there with its
+// own call of that procedure and goes on, so the thread, redirected there, would never leave its body, and its halter
+// would wait for it for good. Such a call leaves a frame of the system's in the chain below the body's report, whose
 // own frames lie further out on the stack. Read from another thread while this one is stopped, or by the thread itself.
 bool IsInsideACallFromTheSystem(const THREAD& record)
 {
     const auto* block = static_cast<const NT_TIB*>(record.informationBlock);
     if (!block || !record.currentReport)
         return false;
-    const auto* const report = reinterpret_cast<const std::uint8_t*>(record.currentReport);
+    const auto* const report = OutermostReport(*block, record.currentReport);
     const auto* const chainEnd = reinterpret_cast<const EXCEPTION_REGISTRATION_RECORD*>(-1);
     const auto* const stackLimit = static_cast<const std::uint8_t*>(block->StackLimit);
     const EXCEPTION_REGISTRATION_RECORD* previous = nullptr;

@@ -1756,10 +1756,23 @@ TEST(ThreadState, AHaltOfAThreadStayingInsideACallFromTheSystemReportsOnceAndIsM
 // way out.
 namespace halt_in_call {
 
+const auto systemGetThreadContext = reinterpret_cast<decltype(&GetThreadContext)>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadContext")));
 HANDLE answering = nullptr;
 HANDLE ending = nullptr;
+HANDLE looked = nullptr;
+std::atomic<DWORD> targetId = 0;
 std::atomic<HWND> window = nullptr;
 LRESULT (*answer)() = nullptr;
+
+// Tells `looked` once a halt has read where the target stands.
+BOOL WINAPI ReadThenTell(HANDLE thread, CONTEXT* context)
+{
+    const BOOL read = systemGetThreadContext(thread, context);
+    if (targetId && GetThreadId(thread) == targetId)
+        SetEvent(looked);
+    return read;
+}
 
 class ThreadInsideACall {
 public:
@@ -1768,9 +1781,11 @@ public:
         answer = inCall;
         answering = answeringEvent.get();
         ending = endingEvent.get();
+        looked = lookedEvent.get();
         window = nullptr;
         number = Mor$START(
             [] {
+                targetId = GetCurrentThreadId();
                 window = WindowAnsweringApp([] { return answer(); });
                 WaitAnsweringSentMessages(ending,
                                           {.waitingFor = "the halt", .reportHang = false, .letThreadLockGo = true});
@@ -1795,6 +1810,7 @@ public:
             ThreadUnuse(record);
         if (ended)
             WaitForSingleObject(ended.get(), hangBound);
+        targetId = 0;
     }
 
     ThreadInsideACall(const ThreadInsideACall&) = delete;
@@ -1808,6 +1824,7 @@ public:
 private:
     const Owned<HANDLE> answeringEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> endingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> lookedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     int number = 0;
     THREAD* record = nullptr;
     Owned<HANDLE> ended;
@@ -1820,6 +1837,7 @@ HWND halterWindow = nullptr;
 std::atomic<bool> halterAnswered = false;
 std::atomic<bool> lockTaken = false;
 std::atomic<bool> tableTaken = false;
+std::atomic<bool> nestedBodyDone = false;
 
 } // namespace halt_in_call
 
@@ -1906,6 +1924,31 @@ TEST(ThreadState, AHaltThatHoldsTheThreadTableLeavesItToItsThreadToMakeAsItLeave
     }
     EXPECT_TRUE(thread.Ends());
     EXPECT_TRUE(tableTaken) << "the thread could not take the table from its halter";
+    EXPECT_TRUE(thread.SenderEnds());
+}
+
+// The procedure runs a report of its own, whose body waits until the halt has read where the thread stands. The walk
+// for the system's frame stopped at that report, the halt was made inside its body, which it ended, and the procedure
+// returned to the system's call and the thread to its wait, never to leave its body.
+TEST(ThreadState, AHaltOfAThreadInsideAReportRunInACallFromTheSystemIsMadeOutsideTheCall)
+{
+    using namespace halt_in_call;
+    nestedBodyDone = false;
+    const LibraryImportDiversion divertedRead{"kernel32.dll", "GetThreadContext",
+                                              reinterpret_cast<void*>(&ReadThenTell)};
+    ASSERT_TRUE(divertedRead.Diverted());
+    const ThreadInsideACall thread{[] {
+        RunReported(*CurrentThreadRecord(), [] {
+            SetEvent(answering);
+            WaitForSingleObject(looked, hangBound);
+            nestedBodyDone = true;
+        });
+        return LRESULT{1};
+    }};
+    ASSERT_TRUE(thread.inside);
+    EXPECT_EQ(thread.Halt(), 1);
+    EXPECT_TRUE(thread.Ends()) << "the halt was lost";
+    EXPECT_TRUE(nestedBodyDone) << "the halt was made inside the call";
     EXPECT_TRUE(thread.SenderEnds());
 }
 
