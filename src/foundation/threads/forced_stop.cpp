@@ -97,25 +97,6 @@ CountedEvent* ListedHaltWakeOf(const HaltWakes& wakes, DWORD threadId)
     return found != wakes.events.rend() ? found->second : nullptr;
 }
 
-// A halt's use of the halt wake of the thread it halts, for the whole halt: null when the thread has none. Taken before
-// the heaps are held, since a thread that makes its wake allocates under the list's lock, and let go once they are not.
-class HaltWakeUse {
-public:
-    explicit HaltWakeUse(DWORD threadId) : wake_{UseHaltWakeOf(threadId)} {}
-    ~HaltWakeUse()
-    {
-        if (wake_)
-            wake_->LetGo();
-    }
-    HaltWakeUse(const HaltWakeUse&) = delete;
-    HaltWakeUse& operator=(const HaltWakeUse&) = delete;
-
-    CountedEvent* get() const { return wake_; }
-
-private:
-    CountedEvent* const wake_;
-};
-
 bool IsInUserMode(const CONTEXT& context)
 {
     constexpr DWORD userPrivilege = 3;
@@ -348,33 +329,29 @@ enum class StopMade {
 //
 // A thread may stay long inside a call from the system (a modal loop in a window procedure answering a sent message):
 // past the bound against a hang the log says so, once, and this looks on.
-StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+StopMade LookUntilMade(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended,
+                       CountedEvent* wake, bool& marked)
 {
-    if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
-        return StopMade::No;
-    // Read first: once the thread has been made to leave its body it may end, and its record go with it.
-    const DWORD id = thread.id;
     const bool holdsTheTable = ThreadListHeldHere();
-    const HaltWakeUse wake{id};
-    bool marked = false;
     ThreadLockLetGo letOthersIn;
     FailedWaitFallback fallback{"a thread to halt to come back to its own code"};
     const DWORD start = GetTickCount();
     bool reported = false;
-    Attempt attempt;
     for (;;) {
         // The thread may have made its marked halt and ended since the last look.
-        if (marked && !IsHaltMarked(*wake.get()))
+        if (marked && !IsHaltMarked(*wake))
             return StopMade::Made;
-        attempt = TryToStop(thread, mode, stopped, ended, wake.get(), marked);
+        const Attempt attempt = TryToStop(thread, mode, stopped, ended, wake, marked);
+        if (attempt == Attempt::Impossible)
+            return StopMade::No;
         if (attempt != Attempt::TryAgain && attempt != Attempt::InsideACall)
-            break;
+            return StopMade::Made;
         if (holdsTheTable && attempt == Attempt::InsideACall) {
             if (marked)
                 return StopMade::Marked;
             WslDebug$Diagnostic("Error: thread %lu cannot halt thread %lu, which is inside a window procedure that the "
                                 "system called, while it holds the thread table\r\n",
-                                GetCurrentThreadId(), id);
+                                GetCurrentThreadId(), thread.id);
             return StopMade::No;
         }
         if (!reported && GetTickCount() - start >= otherThreadHangBound) {
@@ -389,15 +366,35 @@ StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
                                                          .reportHang = false,
                                                          .threadLockLetGo = holdsTheTable ? nullptr : &letOthersIn}));
     }
-    if (attempt != Attempt::Impossible)
-        return StopMade::Made;
-    // A halt marked and not made by the thread is taken back, and the thread's stop event with it.
-    if (marked) {
-        if (TakeMarkedHalt(*wake.get()) == noHalt)
-            return StopMade::Made;
-        SetEvent(stopped.get());
+}
+
+// The halt's use of the thread's wake is taken before the heaps are held (a thread that makes its wake allocates under
+// the list's lock) and let go once they are not, also when the looks are unwound by the program's code that a message
+// answered there runs. A halt marked and not made, by the thread or by this one, is taken back then, and the thread's
+// stop event set again, as it is when the halt cannot be made at all.
+StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
+{
+    if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
+        return StopMade::No;
+    CountedEvent* const wake = UseHaltWakeOf(thread.id);
+    bool marked = false;
+    const Finally letGo{[&] {
+        if (marked && TakeMarkedHalt(*wake) != noHalt)
+            SetEvent(stopped.get());
+        if (wake)
+            wake->LetGo();
+    }};
+    StopMade made = LookUntilMade(thread, mode, stopped, ended, wake, marked);
+    if (made == StopMade::No && std::exchange(marked, false)) {
+        // Taken by the thread already, it is made there.
+        if (TakeMarkedHalt(*wake) == noHalt)
+            made = StopMade::Made;
+        else
+            SetEvent(stopped.get());
     }
-    return StopMade::No;
+    if (made != StopMade::No)
+        marked = false;
+    return made;
 }
 
 } // namespace

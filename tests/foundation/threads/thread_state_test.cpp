@@ -1816,6 +1816,7 @@ public:
     ThreadInsideACall(const ThreadInsideACall&) = delete;
 
     int Halt() const { return StopThreadSafely(record, CloseDownMode::StopThread); }
+    THREAD* Record() const { return record; }
     bool Ends() const { return WaitForSingleObject(ended.get(), hangBound) == WAIT_OBJECT_0; }
     bool SenderEnds() const { return sender->EndsWithin(hangBound); }
 
@@ -1838,6 +1839,7 @@ std::atomic<bool> halterAnswered = false;
 std::atomic<bool> lockTaken = false;
 std::atomic<bool> tableTaken = false;
 std::atomic<bool> nestedBodyDone = false;
+THREAD* halted = nullptr;
 
 } // namespace halt_in_call
 
@@ -1950,6 +1952,42 @@ TEST(ThreadState, AHaltOfAThreadInsideAReportRunInACallFromTheSystemIsMadeOutsid
     EXPECT_TRUE(thread.Ends()) << "the halt was lost";
     EXPECT_TRUE(nestedBodyDone) << "the halt was made inside the call";
     EXPECT_TRUE(thread.SenderEnds());
+}
+
+// The halter is a started thread, halted in its turn as it looks again for a thread inside the call, whose halt it
+// has marked: its looks are unwound. The mark stayed on the thread's wake, and the thread left its body at its next
+// wait for the halt that its halter had given up.
+TEST(ThreadState, AHaltUnwoundAsItLooksAgainTakesBackTheHaltThatItMarked)
+{
+    using namespace halt_in_call;
+    const Owned<HANDLE> holds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    halterHolds = holds.get();
+    const ThreadInsideACall thread{[] {
+        SetEvent(answering);
+        WaitForSingleObject(halterHolds, hangBound);
+        return LRESULT{1};
+    }};
+    ASSERT_TRUE(thread.inside);
+    halted = thread.Record();
+    CountedEvent* const wake = UseHaltWakeOf(targetId);
+    ASSERT_NE(wake, nullptr);
+    const Finally letGo{[wake] { wake->LetGo(); }};
+    const int halter = Mor$START([] { StopThreadSafely(halted, CloseDownMode::StopThread); }, 0);
+    ASSERT_NE(halter, 0);
+    THREAD* const halterRecord = UseThread(halter - 1);
+    ASSERT_NE(halterRecord, nullptr);
+    const Owned<HANDLE> halterEnded = DuplicateOf(halterRecord->handle);
+    Mor$RESUME(halter);
+    EXPECT_TRUE(Eventually([wake] { return IsHaltMarked(*wake); }));
+    EXPECT_EQ(StopThreadSafely(halterRecord, CloseDownMode::StopThread), 1);
+    ThreadUnuse(halterRecord);
+    EXPECT_EQ(WaitForSingleObject(halterEnded.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_FALSE(IsHaltMarked(*wake)) << "the mark stayed";
+    EXPECT_EQ(WaitForSingleObject(halted->event, 0), WAIT_OBJECT_0) << "the thread's stop event stayed reset";
+    SetEvent(halterHolds);
+    EXPECT_TRUE(thread.SenderEnds());
+    EXPECT_EQ(thread.Halt(), 1) << "the thread left its body";
+    EXPECT_TRUE(thread.Ends());
 }
 
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
