@@ -65,7 +65,7 @@ void CloseApplication()
     // should the program's frames take a raise out of it: nobody would end the process then, and the thread asks again.
     for (;;) {
         const TakeBackWakeUse takeBack;
-        RTLExitJump(StoredExitCode());
+        ExitJump(StoredExitCode(), false);
         if (AwaitsTheEndOfTheProcess(GetCurrentThreadId()))
             AwaitTheHandOverBelow();
         AwaitTheCloseDownAtWorkOrItsTakeBack(StoredExitCode(), takeBack.Event());

@@ -16,6 +16,7 @@
 #include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -106,6 +107,42 @@ CountedEvent* MakeTakeBackWake()
 // The take-backs that wake those threads, counted as each begins, before the hand-over's mark is cleared: a thread
 // whose request was refused and that then finds no hand-over at work tells one being taken back from none.
 std::atomic<unsigned> takeBacksBegun = 0;
+// The take-backs whose guards are let go again, counted just before each wakes those threads.
+std::atomic<unsigned> takeBacksEnded = 0;
+
+// What becomes of a hand-over that may be taken back, in one word that the hand-over's thread and the threads whose
+// exit jumps it refused decide on: an exit jump of another thread's may not wait for it (the handing thread may wait
+// for that thread's end), so it leaves its code to the hand-over and returns into the program, and the hand-over,
+// should it be unwound, goes on with that exit jump instead of taking its request back and losing the exit jump with
+// it. Whichever comes first decides: a take-back that came first has the exit jump wait for its end and be made again.
+enum class HandOverEnd : std::uint32_t {
+    // No hand-over that may be taken back is at work.
+    Kept,
+    Open,
+    // An exit jump was left to the hand-over; the word holds its code.
+    ExitJumpLeft,
+    // Being taken back; the word holds the number of the take-back (takeBacksBegun, as it counts it).
+    TakenBack,
+};
+
+constexpr std::uint64_t HandOverWord(HandOverEnd end, std::uint32_t value = 0)
+{
+    return static_cast<std::uint64_t>(end) << 32 | value;
+}
+
+constexpr HandOverEnd EndIn(std::uint64_t word)
+{
+    return static_cast<HandOverEnd>(word >> 32);
+}
+
+constexpr std::uint32_t ValueIn(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word);
+}
+
+std::atomic<std::uint64_t> handOverEnd = HandOverWord(HandOverEnd::Kept);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
+              "the word is decided on in an unwinding, which takes no lock");
 
 // The dialogs of the reports of the thread that handed the close-down over that are being shown, and whether the main
 // thread has begun to end the process. Each side makes its mark before it reads the other's, so either the main thread
@@ -211,6 +248,44 @@ bool AwaitedTheTakeBack(const TakeBackSeen& seen)
     while (WaitForSingleObject(wake, 0) != WAIT_OBJECT_0)
         fallback.YieldedAfter(WaitAnsweringSentMessages(wake, options));
     return true;
+}
+
+// For an exit jump of a thread other than the main one, refused for another thread's hand-over: left to that
+// hand-over where it may still be taken back, which then goes on with it rather than take its request back
+// (TakeBackFrame). The caller may not wait for that hand-over, since the handing thread may wait for the caller's end
+// (the program's code in its stop's waits), and returns into the program, as for any hand-over at work. A take-back
+// that began first has left those waits: the caller waits for its end, answering what other threads send it, and
+// answers true to ask again. False otherwise.
+bool AwaitedTheTakeBackOrLeftTheExitJump(int exitCode)
+{
+    std::uint64_t seen = HandOverWord(HandOverEnd::Open);
+    if (handOverEnd.compare_exchange_strong(
+            seen, HandOverWord(HandOverEnd::ExitJumpLeft, static_cast<std::uint32_t>(exitCode))) ||
+        EndIn(seen) != HandOverEnd::TakenBack)
+        return false;
+    const unsigned number = ValueIn(seen);
+    // The take-back counts itself ended before it sets the event in place: taken before that count is read, the use's
+    // event is set by that take-back, or was by an earlier one.
+    const TakeBackWakeUse wake;
+    if (static_cast<int>(takeBacksEnded - number) >= 0)
+        return true;
+    if (!wake.Event())
+        return false;
+    constexpr char waitingFor[] = "another thread's take-back of its hand-over of the close-down";
+    FailedWaitFallback fallback{waitingFor};
+    const WaitOptions options{.waitingFor = waitingFor, .letThreadLockGo = true};
+    while (WaitForSingleObject(wake.Event(), 0) != WAIT_OBJECT_0)
+        fallback.YieldedAfter(WaitAnsweringSentMessages(wake.Event(), options));
+    return true;
+}
+
+// For an exit jump refused for another thread's hand-over: true when it is to be asked again. One that may not be
+// left to a hand-over returns into its caller, which waits for the take-back itself.
+bool AskAgainAfterTheTakeBack(int exitCode, const TakeBackSeen& seen, bool leftToAHandOver)
+{
+    if (OnTheMainThread())
+        return AwaitedTheTakeBack(seen);
+    return leftToAHandOver && AwaitedTheTakeBackOrLeftTheExitJump(exitCode);
 }
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
@@ -478,8 +553,14 @@ void TakeBackTheRequest(CloseDownMode mode, bool wake)
         exitJumpGuard.TakeBack(Stage::Requested, Stage::Idle);
     }
     // Once the guards let a request through again: the threads whose own came back for this hand-over ask again.
-    if (wake)
-        WakeTheWaitersForTheHandOver();
+    if (!wake)
+        return;
+    const unsigned number = takeBacksBegun;
+    takeBacksEnded = number;
+    WakeTheWaitersForTheHandOver();
+    // Unless another hand-over has begun since.
+    std::uint64_t takenBack = HandOverWord(HandOverEnd::TakenBack, number);
+    handOverEnd.compare_exchange_strong(takenBack, HandOverWord(HandOverEnd::Kept));
 }
 
 // For a request let through its guard, before it may be taken back.
@@ -488,6 +569,92 @@ void StoreTheRequestsExitCode(int exitCode)
     exitCodeBeforeTheRequest = storedExitCode.load();
     requestedExitCode = exitCode;
     storedExitCode = exitCode;
+}
+
+void FinishExitJump(MainThread* recordToClose);
+
+// The frame of a hand-over's stop of the main thread, passed by an unwinding out of that stop. A thread with no record
+// of its own has no report to make the stop under, and goes back into the program: it must not be taken for the thread
+// that waits for the process's end then, and its request is taken back, since nobody else carries it out and a later
+// one would be refused as made already; the requests that came back for its hand-over are made again. A thread with a
+// record passes here too, when the unwind that UnwindStop lets through on the way to the process's end goes by: what is
+// put back then does no harm, as the process ends, and nobody is woken. Should another thread's exit jump have been
+// left to the hand-over of a thread with no record before its take-back begins, the unwinding stops here instead, once
+// the frames inside have cleaned up, and the thread goes on with that exit jump.
+struct TakeBackFrame : ExceptionFrame {
+    explicit TakeBackFrame(CloseDownMode mode) : ExceptionFrame{OnException}, mode{mode} {}
+
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+    {
+        auto& takeBack = *static_cast<TakeBackFrame*>(frame);
+        if (!IsUnwinding(*record) || std::exchange(takeBack.passed, true))
+            return ExceptionContinueSearch;
+        const bool wakes = awaitingThread != GetCurrentThreadId();
+        if (wakes) {
+            // Counted before the hand-over's mark is cleared (see TakeBackSeen); one take-back at a time.
+            const unsigned number = takeBacksBegun + 1;
+            std::uint64_t open = HandOverWord(HandOverEnd::Open);
+            if (!handOverEnd.compare_exchange_strong(open, HandOverWord(HandOverEnd::TakenBack, number)) &&
+                EndIn(open) == HandOverEnd::ExitJumpLeft) {
+                takeBack.leftCode = static_cast<int>(ValueIn(open));
+                __builtin_longjmp(takeBack.resume, 1);
+            }
+            takeBacksBegun = number;
+        }
+        handingThread = 0;
+        TakeBackTheRequest(takeBack.mode, wakes);
+        return ExceptionContinueSearch;
+    }
+
+    const CloseDownMode mode;
+    bool passed = false;
+    int leftCode = 0;
+    void* resume[5];
+};
+
+// Runs the hand-over's stop of the main thread under that frame; answers false when the unwinding out of it stopped
+// there for an exit jump left to the hand-over, whose code is then `leftCode`.
+[[gnu::noinline]] bool StopMadeOrTakenBack(CloseDownMode mode, void (*stop)(void*), void* argument, int& leftCode)
+{
+    TakeBackFrame frame{mode};
+    if (__builtin_setjmp(frame.resume) == 0) {
+        stop(argument);
+        return true;
+    }
+    // The unwinder called the frame's handler under a frame of its own.
+    ExceptionFrame::SetInnermost(&frame);
+    leftCode = frame.leftCode;
+    return false;
+}
+
+// For the thread with no record whose hand-over was unwound once another thread had left its exit jump to it: that
+// exit jump is made instead of the take-back, with its code, as it would have made it itself, and the thread's own
+// request counts as never made, as a take-back would have it. The thread never goes back into the program: it makes
+// the main thread stop and carry the exit jump out, and waits for the process's end; should the main thread not be
+// stopped, it carries the exit jump out itself.
+[[noreturn]] void GoOnWithTheExitJumpLeft(MainThread& main, CloseDownMode mode, int exitCode)
+{
+    closing = true;
+    storedExitCode = exitCode;
+    // The exit's request holds the close-down's guard, an exit jump's its own and the close-down's last stage already.
+    if (mode == CloseDownMode::Exit) {
+        closeDownGuard.EnterFinalStage();
+        exitJumpGuard.Request();
+    }
+    handedMode = CloseDownMode::ExitJump;
+    Owned<HANDLE> stopped;
+    Owned<HANDLE> ended;
+    bool madeToStop = false;
+    MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(main, CloseDownMode::ExitJump, stopped, ended); }, true);
+    const DWORD self = GetCurrentThreadId();
+    if (madeToStop) {
+        awaitingThread = self;
+        takenOverFrom = self;
+        AwaitTheEndOfTheProcess(main);
+    }
+    handingThread = 0;
+    FinishExitJump(nullptr);
+    EndProcess(exitCode);
 }
 
 // Answers true when the main thread has taken the close-down over.
@@ -499,34 +666,34 @@ bool HandOverToMainThread(CloseDownMode mode)
         return main && StopThreadSafely(main, mode);
     // Known before the main thread can run the exit procedures, and from here on the thread does not go back into the
     // program: its wait for the thread table, as the stop begins, answers sent messages, and the stop is made again
-    // should the program's code that runs there raise (MadeUntilDone).
+    // should the program's code that runs there raise (MadeUntilDone). A thread with no record of its own may still
+    // take the request back (TakeBackFrame).
+    const bool hasRecord = ThreadSlot::Get() != nullptr;
     handedMode = mode;
+    handOverEnd = HandOverWord(hasRecord ? HandOverEnd::Kept : HandOverEnd::Open);
     handingThread = self;
-    awaitingThread = ThreadSlot::Get() ? self : 0;
-    Owned<HANDLE> stopped;
-    Owned<HANDLE> ended;
-    bool madeToStop = false;
-    {
-        // A thread with no record of its own has no report to make the stop under, and goes back into the program:
-        // it must not be taken for the thread that waits for the process's end then, and its request is taken back,
-        // since nobody else carries it out and a later one would be refused as made already. A thread with a record
-        // passes here too, when the unwind that UnwindStop lets through on the way to the process's end goes by:
-        // what is put back then does no harm, as the process ends, but the requests that came back for its
-        // hand-over are not woken to be made again.
-        bool returned = false;
-        const Finally unwound{[&returned, mode, self] {
-            if (returned)
-                return;
-            const bool wakes = awaitingThread != self;
-            if (wakes)
-                ++takeBacksBegun;
-            handingThread = 0;
-            TakeBackTheRequest(mode, wakes);
-        }};
-        MadeUntilDone([&] { madeToStop = MakeOtherThreadStop(*main, mode, stopped, ended); });
-        returned = true;
-    }
-    if (!madeToStop) {
+    awaitingThread = hasRecord ? self : 0;
+    struct Stop {
+        MainThread& main;
+        CloseDownMode mode;
+        Owned<HANDLE> stopped;
+        Owned<HANDLE> ended;
+        bool madeToStop = false;
+    } stop{*main, mode, {}, {}};
+    int leftCode = 0;
+    const bool ranToItsEnd = StopMadeOrTakenBack(
+        mode,
+        [](void* argument) {
+            auto& stop = *static_cast<Stop*>(argument);
+            MadeUntilDone(
+                [&stop] { stop.madeToStop = MakeOtherThreadStop(stop.main, stop.mode, stop.stopped, stop.ended); });
+        },
+        &stop, leftCode);
+    if (!ranToItsEnd)
+        GoOnWithTheExitJumpLeft(*main, mode, leftCode);
+    // Taken back no more: an exit jump left to it from now on returns as for any hand-over that ends the process.
+    handOverEnd = HandOverWord(HandOverEnd::Kept);
+    if (!stop.madeToStop) {
         handingThread = 0;
         awaitingThread = 0;
         return false;
@@ -738,6 +905,11 @@ void RTLExit(int exitCode)
 
 void RTLExitJump(int exitCode)
 {
+    ExitJump(exitCode, true);
+}
+
+void ExitJump(int exitCode, bool leftToAHandOver)
+{
     // Read before anything that a take-back could come after.
     const TakeBackSeen seen;
     // A fatal exit has begun, whichever close-down carries it out: set before every return below.
@@ -756,9 +928,10 @@ void RTLExitJump(int exitCode)
     // would stop the main thread again in the middle of it. The caller finds that call at work, and returns.
     if (handingThread && !closeDownGuard.IsFinal()) {
         // The main thread waits instead where that hand-over may be taken back, and asks again once it has been (see
-        // RequestCloseDown); the hand-over's stop of the main thread ends that wait otherwise.
-        if (AwaitedTheTakeBack(seen))
-            return RTLExitJump(exitCode);
+        // RequestCloseDown); the hand-over's stop of the main thread ends that wait otherwise. Another thread leaves
+        // its exit jump to such a hand-over.
+        if (AskAgainAfterTheTakeBack(exitCode, seen, leftToAHandOver))
+            return ExitJump(exitCode, leftToAHandOver);
         return;
     }
     // An exit that another thread carries out ends the process once its exit procedures are over, not under them: the
@@ -770,8 +943,8 @@ void RTLExitJump(int exitCode)
     const bool isFirst = exitJumpGuard.Request();
     // Refused for a hand-over of an exit jump whose take-back began since the look above: asked again once it is over.
     if (!isFirst) {
-        if (AwaitedTheTakeBack(seen))
-            return RTLExitJump(exitCode);
+        if (AskAgainAfterTheTakeBack(exitCode, seen, leftToAHandOver))
+            return ExitJump(exitCode, leftToAHandOver);
         return;
     }
     StageGuard::Stage left = StageGuard::Stage::Idle;

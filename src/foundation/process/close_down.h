@@ -94,6 +94,11 @@ private:
 // back) is set, for the caller to ask again. Null waits as AwaitTheCloseDownAtWork does, and never comes back.
 void AwaitTheCloseDownAtWorkOrItsTakeBack(int exitCode, HANDLE takeBackWake);
 
+// RTLExitJump, which, on a thread other than the main one, leaves itself to a hand-over that may still be taken back
+// when `leftToAHandOver`: that hand-over then goes on with it rather than take its request back. Not so for a caller
+// that waits for the close-down at work or its take-back itself once the exit jump comes back (Close Application).
+void ExitJump(int exitCode, bool leftToAHandOver);
+
 int StoredExitCode();
 
 // Closes the help that the program left open; the help module installs it, and Wsl$CloseDown calls it.

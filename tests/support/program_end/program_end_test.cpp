@@ -29,6 +29,7 @@
 #include <morvane/screen.h>
 #include <morvane/standard_library.h>
 #include <morvane/threads.h>
+#include <morvane/value_stack.h>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,13 @@ constexpr char programThreadTableWaitUnwoundOtherCloses[] = "program thread tabl
 constexpr char programThreadTableWaitUnwoundMainExits[] = "program thread table wait unwound, main thread exits";
 constexpr char programThreadTableWaitUnwoundMainExitJumps[] = "program thread table wait unwound, main exit jumps";
 constexpr char mainThreadsEndReturned[] = "the main thread's own end of the program returned\n";
+// The same thread's end of the program, or exit jump, taken back while a started thread HALTs: the HALT returns into
+// the program (the thread that hands over may wait for it), and the program ends with its code.
+constexpr char programThreadTableWaitUnwoundOtherHalts[] = "program thread table wait unwound, other halts";
+constexpr char programThreadTableWaitUnwoundExitJumpOtherHalts[] =
+    "program thread table wait unwound exit jump, other halts";
+constexpr int otherThreadsHaltCode = 11;
+constexpr char otherThreadsHaltReturned[] = "the other thread's HALT returned\n";
 constexpr char nobodyEndedAfterTheTakeBack[] = "nobody ended the program after the take-back\n";
 // The same thread, whose end is handed over to the main thread, raises in its wait for the process's end what a frame
 // of the program's outside that end takes.
@@ -754,6 +762,23 @@ TEST(ProgramEnd, AnEndOfTheProgramThatCameBackForAHandOverIsMadeAgainOnceThatIsT
         EXPECT_FALSE(Wrote(ended, nobodyEndedAfterTheTakeBack)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, mainThreadsEndReturned)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, wentBackToTheProgram)) << ended.errors;
+    }
+}
+
+// The same take-back, of an exit or an exit jump, after a started thread's HALT has come back for its hand-over: the
+// HALT returns into the program, since the thread that hands over may wait for that thread's end, and is left to the
+// hand-over, which, unwound, goes on with it rather than take its end back: the program ends with the HALT's code,
+// exit procedures and all, and the thread that handed over never goes back to its code.
+TEST(ProgramEnd, AHaltOfAnotherThreadThatCameBackForAHandOverEndsTheProgramWhenThatIsUnwound)
+{
+    for (const char* endCase :
+         {programThreadTableWaitUnwoundOtherHalts, programThreadTableWaitUnwoundExitJumpOtherHalts}) {
+        SCOPED_TRACE(endCase);
+        const Ended ended = RunSecondProgramFor(endCase);
+        EXPECT_EQ(ended.exitCode, static_cast<DWORD>(otherThreadsHaltCode)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, otherThreadsHaltReturned)) << ended.errors;
+        EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+        EXPECT_FALSE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
     }
 }
 
@@ -1725,6 +1750,45 @@ int EndUnwoundWhileAnotherEndWaits(void (*mainsEnd)(int))
             }
             DispatchMessageA(&message);
         }
+    });
+    return 1;
+}
+
+// The started thread that HALTs while that end's hand-over waits for the table, with no message to show.
+void HaltInTheHandOver()
+{
+    SetEvent(takeBack.otherReady);
+    WaitForSingleObject(takeBack.otherGo, hangBound);
+    Mor$PushCString("");
+    Mor$HALT(otherThreadsHaltCode, 1);
+    Trace(otherThreadsHaltReturned);
+    SetEvent(takeBack.otherWaits);
+}
+
+// The thread with no record whose end of the program is unwound out of its hand-over once the other thread has HALTed.
+DWORD WINAPI EndUnwoundOutOfTheTableWaitAfterAHalt(void*)
+{
+    takeBack.ender = GetCurrentThreadId();
+    if (WaitForSingleObject(takeBack.otherReady, hangBound) != WAIT_OBJECT_0 || !TableHeldElsewhere())
+        return 1;
+    if (RaisedLong([] { unwoundEnd(secondProgramResult); }))
+        Trace(unwoundOutOfTheEnd);
+    PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+int EndUnwoundWhileAnotherHalts(void (*end)(int))
+{
+    unwoundEnd = end;
+    DivertTheStagedWaits();
+    StdAtExit(TraceTheExitProceduresOver);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        Mor$RESUME(Mor$START(HaltInTheHandOver, 0));
+        CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitAfterAHalt, nullptr, 0, nullptr));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
     });
     return 1;
 }
@@ -3744,6 +3808,11 @@ int RunSecondProgram()
           std::pair{programThreadTableWaitUnwoundMainExitJumps, &RTLExitJump}}) {
         if (std::string_view{endCase} == unwound)
             return EndUnwoundWhileAnotherEndWaits(mainsEnd);
+    }
+    for (const auto& [unwound, end] : {std::pair{programThreadTableWaitUnwoundOtherHalts, &RTLExit},
+                                       std::pair{programThreadTableWaitUnwoundExitJumpOtherHalts, &RTLExitJump}}) {
+        if (std::string_view{endCase} == unwound)
+            return EndUnwoundWhileAnotherHalts(end);
     }
     if (std::string_view{endCase} == programThreadTableWaitUnwoundAgainAndAgain)
         return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAgainAndAgain);
