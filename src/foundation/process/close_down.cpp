@@ -799,19 +799,15 @@ void AwaitTheHandOverBelow()
     EndProcess(storedExitCode);
 }
 
-TakeBackWakeUse::TakeBackWakeUse()
-{
-    const StopProofStretch unstopped;
-    const std::scoped_lock held{takeBackWakeLock};
-    event_ = takeBackWake;
-    if (event_)
-        event_->TakeUse();
-}
+TakeBackWakeUse::TakeBackWakeUse() : TakeBackWakeUse{StopProofStretch{}} {}
 
-TakeBackWakeUse::~TakeBackWakeUse()
+CountedEvent* TakeBackWakeUse::Take()
 {
-    if (event_)
-        event_->LetGo();
+    const std::scoped_lock held{takeBackWakeLock};
+    CountedEvent* const event = takeBackWake;
+    if (event)
+        event->TakeUse();
+    return event;
 }
 
 HANDLE TakeBackWakeUse::Event() const

@@ -1,6 +1,8 @@
 // What the rest of the library may ask about the close-down.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/threads/counted_event.h"
 
 #include <morvane/close_down.h>
@@ -74,12 +76,11 @@ bool OtherThreadsKilled();
 // that hand-over never ends the process, and the requests that came back for it while it was at work are to be made
 // again. Each take-back puts a fresh event in its place, which stays set until it is closed, as its last use goes.
 // The use is taken before such a request and held over the wait for it, so that the take-back that sets it cannot
-// close it under the wait. A stop's unwinding, which runs no destructor, leaves its use
-// held: the event stays open, which only a close-down carried out by the stopped thread follows.
+// close it under the wait. Let go as its scope is left, by a halt's unwinding too, which runs no destructor. It must be
+// a local variable, or a member of one.
 class TakeBackWakeUse {
 public:
     TakeBackWakeUse();
-    ~TakeBackWakeUse();
     TakeBackWakeUse(const TakeBackWakeUse&) = delete;
     TakeBackWakeUse& operator=(const TakeBackWakeUse&) = delete;
 
@@ -87,7 +88,21 @@ public:
     HANDLE Event() const;
 
 private:
-    CountedEvent* event_;
+    struct LetGo {
+        CountedEvent* event;
+        void operator()() const
+        {
+            if (event)
+                event->LetGo();
+        }
+    };
+
+    // Taken, and its letting go made ready, in one stretch that no stop may cut.
+    explicit TakeBackWakeUse(const StopProofStretch&) : event_{Take()}, letGo_{LetGo{event_}} {}
+    static CountedEvent* Take();
+
+    CountedEvent* const event_;
+    const Finally<LetGo> letGo_;
 };
 
 // As AwaitTheCloseDownAtWork, but comes back once `takeBackWake` (TakeBackWakeUse, taken before the request that came

@@ -256,6 +256,12 @@ constexpr char programThreadTableWaitUnwoundExitJumpOtherHalts[] =
     "program thread table wait unwound exit jump, other halts";
 constexpr int otherThreadsHaltCode = 11;
 constexpr char otherThreadsHaltReturned[] = "the other thread's HALT returned\n";
+// The same take-back after the main thread's own exit came back for the hand-over and the main thread was halted in
+// its wait for the take-back: the event that it waited on is closed by the take-back.
+constexpr char programThreadTableWaitUnwoundHaltedMain[] = "program thread table wait unwound, halted main";
+constexpr char waiterHalted[] = "the main thread was halted in its wait\n";
+constexpr char waitersEventClosed[] = "the event of the halted main thread's wait was closed\n";
+constexpr char waitersEventLeftOpen[] = "the event of the halted main thread's wait was left open\n";
 constexpr char nobodyEndedAfterTheTakeBack[] = "nobody ended the program after the take-back\n";
 // The same thread, whose end is handed over to the main thread, raises in its wait for the process's end what a frame
 // of the program's outside that end takes.
@@ -765,6 +771,19 @@ TEST(ProgramEnd, AnEndOfTheProgramThatCameBackForAHandOverIsMadeAgainOnceThatIsT
     }
 }
 
+// The same take-back after the main thread's own exit came back for the hand-over and the main thread was halted in its
+// wait for the take-back, which runs no destructor: the wait lets its use of the take-back's event go as it is unwound,
+// and the take-back, which sets that event, closes it; the program then ends as asked again.
+TEST(ProgramEnd, AnEndOfTheProgramTakenBackClosesTheEventOfAWaiterHaltedForIt)
+{
+    const Ended ended = ExpectTheResultOf(programThreadTableWaitUnwoundHaltedMain);
+    EXPECT_TRUE(Wrote(ended, waiterHalted)) << ended.errors << ended.log;
+    EXPECT_TRUE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, waitersEventClosed)) << ended.errors;
+    EXPECT_FALSE(Wrote(ended, secondEndReturned)) << ended.errors;
+    EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
+}
+
 // The same take-back, of an exit or an exit jump, after a started thread's HALT has come back for its hand-over: the
 // HALT returns into the program, since the thread that hands over may wait for that thread's end, and is left to the
 // hand-over, which, unwound, goes on with it rather than take its end back: the program ends with the HALT's code,
@@ -775,7 +794,7 @@ TEST(ProgramEnd, AHaltOfAnotherThreadThatCameBackForAHandOverEndsTheProgramWhenT
          {programThreadTableWaitUnwoundOtherHalts, programThreadTableWaitUnwoundExitJumpOtherHalts}) {
         SCOPED_TRACE(endCase);
         const Ended ended = RunSecondProgramFor(endCase);
-        EXPECT_EQ(ended.exitCode, static_cast<DWORD>(otherThreadsHaltCode)) << ended.errors;
+        EXPECT_EQ(ended.exitCode, static_cast<DWORD>(otherThreadsHaltCode)) << ended.errors << ended.log;
         EXPECT_TRUE(Wrote(ended, otherThreadsHaltReturned)) << ended.errors;
         EXPECT_TRUE(Wrote(ended, exitProceduresOver)) << ended.errors;
         EXPECT_FALSE(Wrote(ended, unwoundOutOfTheEnd)) << ended.errors;
@@ -1659,6 +1678,16 @@ struct TakeBackStage {
     // application from the dialog of a raise.
     void (*mainsEnd)(int) = nullptr;
     decltype(&MsgWaitForMultipleObjectsEx) wait = nullptr;
+    // Whether the ender halts the other thread in its wait before it raises, once the thread table is let go (the
+    // holder ends); that thread's record, and the event of the take-back that it waits on, as the library names it and
+    // as a handle of the test's own.
+    bool haltsTheOther = false;
+    HANDLE holder = nullptr;
+    std::atomic<THREAD*> otherRecord = nullptr;
+    HANDLE otherWake = nullptr;
+    HANDLE otherWakeKept = nullptr;
+    // Set once the halted thread has left its body: it is told to have left it before it unwinds.
+    HANDLE otherHalted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } takeBack;
 
 DWORD WINAPI StagedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wake, DWORD flags)
@@ -1667,6 +1696,12 @@ DWORD WINAPI StagedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, 
     const bool forTheProcess = std::find(handles, handles + count, GetCurrentProcess()) != handles + count;
     if (self == takeBack.other && (takeBack.mainsEnd || forTheProcess)) {
         takeBack.other = 0;
+        // The event of the take-back comes last.
+        if (takeBack.haltsTheOther) {
+            takeBack.otherWake = handles[count - 1];
+            DuplicateHandle(GetCurrentProcess(), takeBack.otherWake, GetCurrentProcess(), &takeBack.otherWakeKept, 0,
+                            FALSE, DUPLICATE_SAME_ACCESS);
+        }
         SetEvent(takeBack.otherWaits);
     } else if (self == takeBack.ender && !takeBack.raisesInTheEndWait && takeBack.enderWaits++ == 0) {
         // In the hand-over's wait for the table, before the main thread's stop.
@@ -1675,6 +1710,10 @@ DWORD WINAPI StagedWait(DWORD count, const HANDLE* handles, DWORD milliseconds, 
             PostThreadMessageA(mainThread, WM_APP, 0, 0);
         WaitForSingleObject(takeBack.otherWaits, hangBound);
         SetEvent(tableHold.waitedFor);
+        if (takeBack.haltsTheOther && WaitForSingleObject(takeBack.holder, hangBound) == WAIT_OBJECT_0 &&
+            StopThreadSafely(takeBack.otherRecord, CloseDownMode::StopThread) == 1 &&
+            WaitForSingleObject(takeBack.otherHalted, hangBound) == WAIT_OBJECT_0)
+            Trace(waiterHalted);
         RaiseLong(programFault);
     } else if (self == takeBack.ender && takeBack.raisesInTheEndWait &&
                std::any_of(handles, handles + count, [](HANDLE handle) { return GetThreadId(handle) == mainThread; })) {
@@ -1751,6 +1790,65 @@ int EndUnwoundWhileAnotherEndWaits(void (*mainsEnd)(int))
             DispatchMessageA(&message);
         }
     });
+    return 1;
+}
+
+// Whether the library's handle still names the event of the take-back that the halted thread waited on. That event
+// is set by then; the handle's value may name another object since it was closed.
+bool TheHaltedWaitersEventIsOpen()
+{
+    DWORD flags = 0;
+    if (!GetHandleInformation(takeBack.otherWake, &flags) ||
+        WaitForSingleObject(takeBack.otherWake, 0) != WAIT_OBJECT_0)
+        return false;
+    ResetEvent(takeBack.otherWakeKept);
+    const bool same = WaitForSingleObject(takeBack.otherWake, 0) == WAIT_TIMEOUT;
+    SetEvent(takeBack.otherWakeKept);
+    return same;
+}
+
+// The thread with no record whose end of the program is taken back once it has halted the main thread that waits for
+// it, and which then ends the program again.
+DWORD WINAPI EndUnwoundOutOfTheTableWaitPastAHaltedMain(void*)
+{
+    takeBack.ender = GetCurrentThreadId();
+    takeBack.holder = CreateThread(nullptr, 0, HoldTheTableUntilWaitedFor, nullptr, 0, nullptr);
+    if (!takeBack.holder || WaitForSingleObject(tableHold.held, hangBound) != WAIT_OBJECT_0)
+        return 1;
+    if (RaisedLong([] { RTLExit(secondProgramResult); }))
+        Trace(unwoundOutOfTheEnd);
+    if (takeBack.otherWake)
+        Trace(TheHaltedWaitersEventIsOpen() ? waitersEventLeftOpen : waitersEventClosed);
+    RTLExit(secondProgramResult);
+    Trace(secondEndReturned);
+    SetEvent(takeBack.enderTold);
+    return 0;
+}
+
+// The main thread's exit comes back for that hand-over and waits; halted there, the main thread leaves its body and
+// waits for the ender, whose second end of the program ends the process.
+int EndUnwoundPastAHaltedMain()
+{
+    takeBack.mainsEnd = RTLExit;
+    takeBack.haltsTheOther = true;
+    DivertTheStagedWaits();
+    StdAtExit(TraceTheExitProceduresOver);
+    __sysstart([] {
+        mainThread = GetCurrentThreadId();
+        takeBack.otherRecord = CurrentThreadRecord();
+        CloseHandle(CreateThread(nullptr, 0, EndUnwoundOutOfTheTableWaitPastAHaltedMain, nullptr, 0, nullptr));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_APP) {
+                takeBack.other = GetCurrentThreadId();
+                RTLExit(secondProgramResult);
+                Trace(mainThreadsEndReturned);
+            }
+            DispatchMessageA(&message);
+        }
+    });
+    SetEvent(takeBack.otherHalted);
+    WaitForSingleObject(takeBack.enderTold, hangBound);
     return 1;
 }
 
@@ -3814,6 +3912,8 @@ int RunSecondProgram()
         if (std::string_view{endCase} == unwound)
             return EndUnwoundWhileAnotherHalts(end);
     }
+    if (std::string_view{endCase} == programThreadTableWaitUnwoundHaltedMain)
+        return EndUnwoundPastAHaltedMain();
     if (std::string_view{endCase} == programThreadTableWaitUnwoundAgainAndAgain)
         return EndOnAThreadWithNoRecord(EndUnwoundOutOfTheTableWaitAgainAndAgain);
     if (std::string_view{endCase} == programThreadEndWaitRaises)
