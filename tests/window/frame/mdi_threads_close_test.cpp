@@ -7,6 +7,7 @@
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
 #include "support/dialog_driver.h"
+#include "support/handle_count.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/window/mdi_client.h"
@@ -53,13 +54,6 @@ int ChildCount(HWND client)
     int count = 0;
     for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         count += IsWindowVisible(child) ? 1 : 0;
-    return count;
-}
-
-DWORD HandleCount()
-{
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
     return count;
 }
 
@@ -169,7 +163,7 @@ TEST(MdiThreads, AnMdiWindowThatClosesDoesNotWaitForTheFrameToEraseWhatItUncover
 void TwentyChildren(bool closeFrameFirst)
 {
     constexpr int childCount = 20;
-    const DWORD handlesBefore = HandleCount();
+    const DWORD handlesBefore = OpenHandleCount();
     for (const unsigned seed : {7u, 1234u}) {
         std::mt19937 random{seed};
         auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 600, 450), HScroll, VScroll), Mor$paopen);
@@ -220,9 +214,11 @@ void TwentyChildren(bool closeFrameFirst)
         EXPECT_EQ(reported.find("Error:"), std::string::npos) << reported;
         children.clear();
     }
-    // A thread keeps a few handles of its own until the loader has finished with it.
-    EXPECT_TRUE(PumpUntil([&] { return HandleCount() <= handlesBefore + 20; }, hangBound))
-        << HandleCount() << " handles, " << handlesBefore << " before";
+    // A thread keeps a few handles of its own until the loader has finished with it. The first frame of the process
+    // leaves about a dozen that stay for the process, and a later round now and then one event more (no more than two
+    // in ten rounds): the allowance holds those, while a handle left by each child, forty in all, is well past it.
+    EXPECT_TRUE(PumpUntil([&] { return OpenHandleCount() <= handlesBefore + 20; }, hangBound))
+        << OpenHandleCount() << " handles, " << handlesBefore << " before";
 }
 
 TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
