@@ -10,6 +10,7 @@
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_table.h"
+#include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
 #include "support/child_process.h"
 #include "support/held_layout.h"
@@ -2064,7 +2065,7 @@ TEST(ThreadState, ARaiseInWhatStartsWaitForTheTableAnswersLeavesTheStartToListIt
 // thread's end, and another thread lets the record go after it, the page of records with it; that thread holds the
 // table as the system tells the library, so the thread's look there for its record waits for the table. That wait
 // marked the record that the thread's slot still named, in the page given back, and the process faulted. The table is
-// held for a while only: a busy machine that brings the thread to its wait later makes the case weaker, never failed.
+// let go once the thread waits for it, in the system's wait that follows the mark.
 HANDLE mayEnd = nullptr;
 
 void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
@@ -2078,6 +2079,16 @@ void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
     const Owned<HANDLE> loaderHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> letTheLoaderGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> holderMayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    // Diverted before the loader's lock is held: finding the system's function to divert takes that lock.
+    const Owned<HANDLE> waiting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> waitForTheTable{
+        "MsgWaitForMultipleObjectsEx", [&] { SetEvent(waiting.get()); },
+        [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
+            return std::find(handles, handles + count, TheSharedBlock()->threadListMutex) != handles + count;
+        }};
+    waitForTheTable.Arm(GetThreadId(ended.get()));
+    if (!waitForTheTable.Diverted())
+        Trace("the wait is not diverted ");
     const LoaderLock loader;
     // The holder stays until this thread has let the table go: its own end would wait for the table under the
     // loader's lock, which the ending thread waits for before it comes to the table.
@@ -2093,9 +2104,12 @@ void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
     {
         const auto locked = LockedThreadList();
         SetEvent(letTheLoaderGo.get());
-        constexpr DWORD aWhile = 300;
-        if (WaitForSingleObject(ended.get(), aWhile) == WAIT_OBJECT_0)
+        const HANDLE either[] = {waiting.get(), ended.get()};
+        const DWORD first = WaitForMultipleObjects(2, either, FALSE, hangBound);
+        if (first == WAIT_OBJECT_0 + 1)
             Trace("ended without the table ");
+        else if (first != WAIT_OBJECT_0)
+            Trace("did not wait for the table ");
     }
     SetEvent(holderMayEnd.get());
     Trace(WaitForSingleObject(ended.get(), hangBound) == WAIT_OBJECT_0 ? "ended" : "still running");
