@@ -118,26 +118,31 @@ void DispatchPosted(int bound)
     }
 }
 
-namespace {
-
-constexpr const char* sentWorkClass = "MorTestSentWork";
-
-} // namespace
+// The class is registered once, by the first window made, and kept for the process. Registered by each thread as it
+// made its window, a thread whose registration found the class already there could fail to make its window, the
+// class not yet known to it (Wine: "cannot find window class"); unregistered as a window went, it could go while
+// another thread made one.
+ATOM SentWork::Class()
+{
+    static const ATOM registered = [] {
+        WNDCLASSA kind{};
+        kind.lpfnWndProc = &Answer;
+        kind.hInstance = GetModuleHandleA(nullptr);
+        kind.lpszClassName = "MorTestSentWork";
+        return RegisterClassA(&kind);
+    }();
+    return registered;
+}
 
 SentWork::SentWork()
+    : hwnd{CreateWindowExA(0, MAKEINTATOM(Class()), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                           nullptr)}
 {
-    WNDCLASSA kind{};
-    kind.lpfnWndProc = &Answer;
-    kind.hInstance = GetModuleHandleA(nullptr);
-    kind.lpszClassName = sentWorkClass;
-    RegisterClassA(&kind);
-    hwnd = CreateWindowExA(0, sentWorkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
 }
 
 SentWork::~SentWork()
 {
     DestroyWindow(hwnd);
-    UnregisterClassA(sentWorkClass, GetModuleHandleA(nullptr));
 }
 
 // Each message carries its own work, which its answer frees: work handed while earlier work still waits is kept apart

@@ -58,8 +58,11 @@ public:
     bool Run(std::function<void()> work) const;
     // The same, without waiting.
     void Send(std::function<void()> work) const;
+    // Whether this thread made the window.
+    bool Made() const { return hwnd != nullptr; }
 
 private:
+    static ATOM Class();
     static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd = nullptr;

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,54 @@ TEST(SentWork, EachWindowRunsTheWorkHandedToItOnItsOwnThread)
     EXPECT_EQ(ranHeld.load(), heldThread.load());
     EXPECT_EQ(heldRuns.load(), 1) << "the work handed to the held thread first was lost or run twice";
     finish();
+}
+
+// Threads that make their windows at once, in rounds that each begin once the windows before have gone, each have a
+// window of their own that runs what is handed to it there.
+TEST(SentWork, WindowsMadeOnSeveralThreadsAtOnceEachRunTheirWork)
+{
+    constexpr int threadCount = 8;
+    struct Round {
+        Owned<HANDLE> start{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> over = false;
+        std::array<std::atomic<const SentWork*>, threadCount> works{};
+        std::array<std::atomic<DWORD>, threadCount> ids{};
+        std::vector<std::thread> threads;
+
+        Round()
+        {
+            for (int index = 0; index < threadCount; ++index) {
+                threads.emplace_back([this, index] {
+                    WaitForSingleObject(start.get(), hangBound);
+                    const SentWork work;
+                    ids[index] = GetCurrentThreadId();
+                    works[index] = &work;
+                    WaitServingSentMessages([this] { return over.load(); });
+                });
+            }
+        }
+        ~Round()
+        {
+            over = true;
+            SetEvent(start.get());
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        const auto now = std::make_unique<Round>();
+        SetEvent(now->start.get());
+        ASSERT_TRUE(Eventually([&] {
+            return std::ranges::all_of(now->works, [](const auto& work) { return work.load() != nullptr; });
+        })) << "a thread did not come to its window";
+        for (int index = 0; index < threadCount; ++index) {
+            const SentWork& work = *now->works[index].load();
+            std::atomic<DWORD> ranOn = 0;
+            EXPECT_TRUE(work.Made()) << "round " << round << ", thread " << index << " made no window";
+            EXPECT_TRUE(work.Run([&] { ranOn = GetCurrentThreadId(); })) << "round " << round << ", thread " << index;
+            EXPECT_EQ(ranOn.load(), now->ids[index].load());
+        }
+    }
 }
 
 // The window's thread had already begun the look that finds the action when the message was posted.
