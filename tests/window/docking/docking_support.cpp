@@ -58,15 +58,37 @@ Events ToolThread::Seen() const
     return seen;
 }
 
-struct ToolThread::Kept::Block {
+struct KeptAction::Block {
     std::mutex lock;
     std::function<void()> action;
     bool begun = false;
     std::atomic<bool> done = false;
 };
 
-ToolThread::Kept::~Kept()
+KeptAction::KeptAction(const std::atomic<bool>& ended, std::function<void()> action,
+                       const std::function<void(std::function<void()>)>& queue)
+    : ended{ended}, block{std::make_shared<Block>()}
 {
+    // What is queued holds the action and its marks itself, and takes the action under the lock, so that it runs
+    // only while the caller keeps it.
+    block->action = std::move(action);
+    queue([block = block] {
+        std::function<void()> taken;
+        {
+            const std::scoped_lock held{block->lock};
+            taken = std::move(block->action);
+            block->begun = static_cast<bool>(taken);
+        }
+        if (taken)
+            taken();
+        block->done = true;
+    });
+}
+
+KeptAction::~KeptAction()
+{
+    if (!block)
+        return;
     bool begun = false;
     {
         const std::scoped_lock held{block->lock};
@@ -78,35 +100,29 @@ ToolThread::Kept::~Kept()
         PumpUntil([this] { return Over(); });
 }
 
-bool ToolThread::Kept::Over() const
+bool KeptAction::Over() const
 {
-    return block->done.load() || tool.Ended();
+    return block->done.load() || ended.load();
+}
+
+bool KeptAction::Ran() const
+{
+    const std::scoped_lock held{block->lock};
+    return block->begun && block->done.load();
 }
 
 ToolThread::Kept ToolThread::Keep(std::function<void()> action)
 {
-    // What is queued holds the action and its marks itself, and takes the action under the lock, so that it runs
-    // only while the caller keeps it.
-    const auto block = std::make_shared<Kept::Block>();
-    block->action = std::move(action);
-    Queue([block] {
-        std::function<void()> taken;
-        {
-            const std::scoped_lock held{block->lock};
-            taken = std::move(block->action);
-            block->begun = static_cast<bool>(taken);
-        }
-        if (taken)
-            taken();
-        block->done = true;
-    });
-    return Kept{*this, block};
+    return Kept{thread.ended, std::move(action), [this](std::function<void()> run) { Queue(std::move(run)); }};
 }
 
 void ToolThread::RunOnThread(std::function<void()> action, DWORD limit)
 {
     const Kept kept = Keep(std::move(action));
-    EXPECT_TRUE(PumpUntil([&] { return kept.Over(); }, limit)) << "the window's thread did not run the action in time";
+    if (!PumpUntil([&] { return kept.Over(); }, limit))
+        ADD_FAILURE() << "the window's thread did not run the action in time";
+    else if (!kept.Ran())
+        ADD_FAILURE() << "the window's thread ended before it ran the action";
 }
 
 void ToolThread::Queue(std::function<void()> action)

@@ -3,10 +3,36 @@
 
 #include "window/frame/frame_support.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// An action handed to another thread that its caller keeps, and lets go before what the action refers to: let go
+// before the action has begun, it takes it back, so that it never runs; once begun, it waits for its end. A caller
+// that leaves early (a failed assertion) so leaves nothing of its frame to the other thread.
+class [[nodiscard]] KeptAction {
+public:
+    struct Block;
+    // Hands `queue` what runs the action while it is kept; `ended` tells that the thread that runs it has ended.
+    KeptAction(const std::atomic<bool>& ended, std::function<void()> action,
+               const std::function<void(std::function<void()>)>& queue);
+    // Moved, the action is kept by the new holder.
+    KeptAction(KeptAction&& other) noexcept : ended{other.ended}, block{std::move(other.block)} {}
+    KeptAction(const KeptAction&) = delete;
+    KeptAction& operator=(const KeptAction&) = delete;
+    ~KeptAction();
+
+    // Whether the action has ended, or never will, its thread ended.
+    bool Over() const;
+    // Whether the action ran to its end.
+    bool Ran() const;
+
+private:
+    const std::atomic<bool>& ended;
+    std::shared_ptr<Block> block;
+};
 
 // A window opened with Mor$pwopen as the first window of a new thread, which makes the frame its owner unless another
 // owner is given. It stays in its loop until Finish, or until it is closed, and keeps the events that its loop saw.
@@ -23,28 +49,13 @@ public:
     HWND Client() const { return client.load(); }
     screen* Window() const { return window.load(); }
     Events Seen() const;
-    // An action handed to the window's thread that its caller keeps, and lets go before what the action refers to: let
-    // go before the action has begun, it takes it back, so that it never runs; once begun, it waits for its end. A
-    // caller that leaves early (a failed assertion) so leaves nothing of its frame to the window's thread.
-    class [[nodiscard]] Kept {
-    public:
-        struct Block;
-        Kept(const ToolThread& tool, std::shared_ptr<Block> block) : tool{tool}, block{std::move(block)} {}
-        Kept(const Kept&) = delete;
-        Kept& operator=(const Kept&) = delete;
-        ~Kept();
-
-        // Whether the action has ended, or never will, its thread ended.
-        bool Over() const;
-
-    private:
-        const ToolThread& tool;
-        std::shared_ptr<Block> block;
-    };
+    // An action handed to the window's thread, kept by its caller.
+    using Kept = KeptAction;
 
     // Runs on the window's thread, between its events, once the thread has handled what other threads posted or sent
     // to it before the action was handed over, and waits for it. A wait that passes its limit says so and takes the
     // action back, unless it has begun, when it waits for its end: the action never runs once the caller has gone on.
+    // A thread that ends before it has run the action fails the wait too.
     void RunOnThread(std::function<void()> action, DWORD limit = hangBound);
     // The same without waiting, kept as above.
     Kept Keep(std::function<void()> action);

@@ -171,15 +171,16 @@ struct HoldingTheTurnAsItIsDestroyed {
     static inline std::atomic<bool> heldTooLong = false;
     static inline std::atomic<bool> closed = false;
 
-    // Opens the window on the thread and closes it there; `holding` tells when its thread holds the turn.
-    static void Begin(ToolThread& thread, const Description& window)
+    // Opens the window on the thread and closes it there; `holding` tells when its thread holds the turn. The window's
+    // description is the step's as well, for a caller that leaves before the step has run.
+    static void Begin(ToolThread& thread, std::shared_ptr<const Description> window)
     {
         holding = false;
         letGo = false;
         heldTooLong = false;
         closed = false;
-        thread.Queue([&window] {
-            reportscreen* const opened = window.Declare(Mor$pwopen);
+        thread.Queue([window] {
+            reportscreen* const opened = window->Declare(Mor$pwopen);
             Mor$OPENwindow(opened);
             original = reinterpret_cast<WNDPROC>(GetWindowLongA(opened->hwnd, GWL_WNDPROC));
             Set(opened, Prop::WNDProc, reinterpret_cast<long>(&Procedure));
@@ -358,6 +359,26 @@ TEST_F(DockingTest, AnActionWhoseWaitGaveUpBeforeItBeganNeverRuns)
     tool.Queue([past] { *past = true; });
     ASSERT_TRUE(Wait([&] { return past->load(); }));
     EXPECT_FALSE(ran->load()) << "the action ran after its wait had given up";
+}
+
+// A wait for an action that the window's thread ended before it ran fails: the action never ran.
+TEST_F(DockingTest, AWaitForAnActionThatTheWindowsThreadEndedBeforeRunningFails)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    tool.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    testing::TestPartResultArray failures;
+    {
+        const testing::ScopedFakeTestPartResultReporter reporter{
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures};
+        tool.RunOnThread([ran] { *ran = true; });
+    }
+    ASSERT_EQ(failures.size(), 1) << "the wait took the ended thread for one that ran the action";
+    EXPECT_NE(std::string{failures.GetTestPartResult(0).message()}.find("ended before"), std::string::npos)
+        << failures.GetTestPartResult(0).message();
+    EXPECT_FALSE(ran->load());
 }
 
 struct SideCase {
@@ -599,7 +620,7 @@ TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsTh
         Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
         return place;
     };
-    const Description holding{Window("Holding", At(220, 160, 60, 30))};
+    const auto holding = std::make_shared<const Description>(Window("Holding", At(220, 160, 60, 30)));
     for (const bool turnHeld : {false, true}) {
         SCOPED_TRACE(turnHeld ? "the turn held by another thread" : "the turn free");
         std::array<int, 4> before{};
@@ -878,11 +899,11 @@ TEST_F(DockingTest, ARequestPutOffBehindOnesWhoseRunsAreUnwoundStillRuns)
 
     const PumpUntilADockRequest pump;
     PumpUntilADockRequest::waitedTooLong = false;
-    std::atomic<int> returned = 0;
-    const auto ask = [&returned](ToolThread& tool, int docked) {
-        tool.Queue([&returned, &tool, docked] {
+    const auto returned = std::make_shared<std::atomic<int>>(0);
+    const auto ask = [returned](ToolThread& tool, int docked) {
+        tool.Queue([returned, &tool, docked] {
             Set(tool.Window(), Prop::Docked, docked);
-            ++returned;
+            ++*returned;
         });
     };
     ActingWhileMoved::Arm(first, [&] {
@@ -915,7 +936,7 @@ TEST_F(DockingTest, ARequestPutOffBehindOnesWhoseRunsAreUnwoundStillRuns)
         EXPECT_EQ(RaisedLong([&] { DispatchMessageA(&run); }), raisedInTheRequest);
         ASSERT_TRUE(hold.Held()) << "the request moved no window";
     }
-    EXPECT_TRUE(Wait([&] { return returned.load() == 3; })) << "the request behind the unwound ones was never run";
+    EXPECT_TRUE(Wait([&] { return returned->load() == 3; })) << "the request behind the unwound ones was never run";
     EXPECT_TRUE(WaitUntilPlaced(first, rightBar));
     ActingWhileMoved::Disarm(first);
 }
@@ -1638,7 +1659,7 @@ TEST(DockingLifetime, TheFramesDockSiteLaysOutWithoutStepsFromAnMdiWindowsToolba
 
     ToolThread other{Window("Other", At(200, 150, 80, 40))};
     ASSERT_TRUE(PumpUntil([&] { return other.Opened(); }));
-    const Description holding{Window("Holding", At(220, 160, 60, 30))};
+    const auto holding = std::make_shared<const Description>(Window("Holding", At(220, 160, 60, 30)));
     HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
     ASSERT_TRUE(PumpUntil([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
     {
@@ -2121,11 +2142,15 @@ public:
     DWORD Thread() const { return toolThread.load(); }
     // The content window, which docks.
     HWND Client() const { return client.load(); }
-    // Runs the step on the toolbox's thread after those handed to it before, without waiting for it.
-    void Queue(std::function<void(reportscreen*)> step)
+    // Runs the step on the toolbox's thread after those handed to it before, without waiting for it; kept by the
+    // caller, so that a step not begun when the caller leaves never runs.
+    KeptAction Queue(std::function<void(reportscreen*)> step)
     {
-        const std::scoped_lock held{lock};
-        steps.push_back(std::move(step));
+        return KeptAction{thread.ended, [this, step = std::move(step)] { step(window.load()); },
+                          [this](std::function<void()> run) {
+                              const std::scoped_lock held{lock};
+                              steps.push_back(std::move(run));
+                          }};
     }
     void Finish() { finish = true; }
     bool Ended() const { return thread.ended.load(); }
@@ -2139,12 +2164,13 @@ private:
         Mor$OPENwindow(object);
         toolThread = GetCurrentThreadId();
         client = static_cast<screen*>(object)->clientHwnd;
+        window = object;
         freedReads.OnThisThread();
         if (beforeDocking)
             beforeDocking(object);
         Set(object, Prop::Docked, docked);
         placed = true;
-        std::vector<std::function<void(reportscreen*)>> now;
+        std::vector<std::function<void()>> now;
         const auto handed = [&] {
             const std::scoped_lock held{lock};
             now.swap(steps);
@@ -2153,7 +2179,7 @@ private:
         // Past the bound of a test's own waits, for as long as the test wants the window.
         while (WaitServingSentMessages(handed, 3 * hangBound) && !now.empty()) {
             for (const auto& step : now)
-                step(object);
+                step();
             now.clear();
         }
         Mor$freewindow(object);
@@ -2164,10 +2190,11 @@ private:
     const Description description{Window("Tools", At(0, 0, 60, 30), ToolBox)};
     std::atomic<DWORD> toolThread = 0;
     std::atomic<HWND> client = nullptr;
+    std::atomic<reportscreen*> window = nullptr;
     std::atomic<bool> placed = false;
     std::atomic<bool> finish = false;
     std::mutex lock;
-    std::vector<std::function<void(reportscreen*)>> steps;
+    std::vector<std::function<void()>> steps;
     LanguageThread thread{[this] { Body(); }};
 };
 
@@ -2191,7 +2218,7 @@ TEST(DockingLifetime, ABarWhoseRequestToLeaveTheFrameTheSystemRefusesToSendLeave
     }};
     ASSERT_TRUE(refused.Diverted());
     std::atomic<bool> closed = false;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction closing = tool.Queue([&](reportscreen* window) {
         Mor$CLOSEwindow(window);
         closed = true;
     });
@@ -2240,7 +2267,7 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesNo
     ask.Arm(tool.Thread());
     std::atomic<bool> closed = false;
     std::optional<int> raised;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction closing = tool.Queue([&](reportscreen* window) {
         raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
         closed = true;
     });
@@ -2315,7 +2342,7 @@ TEST(DockingLifetime, ABarWhoseLeaveIsUnwoundInTheMiddleOfItsServingHearsThatItI
         }};
     ASSERT_TRUE(hide.Diverted());
     std::atomic<bool> closed = false;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction closing = tool.Queue([&](reportscreen* window) {
         Mor$CLOSEwindow(window);
         closed = true;
     });
@@ -2381,7 +2408,7 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
     RaisingThreadLockHooks::Install(unwoundCode);
     std::atomic<bool> done = false;
     std::optional<int> raised;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction changing = tool.Queue([&](reportscreen* window) {
         RaisingThreadLockHooks::Arm();
         raised = RaisedLong([&] { Set(window, Prop::Docked, 1); });
         done = true;
@@ -2392,7 +2419,7 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
     ASSERT_TRUE(ran);
     ASSERT_EQ(raised, unwoundCode);
     std::atomic<bool> closed = false;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction closing = tool.Queue([&](reportscreen* window) {
         Mor$CLOSEwindow(window);
         closed = true;
     });
@@ -2426,7 +2453,7 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     // A change that the toolbox's thread leaves to the frame, unwound out of its wait for it.
     RaisingThreadLockHooks::Install(unwoundCode);
     std::atomic<bool> left = false;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction leaving = tool.Queue([&](reportscreen* window) {
         RaisingThreadLockHooks::Arm();
         RaisedLong([&] { Set(window, Prop::Docked, 1); });
         RaisingThreadLockHooks::Arm();
@@ -2454,16 +2481,17 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     std::atomic<bool> closeOver = false;
     std::atomic<HWND> toolbox = nullptr;
     std::optional<int> raised;
+    std::optional<KeptAction> closing;
     {
         const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
             "SendMessageA",
             [&] {
-                tool.Queue([&](reportscreen* window) {
+                closing.emplace(tool.Queue([&](reportscreen* window) {
                     toolbox = window->hwnd;
                     waitingForTheChange.Arm(GetCurrentThreadId());
                     raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
                     closeOver = true;
-                });
+                }));
                 AnswerOnlySentMessagesUntil(nullptr, [&] { return closeOver.load(); });
             },
             MovesABar};
@@ -2481,7 +2509,7 @@ TEST_F(DockingTest, AToolboxWhoseCloseIsUnwoundWhileTheFrameRunsItsDockChangeSta
     const HWND rightDockBar = GetParent(tool.Client());
     std::atomic<bool> asked = false;
     std::string answer;
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction asking = tool.Queue([&](reportscreen* window) {
         answer = Get(window, Prop::Docked);
         Set(window, Prop::Docked, 8);
         asked = true;
@@ -2519,7 +2547,7 @@ TEST_F(DockingTest, AToolboxClosedAgainWhileItsCloseWaitsForTheFramesDockChangeL
     std::atomic<HWND> messenger = nullptr;
     std::atomic<bool> left = false;
     RaisingThreadLockHooks::Install(unwoundCode);
-    tool.Queue([&](reportscreen* window) {
+    const KeptAction leaving = tool.Queue([&](reportscreen* window) {
         closeAgain = [window] { Mor$CLOSEwindow(window); };
         messenger = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetWindowLongPtrA(messenger, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClosingAgain));
@@ -2549,16 +2577,18 @@ TEST_F(DockingTest, AToolboxClosedAgainWhileItsCloseWaitsForTheFramesDockChangeL
     std::atomic<bool> againOver = false;
     std::atomic<HWND> toolbox = nullptr;
     bool againWhileTheChangeRan = false;
+    // The close goes on once the frame's thread is out of the hold, past the hold's own end.
+    std::optional<KeptAction> closing;
     {
         const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
             "SendMessageA",
             [&] {
-                tool.Queue([&](reportscreen* window) {
+                closing.emplace(tool.Queue([&](reportscreen* window) {
                     toolbox = window->hwnd;
                     looking.Arm(GetCurrentThreadId());
                     Mor$CLOSEwindow(window);
                     closeOver = true;
-                });
+                }));
                 if (!AnswerOnlySentMessagesUntil(nullptr, [&] { return waitingForTheChange.load(); }))
                     return;
                 closeAgain = [inner = closeAgain, &againBegun, &againOver] {
@@ -2860,7 +2890,7 @@ TEST_F(DockingTest, APlaceChangedWhileAnotherThreadHoldsTheTurnToDestroyWindowsI
             Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
             return place;
         };
-        const Description holding{Window("Holding", At(220, 160, 60, 30))};
+        const auto holding = std::make_shared<const Description>(Window("Holding", At(220, 160, 60, 30)));
         HoldingTheTurnAsItIsDestroyed::Begin(other, holding);
         ASSERT_TRUE(Wait([] { return HoldingTheTurnAsItIsDestroyed::holding.load(); }));
 
