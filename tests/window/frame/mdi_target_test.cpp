@@ -1,6 +1,7 @@
 // The statements of one MDI window's thread aimed at another thread's window with SETTARGET: drawing and fields.
 #include "window/frame/frame_support.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
@@ -287,6 +288,18 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
 
         std::atomic<bool> mayClose = false;
         std::atomic<int> paints = 0;
+        std::atomic<int> rounds = 0;
+        std::atomic<bool> inStatement = false;
+        std::atomic<bool> over = false;
+        std::atomic<reportscreen*> targetAfter = nullptr;
+        // However the row is left, both threads are let go and the working thread's loop is waited for: a wait below
+        // that fails would otherwise leave the worked thread repainting and the working thread aiming at it for good,
+        // neither ending, while both go on using these variables after they have gone.
+        const Finally letGo{[&] {
+            worked.Finish();
+            mayClose = true;
+            PumpUntil([&] { return over.load(); });
+        }};
         worked.RunOnThread([&, window = worked.Hwnd()] {
             while (!mayClose) {
                 RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -297,10 +310,6 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
             }
         });
 
-        std::atomic<int> rounds = 0;
-        std::atomic<bool> inStatement = false;
-        std::atomic<bool> over = false;
-        std::atomic<reportscreen*> targetAfter = nullptr;
         working.RunOnThread([&, target = worked.Window()] {
             Mor$SETTARGET(target, 0);
             for (int n = 0; !worked.Ended(); ++n) {
@@ -318,7 +327,10 @@ TEST(MdiTarget, StatementsAimedAtAnotherThreadsWindowWhileItRepaintsAndClosesAre
             over = true;
         });
 
-        ASSERT_TRUE(PumpUntil([&] { return rounds >= 300 && paints >= 100; }));
+        ASSERT_TRUE(PumpUntil([&] { return rounds >= 300 && paints >= 100; }))
+            << "the working thread has made " << rounds << " rounds and is " << (inStatement ? "inside" : "between")
+            << " its statements, its thread " << working.Whereabouts() << "; the worked thread has painted " << paints
+            << " times and is " << worked.Whereabouts();
         const int roundsBefore = rounds;
         const HWND workedWindow = worked.Hwnd();
         // Told to finish before its repainting ends, the worked thread's loop ends in the same look: the working
