@@ -4,6 +4,7 @@
 #include "foundation/threads/thread_life.h"
 #include "support/caught_diagnostics.h"
 #include "support/program_thread_lock.h"
+#include "support/run_files.h"
 #include "support/test_thread.h"
 
 #include <morvane/threads.h>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +250,26 @@ TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangB
     for (std::size_t at = text.find("has waited"); at != std::string::npos; at = text.find("has waited", at + 1))
         ++lines;
     EXPECT_EQ(lines, 3u) << text;
+}
+
+// The line that a wait taken to hang writes, for a waiter that its caller names and for the calling thread by its
+// number, to the byte: the logs that people and tests read look for it as it stands.
+TEST(CrossThreadWait, AWaitTakenToHangWritesOneLineForANamedWaiterOrTheCallingThread)
+{
+    constexpr char name[] = "waiting-on.log";
+    std::string text;
+    {
+        CaughtDiagnostics log{name};
+        ReportWaitingOn("a bar", "its frame's thread to let it go");
+        ReportWaitingOn(nullptr, "the test's event");
+        static_cast<void>(log.Text());
+        std::ifstream file{RunOwnFile(name), std::ios::binary};
+        text.assign(std::istreambuf_iterator<char>{file}, {});
+    }
+    EXPECT_EQ(text, "Error: a bar has waited 30000 ms for its frame's thread to let it go; it waits on\r\n"
+                    "Error: thread " +
+                        std::to_string(GetCurrentThreadId()) +
+                        " has waited 30000 ms for the test's event; it waits on\r\n");
 }
 
 TEST(CrossThreadWait, AnswersHowTheHandleEnded)
