@@ -23,27 +23,23 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
     // object goes, and the free forgets the object under the same lock. Between two holds of the list it is named by
     // its handles only, and found again by them.
     HWND frameHandle = nullptr, client = nullptr, newest = nullptr;
-    FrameScreen* ownFrame = nullptr;
     {
         const std::scoped_lock held{WindowListMutex()};
         FrameScreen* frame = application.frame;
         if (!frame || !frame->state)
             return {};
         frameHandle = frame->hwnd;
-        if (frame->state->IsCallingThread())
-            ownFrame = frame;
-        else if (prefer == Prefer::MdiChild && frame->ChildCount() > 0) {
+        if (prefer == Prefer::MdiChild && frame->ChildCount() > 0) {
             client = frame->clientHwnd;
             newest = frame->NewestChildHwnd();
         }
     }
-    // The active child is asked for outside the list, since the frame's thread answers it; another thread's frame by
-    // its client's handle, which a client gone since answers with none, and the MDI window opened last stands for it
-    // while the client names none yet, as the frame's own answer has it.
+    // The active child is asked for outside the list, since the frame's thread answers it, and by the client's handle,
+    // which a client gone since answers with none; the MDI window opened last stands for it while the client names none
+    // yet, as the frame's own answer has it. So for the caller's own frame too: its client's procedure may run the
+    // program's code (PROP:ClientWNDProc), which may close that frame.
     HWND child = nullptr;
-    if (ownFrame && prefer == Prefer::MdiChild)
-        child = ownFrame->ActiveChildHwnd();
-    else if (client) {
+    if (client) {
         child = reinterpret_cast<HWND>(SendAnsweringSentMessages(client, WM_MDIGETACTIVE));
         if (!child)
             child = newest;
