@@ -169,13 +169,15 @@ struct MdiDefaultLater {
     // that the window's thread sets no newer title between them, which the write would put an older one over.
     //
     // The system's write of the caption asks the client's active child for its text: while a SUSPEND has that child's
-    // thread, nothing is written, since the frame's thread would wait for that thread until a RESUME.
+    // thread, nothing is written, since the frame's thread would wait for that thread until a RESUME. That holds for a
+    // window not maximized too: the system's code writes the caption for the window that the client still notes as its
+    // maximized child, which a window restored is until the frame has run the restore's part.
     void SetTitle() const
     {
         const Locked held{titlesLock};
         if (!IsLatestTitle(window, title))
             return;
-        if (IsZoomed(window) ? !CaptionAsksASuspendedThread() : !HasTitle(window, text))
+        if ((IsZoomed(window) || !HasTitle(window, text)) && !CaptionAsksASuspendedThread())
             DefMDIChildProcA(window, WM_SETTEXT, wParam, text ? reinterpret_cast<LPARAM>(text->c_str()) : 0);
     }
 };
