@@ -28,6 +28,11 @@ void AnswerSentMessages()
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
+bool AnswersAnotherThread()
+{
+    return InSendMessageEx(nullptr) != ISMEX_NOSEND;
+}
+
 DWORD WaitAnsweringMessages(HANDLE handle, DWORD milliseconds)
 {
     // Most waits find their object free, and the plain wait is far cheaper.

@@ -2,6 +2,7 @@
 #include "window/attachments/frame_calls_shared.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/plain_data_mutex.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
@@ -58,7 +59,7 @@ CallState StateOf(LPARAM number)
 // 0 when the frame's window has gone.
 LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
 {
-    const bool answering = InSendMessage();
+    const bool answering = AnswersAnotherThread();
     std::vector<const void*> changes;
     if (carriesChanges)
         changes = CarriedChanges();
@@ -293,7 +294,7 @@ bool FrameCallRunsElsewhere()
 
 bool CloseWaitsForFrameCalls()
 {
-    if (!InSendMessage())
+    if (!AnswersAnotherThread())
         return false;
     const std::scoped_lock held{handedLock};
     return FrameCallRunsElsewhere();
@@ -301,7 +302,7 @@ bool CloseWaitsForFrameCalls()
 
 bool PutOffUntilFrameCallsEnd(HWND window, UINT message)
 {
-    if (!InSendMessage())
+    if (!AnswersAnotherThread())
         return false;
     const PutOffMessage putOff{window, message};
     const std::scoped_lock held{handedLock};

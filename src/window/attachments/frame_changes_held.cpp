@@ -2,6 +2,7 @@
 #include "window/attachments/frame_calls_shared.h"
 
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/sync/pumping_wait.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,7 +52,7 @@ void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges, [[maybe_unus
                               [[maybe_unused]] const char* broken)
 {
 #ifdef MORVANE_CHECKED
-    if (changesHeld.depth > 0 && !carriesChanges && !(answeringExempts && InSendMessage()))
+    if (changesHeld.depth > 0 && !carriesChanges && !(answeringExempts && AnswersAnotherThread()))
         StopForBrokenThreadRule(broken);
 #endif
 }

@@ -2,6 +2,7 @@
 #include "window/attachments/frame_calls_shared.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
@@ -99,7 +100,7 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 {
     // The frame's own thread sends itself the message as a plain call, answering whatever another thread sent it
     // meanwhile; no running call of its own waits for that piece, which so waits for the running calls to end.
-    const bool answering = InSendMessage() && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId();
+    const bool answering = AnswersAnotherThread() && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId();
     LPARAM number = 0;
     {
         const std::scoped_lock held{handedLock};

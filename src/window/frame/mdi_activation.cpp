@@ -3,6 +3,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/focus.h"
@@ -398,7 +399,7 @@ LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<L
 void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system)
 {
     const HWND client = systemSettings.mdiClientWindow;
-    const bool chosen = !ActivatedInClient(child) && !InSendMessage();
+    const bool chosen = !ActivatedInClient(child) && !AnswersAnotherThread();
     Running running{child};
     if (client && ((chosen && RequestWaiting()) || AnotherChildMayBeMaximized(client, child))) {
         const HWND active = AskActiveChild(client);

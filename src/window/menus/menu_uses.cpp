@@ -150,8 +150,9 @@ thread_local int answeringDepth = 0;
 thread_local int changesHeldHere = 0;
 
 // As the thread begins and ends answering sent messages in a wait: each change that it holds is marked for as long as
-// the thread answers deeper than it did as it began the change, and the threads that wait for the change are woken as
-// the mark is set, so that the frame's thread inside a running call may give way (see BeginUse).
+// the thread answers deeper than it did as it began the change, whatever the kind of message answered
+// (AnswersAnotherThread), and the threads that wait for the change are woken as the mark is set, so that the frame's
+// thread inside a running call may give way (see BeginUse).
 void NoteAnswering(bool begins)
 {
     const int depth = begins ? ++answeringDepth : --answeringDepth;

@@ -4,6 +4,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
 #include "foundation/support/owned.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/plain_data_mutex.h"
@@ -200,7 +201,8 @@ DestroyTurn::Wait WaitUnlessAnswering()
 {
     const bool frameWalks = SystemMenuWalk::Active() && systemSettings.frameWindow &&
                             GetWindowThreadProcessId(systemSettings.frameWindow, nullptr) == GetCurrentThreadId();
-    return InSendMessage() || postedRequestsRunning != 0 || frameWalks ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
+    return AnswersAnotherThread() || postedRequestsRunning != 0 || frameWalks ? DestroyTurn::Wait::No
+                                                                              : DestroyTurn::Wait::Yes;
 }
 
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)

@@ -282,6 +282,76 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
     }
 }
 
+// A system whose InSendMessage counts only a message that SendMessage sent and whose sender still waits for the answer.
+BOOL WINAPI InSendMessageCountingOnlyWaitingSends()
+{
+    return (InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_REPLIED)) == ISMEX_SEND;
+}
+
+void CALLBACK AnswerIgnored(HWND, UINT, ULONG_PTR, LRESULT) {}
+
+// A message that another thread sent is answered as one, whatever its kind: the sender of a notification (or of a
+// message with a callback, or of one replied to before it is answered) is held in no send, but may wait for what the
+// answer does in a wait of its own, as the frame's running call does here. Each decision that asks so takes it alike,
+// also where the system's InSendMessage counts only a waiting send: what the window asks the frame for inside the
+// frame's running call runs there and then, a close that it asks for is put off until the call is over, and it does
+// not wait for the turn to destroy windows.
+TEST(MdiThreads, AMessageFromAnotherThreadIsAnsweredAsSuchWhateverItsKindOnEveryPath)
+{
+    const LibraryImportDiversion countingOnlyWaitingSends{
+        "user32.dll", "InSendMessage", reinterpret_cast<void*>(&InSendMessageCountingOnlyWaitingSends)};
+    enum class How { Sent, Notified, WithCallback, RepliedFirst };
+    const struct {
+        const char* what;
+        How how;
+    } sends[] = {{"sent", How::Sent},
+                 {"sent without waiting", How::Notified},
+                 {"sent with a callback", How::WithCallback},
+                 {"replied to before it is answered", How::RepliedFirst}};
+    const struct {
+        const char* what;
+        AskFrame ask;
+        UINT brings;
+    } asks[] = {{"a call handed over", HandCall, QUERY_FRAMECALL}, {"work sent", SendWork, QUERY_MDIDEFAULT}};
+    for (const auto& send : sends) {
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(std::string{send.what} + ", " + ask.what);
+            const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+            Play({});
+            const HWND frameWindow = frame->hwnd;
+            Notes notes;
+            const ReachingTheFrame asked{frameWindow, ask.brings};
+            std::atomic<bool> closeWaits = false;
+            std::atomic<bool> turnWaits = true;
+            AnsweringWindow window{[&] {
+                if (send.how == How::RepliedFirst)
+                    ReplyMessage(1);
+                closeWaits = CloseWaitsForFrameCalls();
+                turnWaits = WaitUnlessAnswering() == DestroyTurn::Wait::Yes;
+                ask.ask(frameWindow, [&] { notes.Note("what the window asks"); });
+            }};
+            const CallingThread caller(frameWindow, [&] {
+                notes.Note("the running call begins");
+                const int before = asked.Seen();
+                switch (send.how) {
+                case How::Sent:
+                case How::RepliedFirst: SendMessageA(window.hwnd, WM_APP, 0, 0); break;
+                case How::Notified: SendNotifyMessageA(window.hwnd, WM_APP, 0, 0); break;
+                case How::WithCallback: SendMessageCallbackA(window.hwnd, WM_APP, 0, 0, &AnswerIgnored, 0); break;
+                }
+                // What the window asks has run once it has reached the frame, or waits for this call to end.
+                WaitServingSentMessages([&] { return asked.Seen() > before; });
+                notes.Note("the running call ends");
+            });
+            ASSERT_TRUE(PumpUntil([&] { return caller.Over() && notes.Noted("what the window asks"); }));
+            EXPECT_TRUE(closeWaits.load()) << "a close asked for there would not wait for the running call";
+            EXPECT_FALSE(turnWaits.load()) << "it would wait for the turn to destroy windows";
+            EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "what the window asks",
+                                                               "the running call ends"}));
+        }
+    }
+}
+
 // The work that a closing window's thread sent the frame stands for a window whose thread holds the turn to destroy
 // windows while it waits for that work; only its window's handle is looked at.
 const HWND closingWindow = reinterpret_cast<HWND>(0x5A5A0);

@@ -392,12 +392,12 @@ std::atomic<bool> askTheFrameMeanwhile = false;
 // The system's answer whether the thread answers another thread's message: yes on the thread unwound out of the answer.
 // The first time the unwinding asks once the close has let the turn go, another thread takes the turn, as the frame's
 // thread does to walk the client's children.
-BOOL WINAPI AnsweringAfterTheRaise()
+DWORD WINAPI AnsweringAfterTheRaise(void* reserved)
 {
-    static const auto answering = reinterpret_cast<decltype(&InSendMessage)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "InSendMessage")));
+    static const auto answering = reinterpret_cast<decltype(&InSendMessageEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "InSendMessageEx")));
     if (answeringThread.load() != GetCurrentThreadId())
-        return answering();
+        return answering(reserved);
     if (!DestroyTurn::HeldHere() && !turnTakenMeanwhile) {
         turnTakenMeanwhile.emplace();
         DestroyedUnderTheTurn::heldElsewhere = turnTakenMeanwhile->Taken();
@@ -410,7 +410,7 @@ BOOL WINAPI AnsweringAfterTheRaise()
             SendMessageA(systemSettings.frameWindow, WM_NULL, 0, 0);
         }
     }
-    return TRUE;
+    return ISMEX_SEND;
 }
 
 // The windows go, or have begun to go, when the program's code that answers another thread's message unwinds the
@@ -438,7 +438,7 @@ TEST(MdiToolbarClose, TheWindowsLeftByACloseUnwoundInAnAnswerGoOnlyOnceTheTurnIs
     answeringThread = 0;
     raisingInAnAnswer = true;
     askTheFrameMeanwhile = true;
-    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
+    const LibraryImportDiversion answering{"user32.dll", "InSendMessageEx",
                                            reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
     ASSERT_TRUE(answering.Diverted());
     std::atomic<bool> closed = false;
@@ -582,7 +582,7 @@ private:
     const HWND hwnd;
     const LibraryImportDiversion raising{"user32.dll", "MsgWaitForMultipleObjectsEx",
                                          reinterpret_cast<void*>(&RaisingOnceDestroying)};
-    const LibraryImportDiversion answering{"user32.dll", "InSendMessage",
+    const LibraryImportDiversion answering{"user32.dll", "InSendMessageEx",
                                            reinterpret_cast<void*>(&AnsweringAfterTheRaise)};
     const LibraryImportDiversion keepingBack{"user32.dll", "SendNotifyMessageA",
                                              reinterpret_cast<void*>(&KeepingBackTheDestroyInTheClient)};

@@ -2,6 +2,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/system/system_settings.h"
 
 #include <morvane/errors.h>
@@ -21,7 +22,7 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     if (message < WM_DDE_FIRST || message > WM_DDE_LAST)
         return DefWindowProcA(window, message, wParam, lParam);
     // A partner that sends must not wait for the program's handling; the message comes round again, posted.
-    if (message != WM_DDE_INITIATE && message != WM_DDE_ACK && InSendMessage()) {
+    if (message != WM_DDE_INITIATE && message != WM_DDE_ACK && AnswersAnotherThread()) {
         PostMessageA(window, message, wParam, lParam);
         return 0;
     }
