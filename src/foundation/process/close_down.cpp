@@ -104,6 +104,7 @@ CountedEvent* MakeTakeBackWake()
 {
     return CountedEvent::Make(CountedEvent::Reset::Manual);
 }
+
 // The take-backs that wake those threads, counted as each begins, before the hand-over's mark is cleared: a thread
 // whose request was refused and that then finds no hand-over at work tells one being taken back from none.
 std::atomic<unsigned> takeBacksBegun = 0;

@@ -6,9 +6,10 @@
 #include <atomic>
 
 // An event with a count of its uses: one for the place that others find it in, and one for each thread that waits on
-// it. The place's holder may let its use go while a thread still waits (it puts another event there, or goes); the
-// event is closed by whichever use goes last, so a wait never finds its event closed, or its handle given to another
-// object, under it.
+// it or sets it from outside (a halter holds one of the halted thread's wake over its looks, UseHaltWakeOf). The
+// place's holder may let its use go while another still holds one (it puts another event there, or goes); the event
+// is closed by whichever use goes last, so no holder finds its event closed, or its handle given to another object,
+// under it.
 //
 // A use may be taken only by one that holds a use already, or that reads the event from its place under the lock over
 // that place, which the place's holder takes as it takes the event off, before it lets the place's use go. Each event

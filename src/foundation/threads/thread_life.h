@@ -76,10 +76,10 @@ void PrepareHaltWake();
 // A use of the calling thread's halt wake for one wait, which the wait lets go as it ends (also when it is unwound);
 // null when the thread has none (it has not been inside a protected frame, its THREAD variables are gone, or the system
 // could not make the event). The wake's event resets itself and has a use for the thread's THREAD variables, which
-// hold it, and one for each wait of the thread that waits on it. Those variables may be deleted by another thread
-// while the thread waits (a library let go while the thread runs on deletes them from the thread that lets it go):
-// that takes only their own use. Found by the thread's id and taken under the lock of the list of wakes, which another
-// thread that deletes the THREAD variables takes the wake off first.
+// hold it, one for each wait of the thread that waits on it, and one for each halter of the thread (UseHaltWakeOf).
+// Those variables may be deleted by another thread while the thread waits (a library let go while the thread runs on
+// deletes them from the thread that lets it go): that takes only their own use. Found by the thread's id and taken
+// under the lock of the list of wakes, which another thread that deletes the THREAD variables takes the wake off first.
 CountedEvent* UseHaltWakeOfThisThread();
 // The same for the halt wake of another thread, for a halt of it.
 CountedEvent* UseHaltWakeOf(DWORD threadId);
