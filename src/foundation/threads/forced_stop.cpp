@@ -370,8 +370,9 @@ StopMade LookUntilMade(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stoppe
 
 // The halt's use of the thread's wake is taken before the heaps are held (a thread that makes its wake allocates under
 // the list's lock) and let go once they are not, also when the looks are unwound by the program's code that a message
-// answered there runs. A halt marked and not made, by the thread or by this one, is taken back then, and the thread's
-// stop event set again, as it is when the halt cannot be made at all.
+// answered there runs. This halter's share of a halt marked and not made, by the thread or by this one, is taken back
+// then, as it is when the halt cannot be made at all; the last share takes the mark, and the thread's stop event is set
+// again, while a mark that another halter still waits for is left to be made.
 StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
 {
     if (!thread.currentReport || Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
@@ -379,18 +380,18 @@ StopMade MakeStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
     CountedEvent* const wake = UseHaltWakeOf(thread.id);
     bool marked = false;
     const Finally letGo{[&] {
-        if (marked && TakeMarkedHalt(*wake) != noHalt)
+        if (marked && GiveUpMarkedHalt(*wake) == MarkGivenUp::TakenBack)
             SetEvent(stopped.get());
         if (wake)
             wake->LetGo();
     }};
     StopMade made = LookUntilMade(thread, mode, stopped, ended, wake, marked);
     if (made == StopMade::No && std::exchange(marked, false)) {
-        // Taken by the thread already, it is made there.
-        if (TakeMarkedHalt(*wake) == noHalt)
-            made = StopMade::Made;
-        else
-            SetEvent(stopped.get());
+        switch (GiveUpMarkedHalt(*wake)) {
+        case MarkGivenUp::Made: made = StopMade::Made; break; // taken by the thread already, it is made there
+        case MarkGivenUp::TakenBack: SetEvent(stopped.get()); break;
+        case MarkGivenUp::KeptForOthers: break;
+        }
     }
     if (made != StopMade::No)
         marked = false;

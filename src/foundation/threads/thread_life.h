@@ -87,21 +87,47 @@ CountedEvent* UseHaltWakeOf(DWORD threadId);
 // A halt left to the thread to make itself, with the mode it carries, kept in the note of its halt wake
 // (CountedEvent::Note): one that found the thread inside a call that the system made into its code
 // (MakeOtherThreadStop). The thread's first wait of the one wait that it makes, or comes back to, outside such a call
-// raises it (MakeMarkedHalt); a halter that stops the thread in its own code meanwhile takes the mark back and makes
-// the halt itself. Whoever takes the mark makes the halt, so it is made once.
+// raises it (MakeMarkedHalt); a halter that stops the thread in its own code meanwhile takes the mark and makes the
+// halt itself. Whoever takes the mark makes the halt, so it is made once.
+//
+// Several halters may mark the same halt, each waiting for it: the note counts them above the mode of the first, plus
+// one, in its low byte. A halter that gives up takes back its own share alone (GiveUpMarkedHalt), and the mark goes
+// with the last, so a halt that another halter still waits for is not lost.
 constexpr int noHalt = -1;
+constexpr int haltModeMask = 0xFF;
+constexpr int oneHalterMarks = haltModeMask + 1;
 inline void MarkHalt(CountedEvent& wake, int mode)
 {
-    wake.Note().store(mode + 1, std::memory_order_release);
+    std::atomic<int>& note = wake.Note();
+    int seen = note.load(std::memory_order_relaxed);
+    while (!note.compare_exchange_weak(seen, seen ? seen + oneHalterMarks : oneHalterMarks | (mode + 1),
+                                       std::memory_order_acq_rel, std::memory_order_relaxed))
+        continue;
 }
 inline bool IsHaltMarked(CountedEvent& wake)
 {
     return wake.Note().load(std::memory_order_acquire) != 0;
 }
-// The mode of the marked halt, taken; noHalt when none is marked.
+// The mode of the marked halt, taken for every halter that marked it; noHalt when none is marked.
 inline int TakeMarkedHalt(CountedEvent& wake)
 {
-    return wake.Note().exchange(0, std::memory_order_acq_rel) - 1;
+    return (wake.Note().exchange(0, std::memory_order_acq_rel) & haltModeMask) - 1;
+}
+// What a halter that marked a halt and gives up on it left: the halt taken already by whoever makes it, the mark taken
+// back (by the last halter that marked it, which sets the thread's stop event again), or the mark kept for the other
+// halters that marked it and still wait.
+enum class MarkGivenUp { Made, TakenBack, KeptForOthers };
+inline MarkGivenUp GiveUpMarkedHalt(CountedEvent& wake)
+{
+    std::atomic<int>& note = wake.Note();
+    int seen = note.load(std::memory_order_acquire);
+    for (;;) {
+        if (seen == 0)
+            return MarkGivenUp::Made;
+        const int left = seen - oneHalterMarks < oneHalterMarks ? 0 : seen - oneHalterMarks;
+        if (note.compare_exchange_weak(seen, left, std::memory_order_acq_rel, std::memory_order_acquire))
+            return left == 0 ? MarkGivenUp::TakenBack : MarkGivenUp::KeptForOthers;
+    }
 }
 
 // In a wait of the one wait, on the thread that holds the use of its wake: raises the halt marked on it (RaiseAbort,

@@ -1842,6 +1842,34 @@ std::atomic<bool> tableTaken = false;
 std::atomic<bool> nestedBodyDone = false;
 THREAD* halted = nullptr;
 
+// A started thread whose body halts `halted`, and which the test may halt in its turn.
+class StartedHalter {
+public:
+    explicit StartedHalter(Procedure body)
+    {
+        const int number = Mor$START(body, 0);
+        record = number ? UseThread(number - 1) : nullptr;
+        if (!record)
+            return;
+        ended = DuplicateOf(record->handle);
+        Mor$RESUME(number);
+    }
+    ~StartedHalter()
+    {
+        if (record)
+            ThreadUnuse(record);
+    }
+    StartedHalter(const StartedHalter&) = delete;
+
+    bool Started() const { return record != nullptr; }
+    int Halt() const { return StopThreadSafely(record, CloseDownMode::StopThread); }
+    bool Ends() const { return WaitForSingleObject(ended.get(), hangBound) == WAIT_OBJECT_0; }
+
+private:
+    THREAD* record = nullptr;
+    Owned<HANDLE> ended;
+};
+
 } // namespace halt_in_call
 
 // The procedure sends to the halter's window. The halter answered nothing as it looked again, and the thread's send
@@ -1973,22 +2001,55 @@ TEST(ThreadState, AHaltUnwoundAsItLooksAgainTakesBackTheHaltThatItMarked)
     CountedEvent* const wake = UseHaltWakeOf(targetId);
     ASSERT_NE(wake, nullptr);
     const Finally letGo{[wake] { wake->LetGo(); }};
-    const int halter = Mor$START([] { StopThreadSafely(halted, CloseDownMode::StopThread); }, 0);
-    ASSERT_NE(halter, 0);
-    THREAD* const halterRecord = UseThread(halter - 1);
-    ASSERT_NE(halterRecord, nullptr);
-    const Owned<HANDLE> halterEnded = DuplicateOf(halterRecord->handle);
-    Mor$RESUME(halter);
+    const StartedHalter halter{[] { StopThreadSafely(halted, CloseDownMode::StopThread); }};
+    ASSERT_TRUE(halter.Started());
     EXPECT_TRUE(Eventually([wake] { return IsHaltMarked(*wake); }));
-    EXPECT_EQ(StopThreadSafely(halterRecord, CloseDownMode::StopThread), 1);
-    ThreadUnuse(halterRecord);
-    EXPECT_EQ(WaitForSingleObject(halterEnded.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(halter.Halt(), 1);
+    EXPECT_TRUE(halter.Ends());
     EXPECT_FALSE(IsHaltMarked(*wake)) << "the mark stayed";
     EXPECT_EQ(WaitForSingleObject(halted->event, 0), WAIT_OBJECT_0) << "the thread's stop event stayed reset";
     SetEvent(halterHolds);
     EXPECT_TRUE(thread.SenderEnds());
     EXPECT_EQ(thread.Halt(), 1) << "the thread left its body";
     EXPECT_TRUE(thread.Ends());
+}
+
+// Two started threads halt the thread inside the call and both mark its halt; the second is halted in its turn as it
+// looks again, and its looks are unwound. Its take-back took the first halter's mark too: the first found the mark
+// gone, took the halt as made and answered 1, and the thread went back to its wait and never left its body.
+TEST(ThreadState, AHaltUnwoundAsItLooksAgainLeavesTheHaltThatAnotherHalterMarkedToBeMade)
+{
+    using namespace halt_in_call;
+    const Owned<HANDLE> holds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    halterHolds = holds.get();
+    const ThreadInsideACall thread{[] {
+        SetEvent(answering);
+        WaitForSingleObject(halterHolds, hangBound);
+        return LRESULT{1};
+    }};
+    ASSERT_TRUE(thread.inside);
+    const Finally letTheCallEnd{[] { SetEvent(halterHolds); }};
+    halted = thread.Record();
+    CountedEvent* const wake = UseHaltWakeOf(targetId);
+    ASSERT_NE(wake, nullptr);
+    const Finally letGo{[wake] { wake->LetGo(); }};
+    // Each halter sets the wake as it marks the halt, and the thread inside the call does not wait for it.
+    static std::atomic<int> firstAnswer = -1;
+    firstAnswer = -1;
+    const StartedHalter first{[] { firstAnswer = StopThreadSafely(halted, CloseDownMode::StopThread); }};
+    ASSERT_TRUE(first.Started());
+    ASSERT_EQ(WaitForSingleObject(wake->Event(), hangBound), WAIT_OBJECT_0);
+    const StartedHalter second{[] { StopThreadSafely(halted, CloseDownMode::StopThread); }};
+    ASSERT_TRUE(second.Started());
+    ASSERT_EQ(WaitForSingleObject(wake->Event(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(second.Halt(), 1);
+    EXPECT_TRUE(second.Ends());
+    EXPECT_TRUE(IsHaltMarked(*wake)) << "the second halter took back the mark that the first waits for";
+    SetEvent(halterHolds);
+    EXPECT_TRUE(thread.Ends()) << "the thread did not leave its body";
+    EXPECT_TRUE(first.Ends());
+    EXPECT_EQ(firstAnswer.load(), 1);
+    EXPECT_TRUE(thread.SenderEnds());
 }
 
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
