@@ -416,10 +416,11 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
         return 0;
     if (thread->id == GetCurrentThreadId())
         RaiseAbort(static_cast<int>(mode));
-    Owned<HANDLE> stopped;
-    Owned<HANDLE> ended;
+    // Closed also when the looks of the stop are unwound by the program's code that a message answered there runs.
+    Unwound<Owned<HANDLE>> stopped;
+    Unwound<Owned<HANDLE>> ended;
     const DWORD id = thread->id;
-    const StopMade made = MakeStop(*thread, mode, stopped, ended);
+    const StopMade made = MakeStop(*thread, mode, *stopped, *ended);
     if (made == StopMade::No)
         return 0;
     PostThreadMessageA(id, WM_NULL, 0, 0);
@@ -429,7 +430,7 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
     // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
     // answer of this thread to a message it sent, or of a thread that waits for this one.
     // Made to leave its body, it does, whether that can be waited for or not.
-    const HANDLE handles[] = {stopped.get(), ended.get()};
+    const HANDLE handles[] = {stopped->get(), ended->get()};
     AwaitStoppedThread(handles, "a halted thread to leave its body");
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
 #include "support/child_process.h"
+#include "support/handle_count.h"
 #include "support/held_layout.h"
 #include "support/import_diversion.h"
 #include "own_stop.h"
@@ -2050,6 +2051,45 @@ TEST(ThreadState, AHaltUnwoundAsItLooksAgainLeavesTheHaltThatAnotherHalterMarked
     EXPECT_TRUE(first.Ends());
     EXPECT_EQ(firstAnswer.load(), 1);
     EXPECT_TRUE(thread.SenderEnds());
+}
+
+// A halter unwound out of its looks, as above, each time. It kept its own handles of the thread's stop event and of
+// the thread, which the unwinding did not close: two more open handles each time.
+TEST(ThreadState, AHaltUnwoundAsItLooksAgainClosesItsHandlesOfTheThread)
+{
+    using namespace halt_in_call;
+    const Owned<HANDLE> holds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    halterHolds = holds.get();
+    const auto unwoundHalt = [] {
+        ResetEvent(halterHolds);
+        const ThreadInsideACall thread{[] {
+            SetEvent(answering);
+            WaitForSingleObject(halterHolds, hangBound);
+            return LRESULT{1};
+        }};
+        ASSERT_TRUE(thread.inside);
+        halted = thread.Record();
+        CountedEvent* const wake = UseHaltWakeOf(targetId);
+        ASSERT_NE(wake, nullptr);
+        const Finally letGo{[wake] { wake->LetGo(); }};
+        {
+            const StartedHalter halter{[] { StopThreadSafely(halted, CloseDownMode::StopThread); }};
+            ASSERT_TRUE(halter.Started());
+            ASSERT_EQ(WaitForSingleObject(wake->Event(), hangBound), WAIT_OBJECT_0);
+            EXPECT_EQ(halter.Halt(), 1);
+            EXPECT_TRUE(halter.Ends());
+        }
+        SetEvent(halterHolds);
+        EXPECT_TRUE(thread.SenderEnds());
+        EXPECT_EQ(thread.Halt(), 1);
+        EXPECT_TRUE(thread.Ends());
+    };
+    unwoundHalt();
+    constexpr int times = 4;
+    const DWORD before = OpenHandleCount();
+    for (int time = 0; time < times; ++time)
+        unwoundHalt();
+    EXPECT_LT(OpenHandleCount(), before + times);
 }
 
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
