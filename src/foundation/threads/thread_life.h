@@ -86,9 +86,9 @@ CountedEvent* UseHaltWakeOf(DWORD threadId);
 
 // A halt left to the thread to make itself, with the mode it carries, kept in the note of its halt wake
 // (CountedEvent::Note): one that found the thread inside a call that the system made into its code
-// (MakeOtherThreadStop). The thread's first wait of the one wait that it makes, or comes back to, outside such a call
-// raises it (MakeMarkedHalt); a halter that stops the thread in its own code meanwhile takes the mark and makes the
-// halt itself. Whoever takes the mark makes the halt, so it is made once.
+// (MakeOtherThreadStop). The thread's first wait of the one wait that it makes, or comes back to, outside such a call,
+// and that has to wait, raises it (MakeMarkedHalt); a halter that stops the thread in its own code meanwhile takes the
+// mark and makes the halt itself. Whoever takes the mark makes the halt, so it is made once.
 //
 // Several halters may mark the same halt, each waiting for it: the note counts them above the mode of the first, plus
 // one, in its low byte. A halter that gives up takes back its own share alone (GiveUpMarkedHalt), and the mark goes
