@@ -118,27 +118,52 @@ void DispatchPosted(int bound)
     }
 }
 
-// The class is registered once, by the first window made, and kept for the process. Registered by each thread as it
-// made its window, a thread whose registration found the class already there could fail to make its window, the
-// class not yet known to it (Wine: "cannot find window class"); unregistered as a window went, it could go while
-// another thread made one.
-ATOM SentWork::Class()
-{
-    static const ATOM registered = [] {
+namespace {
+
+// The class is registered once, by the first window made, and kept while the module that holds its procedure is
+// there. Registered by each thread as it made its window, a thread whose registration found the class already there
+// could fail to make its window, the class not yet known to it (Wine: "cannot find window class"); unregistered as a
+// window went, it could go while another thread made one. It is the module's own, and goes with it: a module with this
+// code that is let go and loaded again would otherwise leave a class whose procedure is in code that has gone, and be
+// refused its own.
+class SentWorkClass {
+public:
+    explicit SentWorkClass(WNDPROC procedure)
+    {
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const char*>(procedure), &module);
         WNDCLASSA kind{};
-        kind.lpfnWndProc = &Answer;
-        kind.hInstance = GetModuleHandleA(nullptr);
+        kind.lpfnWndProc = procedure;
+        kind.hInstance = module;
         kind.lpszClassName = "MorTestSentWork";
-        return RegisterClassA(&kind);
-    }();
-    return registered;
+        atom = RegisterClassA(&kind);
+    }
+    ~SentWorkClass()
+    {
+        if (atom)
+            UnregisterClassA(MAKEINTATOM(atom), module);
+    }
+    SentWorkClass(const SentWorkClass&) = delete;
+
+    HWND Make() const
+    {
+        return CreateWindowExA(0, MAKEINTATOM(atom), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    }
+
+private:
+    HMODULE module = nullptr;
+    ATOM atom = 0;
+};
+
+} // namespace
+
+HWND SentWork::Make()
+{
+    static const SentWorkClass registered{&Answer};
+    return registered.Make();
 }
 
-SentWork::SentWork()
-    : hwnd{CreateWindowExA(0, MAKEINTATOM(Class()), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                           nullptr)}
-{
-}
+SentWork::SentWork() : hwnd{Make()} {}
 
 SentWork::~SentWork()
 {

@@ -62,7 +62,8 @@ public:
     bool Made() const { return hwnd != nullptr; }
 
 private:
-    static ATOM Class();
+    // A window of the class, which the first call registers.
+    static HWND Make();
     static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd = nullptr;

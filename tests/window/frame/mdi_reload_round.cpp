@@ -74,3 +74,11 @@ extern "C" __declspec(dllexport) void OpenMdiWindows(FailureReport report)
            }),
            "the windows' threads have left the library");
 }
+
+// Makes a window for sent work on the calling thread and has it run a step there; true when the step ran.
+extern "C" __declspec(dllexport) bool RunSentWork()
+{
+    const SentWork work;
+    bool ran = false;
+    return work.Made() && work.Run([&] { ran = true; }) && ran;
+}

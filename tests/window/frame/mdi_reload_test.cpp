@@ -126,4 +126,24 @@ TEST(LibraryReloading, EachLoadOpensMdiWindowsAndEachLetGoTakesTheClientClassAlo
     }
 }
 
+// A module with the windows for sent work, let go and loaded again, makes them anew each time: the class that it
+// registered goes with it, rather than staying for the program with a procedure in code that has gone.
+TEST(LibraryReloading, EachLoadMakesTheWindowsForSentWorkAnewAndEachLetGoTakesTheirClassAlong)
+{
+    using Step = bool (*)();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const HMODULE driver = LoadLibraryA("mdi_reload_round.dll");
+        ASSERT_TRUE(driver);
+        const auto runSentWork = reinterpret_cast<Step>(reinterpret_cast<void*>(GetProcAddress(driver, "RunSentWork")));
+        ASSERT_TRUE(runSentWork);
+        EXPECT_TRUE(runSentWork()) << "the window was not made, or did not run the step";
+        FreeLibrary(driver);
+        ASSERT_EQ(GetModuleHandleA("mdi_reload_round.dll"), nullptr) << "the module stays loaded";
+        WNDCLASSA description{};
+        EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "MorTestSentWork", &description))
+            << "the class stays registered for the program";
+    }
+}
+
 } // namespace
