@@ -2187,7 +2187,8 @@ void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
         [](DWORD count, const HANDLE* handles, DWORD, DWORD, DWORD) {
             return std::find(handles, handles + count, TheSharedBlock()->threadListMutex) != handles + count;
         }};
-    waitForTheTable.Arm(GetThreadId(ended.get()));
+    // Made, it holds this thread; it holds none until it is armed for the ending thread, below.
+    waitForTheTable.Arm(0);
     if (!waitForTheTable.Diverted())
         Trace("the wait is not diverted ");
     const LoaderLock loader;
@@ -2201,6 +2202,10 @@ void EndAThreadWhoseRecordHasGoneAsAnotherHoldsTheTable()
     SetEvent(mayEnd);
     if (!Eventually([record] { return record->uses.load() == 1; }))
         Trace("the routine kept its use ");
+    // Armed only now: the thread's end takes the table before its routine lets its use go, and a wait there, for a
+    // table that another thread held for a moment, would let the table go before the thread came to its last look.
+    // The thread cannot come to that look before the loader's lock is let go, below.
+    waitForTheTable.Arm(GetThreadId(ended.get()));
     ThreadUnuse(record);
     {
         const auto locked = LockedThreadList();
