@@ -228,6 +228,8 @@ void WinActivationSync::DeliverLoseFocus(screen* window)
     // take no events now has none: the thread loses the focus in its topmost window that can, or in none.
     if (pending && (pending->closing || !CanActivate(pending, false))) {
         RecomputePendingWindow();
+        // The window due it in that one's place may be asleep in its thread's loop, which this look does not wake.
+        Nudge(pending);
         if (!focusState)
             WakeWaiting();
     }

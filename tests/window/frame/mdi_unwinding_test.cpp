@@ -1534,6 +1534,44 @@ TEST(MdiThreads, AWindowDueTheLossOfTheFocusThatGoesHandsItToNoClosingWindowBelo
     ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
 
+// A close of a window from its EVENT:CloseWindow, begun only once the activation has left the window's thread for
+// another thread's window, and then waiting for the turn to destroy windows, which the test holds.
+class CloseOnceTheActivationHasLeft {
+public:
+    // On the window's thread, for its events.
+    int Handle(screen* window) const
+    {
+        if (CurrentEventCode() != Event::CloseWindow)
+            return +Delivery::NotTaken;
+        // Answers what it is sent meanwhile, the client's WM_MDIACTIVATE among it.
+        inHandler = true;
+        WaitServingSentMessages([&] { return WaitForSingleObject(closeNow.get(), 0) == WAIT_OBJECT_0; });
+        window->Close();
+        return +Delivery::Taken;
+    }
+
+    // With the turn held: the window's thread takes the event, the activation goes to the other window, which the
+    // closing window is then due EVENT:LoseFocus to, the close begins, and the other window's loop looks again at its
+    // focus events as it takes what it is handed.
+    void Stage(HWND frame, MdiThread& other, int thread, screen* window) const
+    {
+        const WinActivationSync& activation = WinActivationSync::Instance();
+        PostEvent(Event::CloseWindow, 0, thread);
+        ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); })) << "the window's thread did not take the event";
+        SendMessageA(MdiClientOf(frame), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
+            << "the activation did not go to the other window";
+        ASSERT_TRUE(activation.IsFocusWindow(window)) << "the window is not the one due EVENT:LoseFocus";
+        SetEvent(closeNow.get());
+        ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
+        ASSERT_TRUE(other.RunAndWait([] {}));
+    }
+
+private:
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    mutable std::atomic<bool> inHandler = false;
+};
+
 // The activation leaves a thread whose only window has the focus while the thread is in the program's code, for a
 // window of another thread, which is then due EVENT:GainFocus after that thread's EVENT:LoseFocus. Before the thread
 // comes back to its loop, the program's code closes the window, whose close waits for the turn to destroy windows held
@@ -1548,9 +1586,8 @@ TEST(MdiThreads, AWindowThatBeginsToCloseWhileDueTheLossOfTheFocusHoldsBackNoOth
     ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
         << "the other window did not take the focus";
 
-    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CloseOnceTheActivationHasLeft close;
     std::atomic<screen*> only = nullptr;
-    std::atomic<bool> inHandler = false;
     std::atomic<int> lost = 0;
     const LanguageThread closer{[&] {
         const Description description{Window("Only", At(0, 0, 200, 120), Resize, System)};
@@ -1561,13 +1598,7 @@ TEST(MdiThreads, AWindowThatBeginsToCloseWhileDueTheLossOfTheFocusHoldsBackNoOth
         Accept([&] {
             if (CurrentEventCode() == Event::LoseFocus)
                 ++lost;
-            if (CurrentEventCode() != Event::CloseWindow)
-                return +Delivery::NotTaken;
-            // Answers what it is sent meanwhile, the client's WM_MDIACTIVATE among it.
-            inHandler = true;
-            WaitServingSentMessages([&] { return WaitForSingleObject(closeNow.get(), 0) == WAIT_OBJECT_0; });
-            window->Close();
-            return +Delivery::Taken;
+            return close.Handle(window);
         });
         only = nullptr;
         Mor$freewindow(object);
@@ -1584,22 +1615,53 @@ TEST(MdiThreads, AWindowThatBeginsToCloseWhileDueTheLossOfTheFocusHoldsBackNoOth
     {
         const TurnHeldElsewhere destroying;
         ASSERT_TRUE(destroying.Taken());
-        PostEvent(Event::CloseWindow, 0, closer.number);
-        ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); })) << "the window's thread did not take the event";
-        SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
-        ASSERT_TRUE(PumpUntil([&] { return activation.IsFocusWindow(other.Window()); }))
-            << "the activation did not go to the other window";
-        ASSERT_TRUE(activation.IsFocusWindow(window)) << "the window is not the one due EVENT:LoseFocus";
-        SetEvent(closeNow.get());
-        ASSERT_TRUE(PumpUntil([&] { return window->closing.load(); })) << "the window did not begin to close";
-        // The other window looks again at its focus events as it takes what it is handed.
-        ASSERT_TRUE(other.RunAndWait([] {}));
+        ASSERT_NO_FATAL_FAILURE(close.Stage(frame->hwnd, other, closer.number, window));
         EXPECT_TRUE(PumpUntil([&] { return gained() > gainedBefore; }))
             << "the other window's EVENT:GainFocus waited for the close of a window due EVENT:LoseFocus";
         EXPECT_FALSE(activation.IsFocusWindow(window)) << "the closing window is still due EVENT:LoseFocus";
     }
     ASSERT_TRUE(PumpUntil([&] { return closer.ended.load(); })) << "the window's close did not end";
     EXPECT_EQ(lost.load(), 0) << "the closing window saw EVENT:LoseFocus";
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+}
+
+// The same, where the closing window has another window below it on its thread: the other thread's look makes that
+// one due EVENT:LoseFocus in its place while the close still waits, and the closing window never sees it. The lower
+// window's loop, to which its thread comes back once the close is over, is woken by that look: nothing else need come
+// to the thread, and the lower window sees EVENT:LoseFocus, and then the other window its EVENT:GainFocus.
+TEST(MdiThreads, AWindowThatBeginsToCloseWhileDueTheLossOfTheFocusLeavesItToTheWindowBelow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    WinActivationSync& activation = WinActivationSync::Instance();
+    MdiThread other{Window("Other", At(40, 40, 200, 120), Resize, System)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && !activation.IsFocusWindow(other.Window()); }))
+        << "the other window did not take the focus";
+
+    const CloseOnceTheActivationHasLeft close;
+    TwoWindowsOnAThread windows{[&](screen* upper) { return close.Handle(upper); }};
+    ASSERT_TRUE(PumpUntil([&] { return windows.Settled(); })) << "the upper window did not take the focus";
+    screen* const upper = windows.Upper();
+    screen* const lower = windows.Lower();
+    // Apart from the upper window, so that the upper window's going leaves the lower one nothing to paint.
+    ASSERT_TRUE(SetWindowPos(lower->hwnd, nullptr, 380, 280, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(UpdateWindow(lower->hwnd));
+    const auto gained = [&] { return Only(other.Heard(), {Event::GainFocus}).size(); };
+    const std::size_t gainedBefore = gained();
+
+    {
+        const TurnHeldElsewhere destroying;
+        ASSERT_TRUE(destroying.Taken());
+        ASSERT_NO_FATAL_FAILURE(close.Stage(frame->hwnd, other, windows.Number(), upper));
+        EXPECT_TRUE(activation.IsFocusWindow(lower)) << "the lower window was not made due EVENT:LoseFocus";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return windows.UpperFreed(); })) << "the upper window's close did not end";
+    EXPECT_TRUE(PumpUntil([&] { return windows.Lost(TwoWindowsOnAThread::LowerWindow) == 1; }))
+        << "the lower window was never woken to see EVENT:LoseFocus";
+    EXPECT_TRUE(PumpUntil([&] { return gained() > gainedBefore; }))
+        << "the other window's EVENT:GainFocus waited for a window that nobody woke";
+    EXPECT_EQ(windows.Lost(TwoWindowsOnAThread::UpperWindow), 0) << "the closing window saw EVENT:LoseFocus";
+    ASSERT_TRUE(windows.End());
     other.Finish();
     ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
 }
