@@ -318,5 +318,6 @@ private:
 // starts at a window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which
 // by default is not waited for, since the holder may wait for a thread that does not answer; the turn is let go before
 // any of the children is asked anything. A child that the program made itself and destroys on a thread of its own
-// takes no turn, and is listed or not as it goes (ChildrenInOrder).
+// takes no turn, and is listed or not as it goes; nothing either where such children go as fast as they are walked
+// (ChildrenInOrder).
 std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait wait = DestroyTurn::Wait::No);

@@ -71,7 +71,8 @@ std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
 // The parent's own children in Windows' order.
 std::vector<HWND> ChildWindows(HWND parent)
 {
-    return ListWhileNoneDestroys(parent, [parent](std::vector<HWND>& found) { found = ChildrenInOrder(parent); });
+    return ListWhileNoneDestroys(
+        parent, [parent](std::vector<HWND>& found) { found = ChildrenInOrder(parent).value_or(std::vector<HWND>{}); });
 }
 
 // The child after `child` in the walk from one end of the children of a window that holds only this thread's own, or
@@ -168,9 +169,10 @@ constexpr int goneDuringWalkBound = 256;
 //   earlier would not have found them either. So no number of openings keeps a walk going.
 // - at a child no longer among the children: the walk takes up again after the last child it found that still is one
 //   (or at the first child, where none is), passing by those it found already, and leaves out those that went.
-// Each going child takes a walk up again once; past goneDuringWalkBound of them the walk ends with what it found, and
-// says so in the diagnostic log.
-std::vector<HWND> ChildrenInOrder(HWND parent)
+// Each going child takes a walk up again once; past goneDuringWalkBound of them the walk gives up, says so in the
+// diagnostic log and answers no list: the children it found then are only some of those that stayed throughout, and a
+// caller that took them for all (the frame's close, which waits until none of them is left) would leave the others out.
+std::optional<std::vector<HWND>> ChildrenInOrder(HWND parent)
 {
     std::vector<HWND> children;
     const auto found = [&children](HWND child) { return std::ranges::find(children, child) != children.end(); };
@@ -203,10 +205,9 @@ std::vector<HWND> ChildrenInOrder(HWND parent)
         }
         if (++gone > goneDuringWalkBound) {
             WslDebug$Diagnostic("Error: the children of window %p went as fast as they were walked; the walk ends "
-                                "after %d of them went, with the %u found\r\n",
-                                static_cast<void*>(parent), goneDuringWalkBound,
-                                static_cast<unsigned>(children.size()));
-            return children;
+                                "after %d of them went, with no list\r\n",
+                                static_cast<void*>(parent), goneDuringWalkBound);
+            return std::nullopt;
         }
         next = resumed ? GetWindow(resumed, GW_HWNDNEXT) : GetWindow(parent, GW_CHILD);
     }

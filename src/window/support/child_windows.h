@@ -17,9 +17,10 @@ std::optional<std::vector<HWND>> DescendantWindows(HWND parent);
 // DescendantWindows); a child that the program made itself can still be destroyed by its own thread as the children
 // are walked, and stop the walk at it: the walk then goes on after the child before it. A child opened during the walk
 // may be left out, as a walk made a moment earlier would leave it out, so openings never keep a walk going; every
-// child that stays a child throughout is listed once, unless children go during the walk as fast as it steps (a bound
-// that the walk then reports).
-std::vector<HWND> ChildrenInOrder(HWND parent);
+// child that stays a child in its place throughout is listed once. Nothing, reported in the diagnostic log, where
+// children go during the walk as fast as it steps: the caller then does as where the children cannot be listed (see
+// DescendantWindows).
+std::optional<std::vector<HWND>> ChildrenInOrder(HWND parent);
 // The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
 // GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread
 // destroys a window, waiting for that as `wait` allows; nothing when the turn cannot be had so.
