@@ -11,7 +11,6 @@
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/client_children.h"
 #include "window/frame/mdi_lock.h"
 #include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
@@ -460,12 +459,6 @@ void MdiActivation::Report(ActivationReport report, HWND window)
     const HWND frame = FrameWindow();
     if (!frame)
         return;
-    // The frame follows the client in its loop, never inside the system's placing of a child that the frame's
-    // thread may be running as this is asked: the client may not name that child yet.
-    if (report == ActivationReport::ActiveChildChanged) {
-        PostWithoutSending(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
-        return;
-    }
     if (window || report != ActivationReport::Activated) {
         NoticeWithoutWaiting(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
         return;
@@ -503,15 +496,6 @@ void MdiActivation::Reset()
 // frame, which begins the next turn, and settled in that one it would lower the count of an ask of the next frame.
 bool MdiActivation::OnReport(ActivationReport report, LPARAM subject)
 {
-    if (report == ActivationReport::ActiveChildChanged) {
-        // Put off while another child's activation is carried out, it comes once that is over, posted behind it:
-        // the waits of a carrying-out answer only what is sent.
-        if (carryingOut)
-            PostMessageA(frame.hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), subject);
-        else if (!frame.closing)
-            FollowClientsActiveChild();
-        return false;
-    }
     if (report == ActivationReport::FirstChild || report == ActivationReport::KeptFirstChild) {
         const FirstChildAsk ask = report == ActivationReport::KeptFirstChild
                                       ? std::exchange(keptFirstChild, {})
@@ -621,30 +605,15 @@ void MdiActivation::ActivateFirstChild(const FirstChildAsk& ask)
         });
         // An icon takes the activation without a report of its own (mdiscreen::OnChildActivate): the frame names it and
         // shows its bars itself, or it would go on naming the child that went, or another, and showing their bars.
-        if (ran && IsIconic(first) && ClientActiveChild(client) == first)
-            FollowClientsActiveChild();
-    } else {
-        // None can take the activation: the client keeps its active child, an icon after its own minimize where only
-        // icons are left, or has none.
-        Settle(ask, true);
-        FollowClientsActiveChild();
-    }
-}
-
-// A child that is neither (hidden, closing, of another copy of the library) leaves the frame naming itself.
-void MdiActivation::FollowClientsActiveChild()
-{
-    const HWND active = frame.clientHwnd ? ClientActiveChild(frame.clientHwnd) : nullptr;
-    if (active && IsIconic(active)) {
-        if (screen* window = NameIfOpen(active)) {
-            frame.SetBars(window);
-            return;
+        if (ran && IsIconic(first) && ClientActiveChild(client) == first) {
+            if (screen* window = NameIfOpen(first))
+                frame.SetBars(window);
         }
-    } else if (active && !IsPlainChild(active) && IsWindowVisible(active) && frame.OpenMdiWindow(active)) {
-        return;
+    } else {
+        Settle(ask, true);
+        application.activeWindow = &frame;
+        frame.SetBars(&frame);
     }
-    application.activeWindow = &frame;
-    frame.SetBars(&frame);
 }
 
 // An MDI window is made the client's active child through the client, and the program comes to the front through the
@@ -677,8 +646,7 @@ bool MdiActivation::CarryOut(ActivationReport report, HWND child)
         return true;
     }
     case ActivationReport::FirstChild:
-    case ActivationReport::KeptFirstChild:
-    case ActivationReport::ActiveChildChanged: break; // carried out as it comes (OnReport)
+    case ActivationReport::KeptFirstChild: break; // carried out as it comes (OnReport)
     case ActivationReport::BarsChanged:
         if (ClientActiveChild(frame.clientHwnd) == child) {
             if (screen* window = NameIfOpen(child, [](const screen& open) { return !open.activationPending; }))

@@ -26,10 +26,6 @@ enum class ActivationReport : WPARAM {
     // The ask to activate the first child that the frame kept while it ran a call or walked a menu, asked again once
     // that is over; the number is the frame's own record of it, and lParam is unused.
     KeptFirstChild = 3,
-    // The client's active child may now be one that reports no activation of its own: an icon that took the
-    // activation itself, or a child that the program made itself; lParam names the window that tells of it, and is
-    // not read. Always posted: the frame follows the client in its loop (MdiActivation::FollowClientsActiveChild).
-    ActiveChildChanged = 4,
 };
 
 // Owned by the frame. Apart from the requests and the reports, everything here runs on the frame's thread.
@@ -112,12 +108,6 @@ public:
     // QUERY_CHILDACTIVATE, with its wParam and lParam. True when the window's taking of the activation was carried out
     // for the window, open: its own thread then does the window's own part.
     bool OnReport(ActivationReport report, LPARAM subject);
-    // On the frame's thread, where the client's active child may have changed without a report: names the frame's
-    // active window after the client's active child and shows its bars. An icon of the library's, which takes the
-    // activation without reporting it, is named; so is the frame, where the client's active child is one that the
-    // program made itself, hidden or closing, or none. A shown library window that is not an icon reports its
-    // activation itself, and is left to that report.
-    void FollowClientsActiveChild();
     // True while the frame carries out an activation; reports that come in meanwhile are put off.
     bool Busy() const { return carryingOut; }
     // On the frame's thread once its window has been destroyed, after OnClientGone: the asks to activate the first

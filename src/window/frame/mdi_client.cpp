@@ -164,14 +164,9 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
             UpdateClientScrollBars(true);
         break;
     }
-    case WM_MDIACTIVATE: {
+    case WM_MDIACTIVATE:
         msg.Answer(MdiActivation::CarryOutInClient(msg, [this, &msg] { return CallClient(msg); }));
-        // An icon and a child that the program made itself report no activation of their own: the frame follows the
-        // client in its loop, in order with the reports of the children, not inside what activated this one.
-        if (const HWND child = reinterpret_cast<HWND>(wParam); child && (IsIconic(child) || IsPlainChild(child)))
-            MdiActivation::Report(ActivationReport::ActiveChildChanged, child);
         break;
-    }
     case QUERY_MDIACTIVATE:
         MdiActivation::OnLaterRequest(reinterpret_cast<HWND>(wParam), static_cast<std::uint32_t>(lParam));
         msg.Answer();
@@ -416,9 +411,9 @@ void ApplicationFrame::ReactivateChild()
         MdiActivation::ActivateAgain(candidate);
         return;
     }
-    // An icon stays the client's active child, and the frame's active window, whose bars it shows.
     MarkShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });
-    activation.FollowClientsActiveChild();
+    application.activeWindow = this;
+    SetBars(this);
     ShowFieldStatus(nullptr, false);
     WinActivationSync::Instance().WindowActivated(this);
 }

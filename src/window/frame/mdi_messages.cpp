@@ -8,7 +8,6 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/client_children.h"
 #include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
@@ -334,10 +333,6 @@ bool mdiscreen::OnMdiActivate(WINMSG& msg)
     const HWND activated = reinterpret_cast<HWND>(msg.lParam);
     if (activated != hwnd) {
         Deactivate(activated);
-        // A child that the program made itself reports no activation: its taking it from this window is all the
-        // library hears of it, and the frame follows the client.
-        if (activated && IsPlainChild(activated))
-            MdiActivation::Report(ActivationReport::ActiveChildChanged, hwnd);
         msg.Answer(1);
         return true;
     }
@@ -511,10 +506,6 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
                 WinActivationSync::Instance().WindowActivated(this);
                 MdiActivation::Report(ActivationReport::BarsChanged, hwnd);
                 activated = true;
-            } else {
-                // An icon that takes the activation (the user's click, which the client answers by placing it in
-                // front) reports no activation: the frame follows the client instead.
-                MdiActivation::Report(ActivationReport::ActiveChildChanged, hwnd);
             }
         }
     });

@@ -17,7 +17,6 @@
 #include "support/window/shown_menu.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_calls.h"
-#include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_lock.h"
@@ -88,14 +87,6 @@ void SaveShotOfFrame(HWND frame, const std::string& name)
     Save(Capture(shown), "CAPTION_SHOTS", name);
 }
 
-// Lets the frame open, switches its tab bar on, and answers its MDI client.
-HWND PlayedAndItsClient(const Opened& frame)
-{
-    Play({});
-    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
-    return MdiClientOf(frame->hwnd);
-}
-
 // An APPLICATION with a File menu and a window-list menu, and its tab bar on, with two MDI windows that may be
 // maximized, each on a thread of its own: First at (0, 0) and Second at (20, 20).
 struct TwoWindowsInAFrame {
@@ -140,6 +131,14 @@ struct TwoWindowsInAFrame {
     const FrameMenus own;
     MdiThread first;
     MdiThread second;
+
+private:
+    static HWND PlayedAndItsClient(const Opened& frame)
+    {
+        Play({});
+        ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+        return MdiClientOf(frame->hwnd);
+    }
 };
 
 // Clicks the tab of the child in the frame's tab bar.
@@ -903,163 +902,6 @@ TEST(MdiThreads, TheChildActivatedInThePlaceOfTheActiveOneThatGoesIsTheNextShown
                 if (!destroyed)
                     SaveShotOfFrame(windows.frame->hwnd, "next_child_activated_minimized");
             }
-        }
-    }
-}
-
-// An APPLICATION with a status bar, a window-list menu and its tab bar on, with two MDI windows on threads of their
-// own, each with a status bar of its own: First at (0, 0) and Second at (20, 20), which opens last.
-struct WindowsWithBars {
-    WindowsWithBars()
-        : frame{Application("Frame", At(0, 0, 500, 400), Resize, Status(160),
-                            MenuBar(SubMenu("&Window", Feq(3), Std(StdAction::WindowList)))),
-                Mor$paopen},
-          client{PlayedAndItsClient(frame)}, first{Window("First", At(0, 0, 150, 80), Resize, Status(20, 20))},
-          second{Window("Second", At(20, 20, 150, 80), Resize, Status(20, 20))}
-    {
-    }
-
-    [[nodiscard]] bool Settled() const
-    {
-        return PumpUntil([&] { return first.Settled() && second.Settled(); });
-    }
-
-    // Iconizes the window by its own thread, and waits until it is an icon.
-    [[nodiscard]] testing::AssertionResult Iconized(MdiThread& window)
-    {
-        if (!window.RunAndWait([&] { Set(window.Window(), Prop::Iconize, 1); }))
-            return testing::AssertionFailure() << "the window's thread did not iconize it";
-        if (!PumpUntil([&] { return IsIconic(window.Hwnd()) != FALSE; }))
-            return testing::AssertionFailure() << "the window is no icon";
-        return testing::AssertionSuccess();
-    }
-
-    // Waits until the frame names the window its active window (the frame itself for null), shows its status bar
-    // and selects its tab (none for the frame); on failure says what it found.
-    [[nodiscard]] testing::AssertionResult Shows(MdiThread* window)
-    {
-        const auto& frameScreen = static_cast<const FrameScreen&>(ScreenOf(frame));
-        const screen* named = window ? window->Window() : &frameScreen;
-        const WindowStatusBar* bar = frameScreen.statusBar;
-        if (window && !window->RunAndWait([&] { bar = named->statusBar; }))
-            return testing::AssertionFailure() << "the window's thread did not answer";
-        const TabBar* tabs = TabBarOf(frame->hwnd);
-        const HWND tab = window ? window->Hwnd() : nullptr;
-        if (!tabs)
-            return testing::AssertionFailure() << "the frame has no tab bar";
-        if (PumpUntil([&] {
-                return application.activeWindow == named && frameScreen.ShownStatusBar() == bar &&
-                       SelectedTab(*tabs) == tab;
-            }))
-            return testing::AssertionSuccess();
-        const screen* active = application.activeWindow;
-        return testing::AssertionFailure()
-               << "the frame's active window is " << (active ? active->hwnd : nullptr) << " instead of "
-               << (named ? named->hwnd : nullptr) << "; its status bar "
-               << (frameScreen.ShownStatusBar() == bar ? "is" : "is not") << " shown; the tab selected is "
-               << SelectedTab(*tabs) << " instead of " << tab;
-    }
-
-    const Opened frame;
-    const HWND client;
-    MdiThread first;
-    MdiThread second;
-};
-
-// First is an icon and Second, the active child, is minimized, by the program or by the user's minimize button: with
-// only icons left, the client keeps Second, an icon, its active child, and the frame names it its active window too,
-// shows its status bar and selects its tab, as it does once the frame is activated again.
-TEST(MdiThreads, AMinimizeThatLeavesOnlyIconsLeavesTheIconTheFramesActiveWindow)
-{
-    for (const bool byTheUser : {false, true}) {
-        SCOPED_TRACE(byTheUser ? "the user's minimize" : "the program's ICONIZE");
-        WindowsWithBars windows;
-        ASSERT_TRUE(windows.Settled());
-        ASSERT_TRUE(windows.Iconized(windows.first));
-        ASSERT_TRUE(SettlesAs(windows.client, windows.second.Hwnd(), false, "Frame"));
-        ASSERT_TRUE(windows.Shows(&windows.second));
-
-        if (byTheUser) {
-            PostMessageA(windows.second.Hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            ASSERT_TRUE(PumpUntil([&] { return IsIconic(windows.second.Hwnd()) != FALSE; }));
-        } else {
-            ASSERT_TRUE(windows.Iconized(windows.second));
-        }
-        EXPECT_TRUE(SettlesAs(windows.client, windows.second.Hwnd(), false, "Frame"));
-        EXPECT_TRUE(windows.Shows(&windows.second));
-        // The window list checks the icon's entry.
-        const HMENU list = ScreenOf(windows.frame).menuBar->WindowListMenu();
-        EXPECT_TRUE(PumpUntil([&] {
-            for (int at = 0; at < GetMenuItemCount(list); ++at) {
-                char text[100] = "";
-                GetMenuStringA(list, at, text, sizeof text, MF_BYPOSITION);
-                if (std::string{text}.ends_with(" Second"))
-                    return (GetMenuState(list, at, MF_BYPOSITION) & MF_CHECKED) != 0;
-            }
-            return false;
-        })) << "the window list does not check Second";
-        if (!byTheUser)
-            SaveShotOfFrame(windows.frame->hwnd, "only_icons_left");
-
-        // The frame's own activation makes the client's active child active again, which an icon stays.
-        SendMessageA(windows.frame->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-        EXPECT_TRUE(windows.Shows(&windows.second)) << "after the frame's activation";
-        EXPECT_TRUE(IsIconic(windows.first.Hwnd()) && IsIconic(windows.second.Hwnd()));
-    }
-}
-
-// Second is the active child and First an icon, or a child that the program made itself on a thread of its own, which
-// takes the activation with no word to the frame: the user clicks it, or the client is asked to activate it.
-// The frame names the icon its active window, shows its status bar and selects its tab; for the program's own child it
-// names itself and shows its own status bar, with no tab selected, and does not stay on Second.
-TEST(MdiThreads, TheFrameFollowsAnIconOrTheProgramsOwnChildThatTakesTheActivationItself)
-{
-    const struct {
-        bool icon;
-        bool clicked;
-        const char* what;
-    } rows[] = {
-        {true, true, "an icon clicked"},
-        {true, false, "an icon activated by the client's message"},
-        {false, true, "the program's own child clicked"},
-        {false, false, "the program's own child activated by the client's message"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        WindowsWithBars windows;
-        ASSERT_TRUE(windows.Settled());
-        std::optional<ProgramsOwnChild> own;
-        HWND taker = windows.first.Hwnd();
-        if (row.icon) {
-            ASSERT_TRUE(windows.Iconized(windows.first));
-        } else {
-            own.emplace(windows.client, true);
-            ASSERT_TRUE(own->Made());
-            taker = own->Hwnd();
-            // Clear of Second, which comes in front of it.
-            SetWindowPos(taker, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        ASSERT_TRUE(windows.second.RunAndWait([&] { Set(windows.second.Window(), Prop::Active, 1); }));
-        ASSERT_TRUE(SettlesAs(windows.client, windows.second.Hwnd(), false, "Frame"));
-        ASSERT_TRUE(windows.Shows(&windows.second));
-
-        if (row.clicked) {
-            RECT place{};
-            GetWindowRect(taker, &place);
-            const POINT point{(place.left + place.right) / 2, place.bottom - 4};
-            Play({[&] { user::Click(point); }});
-            // The system shows an icon's own menu as it is clicked.
-            if (PumpUntil([&] { return ActiveChild(windows.client) == taker; }) && ShownMenu())
-                Play({[] { user::Press(VK_ESCAPE); }, Until([] { return ShownMenu() == nullptr; })});
-        } else {
-            SendMessageA(windows.client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(taker), 0);
-        }
-        EXPECT_TRUE(SettlesAs(windows.client, taker, false, "Frame"));
-        EXPECT_TRUE(windows.Shows(row.icon ? &windows.first : nullptr));
-        if (row.icon) {
-            EXPECT_TRUE(IsIconic(taker)) << "the icon was restored";
-            if (row.clicked)
-                SaveShotOfFrame(windows.frame->hwnd, "icon_clicked");
         }
     }
 }
