@@ -225,11 +225,16 @@ bool AHandOverMayBeTakenBack()
     return handingThread && !awaitingThread;
 }
 
-// What a request reads before it is made, for the main thread to tell, should it be refused, whether a take-back came
-// after it: the event first, so that a take-back counted after the look sets that event or one that it replaced.
+// What a request reads before it is made, for a thread whose request is refused to tell whether a take-back may have
+// refused it: one that had not ended as the request looked, or that began since, so that the take-backs begun now
+// outnumber those ended then. The count of a take-back that began before the look may still be to come then, but only
+// while its hand-over's mark stands. The event is read first, so that a take-back that ends after the look sets that
+// event or one that it replaced.
 struct TakeBackSeen {
     const TakeBackWakeUse wake;
-    const unsigned begun = takeBacksBegun;
+    const unsigned ended = takeBacksEnded;
+
+    bool MayHaveBeenRefusedByATakeBack() const { return takeBacksBegun != ended; }
 };
 
 // For the main thread whose own end of the program came back for such a hand-over, or for one taken back since
@@ -240,7 +245,7 @@ bool AwaitedTheTakeBack(const TakeBackSeen& seen)
 {
     const HANDLE wake = seen.wake.Event();
     // The hand-over's mark is read before the count: a take-back clears it only once counted.
-    if (!wake || !OnTheMainThread() || (!AHandOverMayBeTakenBack() && takeBacksBegun == seen.begun))
+    if (!wake || !OnTheMainThread() || (!AHandOverMayBeTakenBack() && !seen.MayHaveBeenRefusedByATakeBack()))
         return false;
     constexpr char waitingFor[] = "another thread's hand-over of the close-down to be carried out or taken back";
     FailedWaitFallback fallback{waitingFor};
@@ -256,15 +261,18 @@ bool AwaitedTheTakeBack(const TakeBackSeen& seen)
 // (TakeBackFrame). The caller may not wait for that hand-over, since the handing thread may wait for the caller's end
 // (the program's code in its stop's waits), and returns into the program, as for any hand-over at work. A take-back
 // that began first has left those waits: the caller waits for its end, answering what other threads send it, and
-// answers true to ask again. False otherwise.
-bool AwaitedTheTakeBackOrLeftTheExitJump(int exitCode)
+// answers true to ask again; so too for one that refused the request and is over or past its word by now (another
+// hand-over may have begun since). False otherwise.
+bool AwaitedTheTakeBackOrLeftTheExitJump(int exitCode, const TakeBackSeen& looked)
 {
     std::uint64_t seen = HandOverWord(HandOverEnd::Open);
     if (handOverEnd.compare_exchange_strong(
-            seen, HandOverWord(HandOverEnd::ExitJumpLeft, static_cast<std::uint32_t>(exitCode))) ||
-        EndIn(seen) != HandOverEnd::TakenBack)
+            seen, HandOverWord(HandOverEnd::ExitJumpLeft, static_cast<std::uint32_t>(exitCode))))
         return false;
-    const unsigned number = ValueIn(seen);
+    const bool takenBack = EndIn(seen) == HandOverEnd::TakenBack;
+    if (!takenBack && (EndIn(seen) == HandOverEnd::ExitJumpLeft || !looked.MayHaveBeenRefusedByATakeBack()))
+        return false;
+    const unsigned number = takenBack ? ValueIn(seen) : takeBacksBegun.load();
     // The take-back counts itself ended before it sets the event in place: taken before that count is read, the use's
     // event is set by that take-back, or was by an earlier one.
     const TakeBackWakeUse wake;
@@ -286,7 +294,7 @@ bool AskAgainAfterTheTakeBack(int exitCode, const TakeBackSeen& seen, bool leftT
 {
     if (OnTheMainThread())
         return AwaitedTheTakeBack(seen);
-    return leftToAHandOver && AwaitedTheTakeBackOrLeftTheExitJump(exitCode);
+    return leftToAHandOver && AwaitedTheTakeBackOrLeftTheExitJump(exitCode, seen);
 }
 
 // A started thread that has not ended yet. Those that are closing down themselves do not wait for each other. A thread
