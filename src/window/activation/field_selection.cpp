@@ -22,6 +22,35 @@
 
 namespace {
 
+// Refuses, on this thread and while it stands, the activation of one top-level window: a change of the focus that
+// this thread makes then cannot activate that window.
+class ActivationRefused {
+public:
+    explicit ActivationRefused(HWND window)
+    {
+        refusedHere = window;
+        hook = SetWindowsHookExA(WH_CBT, &Refusing, nullptr, GetCurrentThreadId());
+    }
+    ~ActivationRefused()
+    {
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        refusedHere = nullptr;
+    }
+    ActivationRefused(const ActivationRefused&) = delete;
+    ActivationRefused& operator=(const ActivationRefused&) = delete;
+
+private:
+    static LRESULT CALLBACK Refusing(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE && reinterpret_cast<HWND>(wParam) == refusedHere)
+            return 1;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline thread_local HWND refusedHere = nullptr;
+    HHOOK hook = nullptr;
+};
+
 control* IfWilling(control* candidate)
 {
     return candidate && !candidate->destroying && !candidate->RefusesFocus() ? candidate : nullptr;
@@ -159,9 +188,19 @@ bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg)
     if (msg.msg != WM_NEXTDLGCTL || HIWORD(msg.lParam) != postedFocusMove)
         return false;
     const bool named = LOWORD(msg.lParam) == TRUE;
+    const HWND top = GetAncestor(window->hwnd, GA_ROOT);
     // The frame stays the active window while another of its MDI windows takes the MDI activation.
-    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild))
-        return false;
+    if (GetActiveWindow() == top && (!window->IsMDIChild() || window->activeChild)) {
+        // Another thread may take the activation from the top-level window (the frame's, letting the frame's go)
+        // between that look and the system's change of the focus, which would then activate it again: the change is
+        // made with that activation refused, and a move that found it gone after all is kept as one that came late.
+        {
+            const ActivationRefused refused{top};
+            DialogDefault(msg);
+        }
+        if (GetActiveWindow() == top)
+            return true;
+    }
     HWND wanted = reinterpret_cast<HWND>(msg.wParam);
     if (!named) {
         // A move to the next or previous tab stop is made from the field that had the focus.

@@ -63,8 +63,10 @@ void KeepFocusForButton(screen* window);
 // window, another MDI window has become the client's active child while the frame stays active. The system's focus
 // change would activate the window's top-level window again (the frame, for an MDI window), or put the focus into a
 // window that is not the active one, and so undo that later choice. Such a move is not carried out: its control is
-// kept as the one that takes the focus when the window is activated again, and the answer is true. Any other
-// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out by
+// kept as the one that takes the focus when the window is activated again, and the answer is true. One that comes
+// while the window still holds the activation is carried out here, with the top-level window's activation refused on
+// this thread meanwhile: another thread may let that activation go between the look and the change, and the move is
+// then kept all the same; the answer is true. Any other WM_NEXTDLGCTL answers false and is carried out by
 // DialogDefault.
 bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg);
 // A move of the focus in a window's client (WM_NEXTDLGCTL) that cannot be made now, because another thread holds what

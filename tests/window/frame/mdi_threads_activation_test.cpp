@@ -664,6 +664,78 @@ TEST(MdiThreads, AFocusMoveHeldBackWhileAnotherThreadDestroysAWindowTakesNoActiv
     }
 }
 
+// The window's look at the activation and the system's change of the focus are two steps, and the frame's thread may
+// let the frame's activation go between them, as it does when a request put off while another thread destroyed a
+// window comes due as that window's thread lets the window's held-back move go. The change would then activate the
+// frame again and bring it back in front of the window that the program gave the activation to. The look of the
+// window's thread is held until a popup of this thread has taken the activation; the move then waits for the frame's
+// next activation, as one that came after the activation had gone.
+class ActivationLookHeld {
+public:
+    ActivationLookHeld() : diversion{"user32.dll", "GetActiveWindow", reinterpret_cast<void*>(&Look)}
+    {
+        ResetEvent(looked.get());
+        ResetEvent(goOn.get());
+    }
+    ~ActivationLookHeld() { SetEvent(goOn.get()); }
+    ActivationLookHeld(const ActivationLookHeld&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    // The next look that the calling thread takes is held.
+    static void HoldNextLookHere() { heldThread = GetCurrentThreadId(); }
+    static bool Looked() { return WaitForSingleObject(looked.get(), 0) == WAIT_OBJECT_0; }
+    void GoOn() const { SetEvent(goOn.get()); }
+
+private:
+    static HWND WINAPI Look()
+    {
+        const HWND active = GetActiveWindow();
+        DWORD here = GetCurrentThreadId();
+        if (heldThread.compare_exchange_strong(here, 0)) {
+            SetEvent(looked.get());
+            EXPECT_TRUE(WaitAnsweringSent(goOn.get())) << "the look was never let go";
+        }
+        return active;
+    }
+    static inline std::atomic<DWORD> heldThread = 0;
+    static inline Owned<HANDLE> looked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    LibraryImportDiversion diversion;
+};
+
+TEST(MdiThreads, AFocusMoveWhoseWindowLosesTheActivationAsItIsMadeTakesNoActivationBack)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread window{
+        Window("Fields", At(0, 0, 160, 100), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    screen& fields = *window.Window();
+    control* second = GetControlByEquate(&fields, 2);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == GetControlByEquate(&fields, 1)->hwnd; }));
+    ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+
+    const ActivationLookHeld look;
+    ASSERT_TRUE(look.Diverted());
+    // The window posts its move to the second field, as it does once another thread's destroying is over.
+    ASSERT_TRUE(window.RunAndWait([&fields, second] {
+        fields.focusedField = second;
+        ActivationLookHeld::HoldNextLookHere();
+        EXPECT_TRUE(fields.RestoreFocus(nullptr, true));
+    }));
+    ASSERT_TRUE(PumpUntil([] { return ActivationLookHeld::Looked(); })) << "the move never looked at the activation";
+    const Owned<HWND> cover{
+        CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_EQ(GetActiveWindow(), cover.get());
+    look.GoOn();
+    ASSERT_TRUE(window.RunAndWait([] {}));
+    EXPECT_EQ(GetActiveWindow(), cover.get()) << "the focus move activated the frame again";
+    EXPECT_TRUE(IsAbove(cover.get(), frame->hwnd));
+    EXPECT_NE(GetFocus(), second->hwnd);
+
+    SetActiveWindow(frame->hwnd);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second->hwnd; })) << "the move was lost";
+}
+
 // Counts the times that a window of this thread is moved in the z-order, from Watch on.
 class ZOrderMoves {
 public:
