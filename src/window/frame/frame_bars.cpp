@@ -384,13 +384,25 @@ void ApplicationFrame::MarkShownBar(const std::function<void(WindowMenuBar&)>& m
         PostOnceFrameCallsEnd(hwnd, QUERY_REFRESHMENU, TRUE);
 }
 
-// Posted messages reach the frame in its loop, never while the system draws its menu bar.
+// Posted messages reach the frame in its loop, never while the system draws its menu bar. The client gives the frame no
+// bar that it notes as given already, so a frame that still shows a closed window's menu while it shows its own bar
+// again keeps that menu after the bar is applied: its own bar, this thread's, is put back directly, or the window would
+// be left with no menu, and every later showing of the same bar would find nothing to change.
 void ApplicationFrame::DestroyLeftMenu(HMENU menu)
 {
     if (GetMenu(hwnd) == menu)
         ApplyMenu();
-    if (GetMenu(hwnd) == menu)
-        SetMenu(hwnd, nullptr);
+    if (GetMenu(hwnd) == menu) {
+        HMENU own = nullptr;
+        {
+            const BarsLock held;
+            if (menuBar && shownMenuBar == menuBar)
+                own = menuBar->winmenu();
+        }
+        SetMenu(hwnd, own != menu ? own : nullptr);
+        if (own && own != menu)
+            DrawMenuBar(hwnd);
+    }
     Discard(menu);
 }
 
