@@ -1,6 +1,7 @@
 // The focus among the fields of a window, and the events that tell the program about it.
 #include "window/activation/focus.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/threads/plain_data_mutex.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/window_toolbar.h"
@@ -195,7 +196,8 @@ bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg)
         // between that look and the system's change of the focus, which would then activate it again: the change is
         // made with that activation refused, and a move that found it gone after all is kept as one that came late.
         {
-            const ActivationRefused refused{top};
+            // Held so that the program's code unwinding out of the change lets it go too.
+            const Unwound<ActivationRefused> refused{top};
             DialogDefault(msg);
         }
         if (GetActiveWindow() == top)

@@ -9,6 +9,7 @@
 #include "support/dialog_driver.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/window/frame_bar.h"
 #include "support/window/mdi_client.h"
 #include "support/window/message_listener.h"
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -734,6 +736,72 @@ TEST(MdiThreads, AFocusMoveWhoseWindowLosesTheActivationAsItIsMadeTakesNoActivat
 
     SetActiveWindow(frame->hwnd);
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second->hwnd; })) << "the move was lost";
+}
+
+// The system's dialog code, which moves the focus for a window's posted move and sends the fields WM_KILLFOCUS and
+// WM_SETFOCUS: the program's code that answers them raises, once, on the armed thread. Wine would swallow what a window
+// procedure raises while the system calls it back, so the stand-in raises where that code would have run.
+class RaisingFocusMove {
+public:
+    RaisingFocusMove() : diversion{"user32.dll", "DefDlgProcA", reinterpret_cast<void*>(&Move)} {}
+    RaisingFocusMove(const RaisingFocusMove&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    static void ArmHere() { armedThread = GetCurrentThreadId(); }
+    static constexpr int fault = 0x0F3B;
+
+private:
+    static LRESULT WINAPI Move(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        static const auto dialogDefault = reinterpret_cast<decltype(&DefDlgProcA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefDlgProcA")));
+        const LRESULT answer = dialogDefault(window, id, wParam, lParam);
+        DWORD here = GetCurrentThreadId();
+        if (id == WM_NEXTDLGCTL && armedThread.compare_exchange_strong(here, 0))
+            RaiseLong(fault);
+        return answer;
+    }
+    static inline std::atomic<DWORD> armedThread = 0;
+    LibraryImportDiversion diversion;
+};
+
+TEST(MdiThreads, AFocusMoveThatTheProgramsCodeUnwindsOutOfLeavesItsThreadFreeToActivateTheFrame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread window{
+        Window("Fields", At(0, 0, 160, 100), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    screen& fields = *window.Window();
+    control* first = GetControlByEquate(&fields, 1);
+    control* second = GetControlByEquate(&fields, 2);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first->hwnd; }));
+    ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+
+    std::optional<int> raised;
+    {
+        const RaisingFocusMove raising;
+        ASSERT_TRUE(raising.Diverted());
+        ASSERT_TRUE(window.RunAndWait([&fields, second, &raised] {
+            fields.focusedField = second;
+            ASSERT_TRUE(fields.RestoreFocus(nullptr, true));
+            MSG posted{};
+            ASSERT_TRUE(PeekMessageA(&posted, fields.clientHwnd, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_REMOVE));
+            const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(fields.clientHwnd, GWLP_WNDPROC));
+            RaisingFocusMove::ArmHere();
+            raised = RaisedLong([&posted, procedure] {
+                CallWindowProcA(procedure, posted.hwnd, posted.message, posted.wParam, posted.lParam);
+            });
+        }));
+    }
+    ASSERT_EQ(raised, RaisingFocusMove::fault);
+    EXPECT_EQ(GetFocus(), second->hwnd);
+
+    const Owned<HWND> cover{
+        CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_EQ(GetActiveWindow(), cover.get());
+    // The window's own change of the focus activates its frame, as a click in it would.
+    ASSERT_TRUE(window.RunAndWait([first] { SetFocus(first->hwnd); }));
+    EXPECT_EQ(GetActiveWindow(), frame->hwnd) << "the frame's activation stayed refused on the window's thread";
 }
 
 // Counts the times that a window of this thread is moved in the z-order, from Watch on.
