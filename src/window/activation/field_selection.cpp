@@ -19,24 +19,26 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Refuses, on this thread and while it stands, the activation of one top-level window: a change of the focus that
-// this thread makes then cannot activate that window.
+// this thread makes then cannot activate that window. One made while another stands refuses both windows' activations;
+// the outermost holds the thread's hook.
 class ActivationRefused {
 public:
-    explicit ActivationRefused(HWND window)
+    explicit ActivationRefused(HWND window) : window{window}, outer{std::exchange(innermost, this)}
     {
-        refusedHere = window;
-        hook = SetWindowsHookExA(WH_CBT, &Refusing, nullptr, GetCurrentThreadId());
+        if (!outer)
+            hook = SetWindowsHookExA(WH_CBT, &Refusing, nullptr, GetCurrentThreadId());
     }
     ~ActivationRefused()
     {
         if (hook)
             UnhookWindowsHookEx(hook);
-        refusedHere = nullptr;
+        innermost = outer;
     }
     ActivationRefused(const ActivationRefused&) = delete;
     ActivationRefused& operator=(const ActivationRefused&) = delete;
@@ -44,11 +46,17 @@ public:
 private:
     static LRESULT CALLBACK Refusing(int code, WPARAM wParam, LPARAM lParam)
     {
-        if (code == HCBT_ACTIVATE && reinterpret_cast<HWND>(wParam) == refusedHere)
-            return 1;
+        if (code == HCBT_ACTIVATE) {
+            for (const ActivationRefused* refused = innermost; refused; refused = refused->outer) {
+                if (reinterpret_cast<HWND>(wParam) == refused->window)
+                    return 1;
+            }
+        }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
-    static inline thread_local HWND refusedHere = nullptr;
+    static inline thread_local ActivationRefused* innermost = nullptr;
+    const HWND window;
+    ActivationRefused* const outer;
     HHOOK hook = nullptr;
 };
 

@@ -46,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -739,14 +740,20 @@ TEST(MdiThreads, AFocusMoveWhoseWindowLosesTheActivationAsItIsMadeTakesNoActivat
 }
 
 // The system's dialog code, which moves the focus for a window's posted move and sends the fields WM_KILLFOCUS and
-// WM_SETFOCUS: the program's code that answers them raises, once, on the armed thread. Wine would swallow what a window
-// procedure raises while the system calls it back, so the stand-in raises where that code would have run.
-class RaisingFocusMove {
+// WM_SETFOCUS: the next move on the armed thread runs what it is given before and after the system's change, where the
+// program's code that answers those messages would run. Wine would swallow what a window procedure raises while the
+// system calls it back, so the stand-in raises where that code would have run.
+class DialogCodeDiverted {
 public:
-    RaisingFocusMove() : diversion{"user32.dll", "DefDlgProcA", reinterpret_cast<void*>(&Move)} {}
-    RaisingFocusMove(const RaisingFocusMove&) = delete;
+    DialogCodeDiverted() : diversion{"user32.dll", "DefDlgProcA", reinterpret_cast<void*>(&Move)} {}
+    DialogCodeDiverted(const DialogCodeDiverted&) = delete;
     bool Diverted() const { return diversion.Diverted(); }
-    static void ArmHere() { armedThread = GetCurrentThreadId(); }
+    static void OnNextMoveHere(std::function<void()> before, std::function<void()> after)
+    {
+        runBefore = std::move(before);
+        runAfter = std::move(after);
+        armedThread = GetCurrentThreadId();
+    }
     static constexpr int fault = 0x0F3B;
 
 private:
@@ -754,54 +761,105 @@ private:
     {
         static const auto dialogDefault = reinterpret_cast<decltype(&DefDlgProcA)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefDlgProcA")));
-        const LRESULT answer = dialogDefault(window, id, wParam, lParam);
         DWORD here = GetCurrentThreadId();
-        if (id == WM_NEXTDLGCTL && armedThread.compare_exchange_strong(here, 0))
-            RaiseLong(fault);
+        const bool armed = id == WM_NEXTDLGCTL && armedThread.compare_exchange_strong(here, 0);
+        if (armed && runBefore)
+            std::exchange(runBefore, nullptr)();
+        const LRESULT answer = dialogDefault(window, id, wParam, lParam);
+        if (armed && runAfter)
+            std::exchange(runAfter, nullptr)();
         return answer;
     }
     static inline std::atomic<DWORD> armedThread = 0;
+    static inline std::function<void()> runBefore;
+    static inline std::function<void()> runAfter;
     LibraryImportDiversion diversion;
 };
 
-TEST(MdiThreads, AFocusMoveThatTheProgramsCodeUnwindsOutOfLeavesItsThreadFreeToActivateTheFrame)
+// Has the window post its move of the focus to the field and carries that move out at once, on the window's thread.
+void MakePostedMove(screen& window, control* to)
 {
+    window.focusedField = to;
+    ASSERT_TRUE(window.RestoreFocus(nullptr, true));
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageA(&posted, window.clientHwnd, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_REMOVE));
+    const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window.clientHwnd, GWLP_WNDPROC));
+    CallWindowProcA(procedure, posted.hwnd, posted.message, posted.wParam, posted.lParam);
+}
+
+// An MDI window of two fields on a thread of its own, the first holding the focus, in the active frame.
+class FocusMoveOnItsThread : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        fields = window.Window();
+        first = GetControlByEquate(fields, 1);
+        second = GetControlByEquate(fields, 2);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first->hwnd; }));
+        ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+    }
+
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
+    const bool played = (Play({}), true);
     MdiThread window{
         Window("Fields", At(0, 0, 160, 100), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)))};
-    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
-    screen& fields = *window.Window();
-    control* first = GetControlByEquate(&fields, 1);
-    control* second = GetControlByEquate(&fields, 2);
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first->hwnd; }));
-    ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+    screen* fields = nullptr;
+    control* first = nullptr;
+    control* second = nullptr;
+};
+
+TEST_F(FocusMoveOnItsThread, AMoveThatTheProgramsCodeUnwindsOutOfLeavesItsThreadFreeToActivateTheFrame)
+{
 
     std::optional<int> raised;
     {
-        const RaisingFocusMove raising;
-        ASSERT_TRUE(raising.Diverted());
-        ASSERT_TRUE(window.RunAndWait([&fields, second, &raised] {
-            fields.focusedField = second;
-            ASSERT_TRUE(fields.RestoreFocus(nullptr, true));
-            MSG posted{};
-            ASSERT_TRUE(PeekMessageA(&posted, fields.clientHwnd, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_REMOVE));
-            const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(fields.clientHwnd, GWLP_WNDPROC));
-            RaisingFocusMove::ArmHere();
-            raised = RaisedLong([&posted, procedure] {
-                CallWindowProcA(procedure, posted.hwnd, posted.message, posted.wParam, posted.lParam);
-            });
+        const DialogCodeDiverted diverted;
+        ASSERT_TRUE(diverted.Diverted());
+        ASSERT_TRUE(window.RunAndWait([this, &raised] {
+            DialogCodeDiverted::OnNextMoveHere(nullptr, [] { RaiseLong(DialogCodeDiverted::fault); });
+            raised = RaisedLong([this] { MakePostedMove(*fields, second); });
         }));
     }
-    ASSERT_EQ(raised, RaisingFocusMove::fault);
+    ASSERT_EQ(raised, DialogCodeDiverted::fault);
     EXPECT_EQ(GetFocus(), second->hwnd);
 
     const Owned<HWND> cover{
         CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)};
     ASSERT_EQ(GetActiveWindow(), cover.get());
     // The window's own change of the focus activates its frame, as a click in it would.
-    ASSERT_TRUE(window.RunAndWait([first] { SetFocus(first->hwnd); }));
+    ASSERT_TRUE(window.RunAndWait([this] { SetFocus(first->hwnd); }));
     EXPECT_EQ(GetActiveWindow(), frame->hwnd) << "the frame's activation stayed refused on the window's thread";
+}
+
+// A move made while another is being made, by the program's code that answers what the first one's change sends, leaves
+// the first one's top-level window refused the activation until the first one's change is over.
+TEST_F(FocusMoveOnItsThread, AMoveMadeInsideAnotherLeavesTheOuterOneTakingNoActivationBack)
+{
+
+    HWND activeAfter = nullptr;
+    HWND cover = nullptr;
+    {
+        const DialogCodeDiverted diverted;
+        ASSERT_TRUE(diverted.Diverted());
+        ASSERT_TRUE(window.RunAndWait([&] {
+            // Inside the move to the second field, before the system changes the focus: a move to the first field,
+            // and then a window of this thread takes the activation from the frame.
+            DialogCodeDiverted::OnNextMoveHere(
+                [&] {
+                    MakePostedMove(*fields, first);
+                    cover = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                            nullptr, nullptr);
+                },
+                nullptr);
+            MakePostedMove(*fields, second);
+            activeAfter = GetActiveWindow();
+        }));
+    }
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(activeAfter, cover) << "the outer move activated the frame again";
+    EXPECT_NE(GetFocus(), second->hwnd);
+    ASSERT_TRUE(window.RunAndWait([cover] { DestroyWindow(cover); }));
 }
 
 // Counts the times that a window of this thread is moved in the z-order, from Watch on.
