@@ -3,13 +3,16 @@
 #include "foundation/diagnostics/exception_dialog.h"
 #include "foundation/diagnostics/memory_read.h"
 #include "foundation/diagnostics/report_writer.h"
+#include "foundation/os/system_code.h"
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_life.h"
 
 #include <morvane/close_down.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -74,12 +77,51 @@ ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner},
 
 void ExceptionReport::Destruct()
 {
+    dispatchFrame = nullptr;
     owner.currentReport = nullptr;
     if (captionStore)
         HeapFree(GetProcessHeap(), 0, std::exchange(captionStore, nullptr));
 }
 
+namespace {
+
+// The frame that the dispatcher lays for the call of a filter: the innermost of the system's in the thread's chain that
+// lies further in than the exception's record, which the raise laid on the stack before it dispatched. A frame of the
+// system's further out (that of a call that the system made into a window procedure in which the fault came) lies
+// beyond the record. Null if the record is not on the thread's stack.
+const void* DispatchFrameOf(const EXCEPTION_POINTERS& pointers)
+{
+    const NT_TIB* const block = ThreadInformationBlock();
+    const auto* const record = reinterpret_cast<const std::uint8_t*>(pointers.ExceptionRecord);
+    if (record < static_cast<const std::uint8_t*>(block->StackLimit) ||
+        record >= static_cast<const std::uint8_t*>(block->StackBase))
+        return nullptr;
+    const auto* const chainEnd = reinterpret_cast<const EXCEPTION_REGISTRATION_RECORD*>(-1);
+    for (const EXCEPTION_REGISTRATION_RECORD* frame = block->ExceptionList;
+         frame && frame != chainEnd && reinterpret_cast<const std::uint8_t*>(frame) < record; frame = frame->Next)
+        if (IsInThreadStartCode(reinterpret_cast<const void*>(frame->Handler)))
+            return frame;
+    return nullptr;
+}
+
+} // namespace
+
 int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
+{
+    // A filter that an exception inside it abandons leaves its frame named until the report's handler runs.
+    const void* const outerFilter = std::exchange(dispatchFrame, DispatchFrameOf(*pointers));
+    const int verdict = Examine(pointers);
+    dispatchFrame = outerFilter;
+    return verdict;
+}
+
+void ExceptionReport::Handler(EXCEPTION_POINTERS* pointers)
+{
+    dispatchFrame = nullptr;
+    CPPEH::Handler(pointers);
+}
+
+int ExceptionReport::Examine(EXCEPTION_POINTERS* pointers)
 {
     exception = pointers;
     // A stack overflow is reported like a fault, although the guards inside this one let it pass.

@@ -19,6 +19,7 @@ public:
     explicit ExceptionReport(THREAD& owner);
 
     int MOR_CDECL Filter(EXCEPTION_POINTERS* pointers) override;
+    void MOR_CDECL Handler(EXCEPTION_POINTERS* pointers) override;
     void MOR_CDECL Destruct() override;
     bool MOR_CDECL CatchAll() override;
 
@@ -52,6 +53,10 @@ public:
     // The report that was the thread's current one as this one began, whose body runs this one's; null for the
     // outermost. Another thread may read it while this one stands still, as a halt does.
     const ExceptionReport* Outer() const { return outer; }
+    // While this report's filter runs, the frame that the system's dispatcher laid in the thread's chain for the call
+    // of it: the code that the filter runs is the thread's own, not a call that the system made into it. Null
+    // otherwise. Another thread may read it while this one stands still, as a halt does.
+    const void* DispatchFrame() const { return dispatchFrame; }
     // After a stack overflow the application closes only once the body's frames are gone, under a guard of its own.
     void CloseIfAsked();
 
@@ -61,12 +66,14 @@ protected:
 private:
     static constexpr unsigned captionRoom = 40;
 
+    int Examine(EXCEPTION_POINTERS* pointers);
     int FinishAbort(const EXCEPTION_RECORD& abort);
     void SetCaption(DialogChoice choice, const char* text, bool canHide);
 
     THREAD& owner;
     const ExceptionReport* const outer;
     bool closeAfterUnwinding = false;
+    const void* dispatchFrame = nullptr;
     const char* captions[dialogChoiceCount];
     char (*captionStore)[captionRoom] = nullptr;
 };

@@ -108,32 +108,49 @@ bool IsInUserMode(const CONTEXT& context)
 // back to its wait (MarkHalt), and the halter may look again too.
 enum class Attempt { Redirected, InLayout, TryAgain, InsideACall, Impossible };
 
+// Whether a report lies wholly on the thread's stack, aligned, and further out than the one inside it.
+bool FitsOutside(const NT_TIB& block, const ExceptionReport* candidate, const ExceptionReport* inner)
+{
+    const auto* const at = reinterpret_cast<const std::uint8_t*>(candidate);
+    return candidate > inner && at >= static_cast<const std::uint8_t*>(block.StackLimit) &&
+           static_cast<const std::uint8_t*>(block.StackBase) - at >= static_cast<std::ptrdiff_t>(sizeof *candidate) &&
+           reinterpret_cast<std::uintptr_t>(candidate) % alignof(ExceptionReport) == 0;
+}
+
 // The outermost report of the thread, whose body the halt ends: the current one, or the one that the current one runs
 // inside, and so on out. A report run inside the body (RunReported in a window procedure) would otherwise hide the
 // frames between it and the body's report. Only a report that lies on the thread's stack, aligned and further out than
 // the one inside it, is followed: the thread stands still wherever it was, and only such a report can be read safely.
 const std::uint8_t* OutermostReport(const NT_TIB& block, const ExceptionReport* report)
 {
-    const auto* const stackLimit = static_cast<const std::uint8_t*>(block.StackLimit);
-    const auto* const stackBase = static_cast<const std::uint8_t*>(block.StackBase);
-    const auto fits = [&](const ExceptionReport* candidate, const ExceptionReport* inner) {
-        const auto* const at = reinterpret_cast<const std::uint8_t*>(candidate);
-        return candidate > inner && at >= stackLimit &&
-               stackBase - at >= static_cast<std::ptrdiff_t>(sizeof *candidate) &&
-               reinterpret_cast<std::uintptr_t>(candidate) % alignof(ExceptionReport) == 0;
-    };
-    if (!fits(report, nullptr))
+    if (!FitsOutside(block, report, nullptr))
         return reinterpret_cast<const std::uint8_t*>(report);
-    for (const ExceptionReport* outer = report->Outer(); outer && fits(outer, report); outer = report->Outer())
+    for (const ExceptionReport* outer = report->Outer(); outer && FitsOutside(block, outer, report);
+         outer = report->Outer())
         report = outer;
     return reinterpret_cast<const std::uint8_t*>(report);
+}
+
+// Whether the frame is the one that the dispatcher laid for the filter of one of the thread's reports, which runs
+// now: the code inside it is the thread's own, run on its way through its own reports, and a raise there reaches them.
+// The reports are followed as OutermostReport follows them.
+bool IsDispatchFrameOfOwnFilter(const NT_TIB& block, const ExceptionReport* report,
+                                const EXCEPTION_REGISTRATION_RECORD* frame)
+{
+    for (const ExceptionReport* inner = nullptr; report && FitsOutside(block, report, inner);
+         inner = report, report = report->Outer())
+        if (report->DispatchFrame() == frame)
+            return true;
+    return false;
 }
 
 // Whether the thread stands inside a call that the system made into its code within its body: a window procedure
 // handed a message that another thread sent, as the thread waited. The system ends an exception raised there with its
 // own call of that procedure and goes on, so the thread, redirected there, would never leave its body, and its halter
 // would wait for it for good. Such a call leaves a frame of the system's in the chain below the body's report, whose
-// own frames lie further out on the stack. Read from another thread while this one is stopped, or by the thread itself.
+// own frames lie further out on the stack. The frame that the dispatcher lays for a filter of the thread's own reports
+// is the system's too, but what runs inside it is not such a call. Read from another thread while this one is stopped,
+// or by the thread itself.
 bool IsInsideACallFromTheSystem(const THREAD& record)
 {
     const auto* block = static_cast<const NT_TIB*>(record.informationBlock);
@@ -152,7 +169,8 @@ bool IsInsideACallFromTheSystem(const THREAD& record)
         if (frame <= previous || at < stackLimit || report - at < static_cast<std::ptrdiff_t>(sizeof *frame) ||
             reinterpret_cast<std::uintptr_t>(frame) % alignof(DWORD) != 0)
             return false;
-        if (IsInThreadStartCode(reinterpret_cast<const void*>(frame->Handler)))
+        if (IsInThreadStartCode(reinterpret_cast<const void*>(frame->Handler)) &&
+            !IsDispatchFrameOfOwnFilter(*block, record.currentReport, frame))
             return true;
         previous = frame;
     }

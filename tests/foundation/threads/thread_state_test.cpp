@@ -5,6 +5,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/process/shared_block.h"
 #include "foundation/process/thread_data.h"
+#include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
@@ -1748,6 +1749,49 @@ TEST(ThreadState, AHaltOfAThreadStayingInsideACallFromTheSystemReportsOnceAndIsM
     EXPECT_TRUE(sender.EndsWithin(hangBound));
     const std::string text = log.SoFar();
     EXPECT_EQ(text.find(line), text.rfind(line)) << "reported more than once: " << text;
+}
+
+// A started thread whose fatal error's report runs the program's code from its filter (the last chance hook here; the
+// choice of Close Application runs there too) waits there in the one wait. The frame that the system lays for the call
+// of the filter is the system's, but what runs inside it is the thread's own code, and a raise there reaches the
+// thread's own reports: the halt is made there and the thread leaves its body. Taken for a call of the system's into
+// the thread, the halt was only marked, the thread's wait would not make it, and the halter looked again for good.
+TEST(ThreadState, AHaltOfAThreadWaitingInsideItsReportsFilterIsMadeThere)
+{
+    static HANDLE inside = nullptr, leave = nullptr;
+    static std::atomic<bool> hookReturned = false;
+    const Owned<HANDLE> insideEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> leaveEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    inside = insideEvent.get();
+    leave = leaveEvent.get();
+    hookReturned = false;
+    systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(+[](ExceptionInfo*) {
+                               SetEvent(inside);
+                               WaitAnsweringSentMessages(leave, {.waitingFor = "the halt", .reportHang = false});
+                               hookReturned = true;
+                               return 1;
+                           }));
+    // However this returns, the thread is let out of the filter, so that it ends.
+    const Finally unhook{[] {
+        SetEvent(leave);
+        systemSettings.SetHook(Hook::LastChance, nullptr);
+    }};
+    const int number = Mor$START([] { RaiseLong(3); }, 0);
+    ASSERT_NE(number, 0);
+    THREAD* const record = UseThread(number - 1);
+    ASSERT_NE(record, nullptr);
+    const Finally unuse{[record] { ThreadUnuse(record); }};
+    const Owned<HANDLE> ended = DuplicateOf(record->handle);
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(inside, hangBound), WAIT_OBJECT_0);
+    std::atomic<int> halted = -1;
+    const TestThread halter{[&] { halted = StopThreadSafely(record, CloseDownMode::StopThread); }};
+    // The bound only ends a hang: the thread is then let out of the filter, and the halter with it.
+    EXPECT_EQ(WaitForSingleObject(ended.get(), hangBound), WAIT_OBJECT_0) << "the halt was not made inside the filter";
+    SetEvent(leave);
+    EXPECT_TRUE(halter.EndsWithin(hangBound));
+    EXPECT_EQ(halted, 1);
+    EXPECT_FALSE(hookReturned) << "the thread left the filter of itself";
 }
 
 // A started thread waits in the one wait, letting the program's thread lock go, and answers another thread's message
