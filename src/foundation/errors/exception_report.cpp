@@ -152,6 +152,7 @@ int ExceptionReport::Examine(EXCEPTION_POINTERS* pointers)
 
 int ExceptionReport::FinishAbort(const EXCEPTION_RECORD& abort)
 {
+    tookAHalt = true;
     if (owner.event)
         SetEvent(owner.event);
     // An abort that carries no mode abandons the body and no more.

@@ -57,6 +57,9 @@ public:
     // of it: the code that the filter runs is the thread's own, not a call that the system made into it. Null
     // otherwise. Another thread may read it while this one stands still, as a halt does.
     const void* DispatchFrame() const { return dispatchFrame; }
+    // Whether a halt that this report took is ending its body: from its filter until the body's frames are gone, with
+    // the main thread's close-down run in between. Another thread may read it while this one stands still.
+    bool TookAHalt() const { return tookAHalt; }
     // After a stack overflow the application closes only once the body's frames are gone, under a guard of its own.
     void CloseIfAsked();
 
@@ -74,6 +77,7 @@ private:
     const ExceptionReport* const outer;
     bool closeAfterUnwinding = false;
     const void* dispatchFrame = nullptr;
+    bool tookAHalt = false;
     const char* captions[dialogChoiceCount];
     char (*captionStore)[captionRoom] = nullptr;
 };

@@ -144,6 +144,25 @@ bool IsDispatchFrameOfOwnFilter(const NT_TIB& block, const ExceptionReport* repo
     return false;
 }
 
+// Whether the thread is leaving a body for a halt that one of its reports took already, maybe running the main
+// thread's close-down from there under a report inside it: a halt made again would end that close-down half-way and
+// run it a second time. Read from another thread while this one is stopped, or by the thread itself.
+bool IsLeavingForAHalt(const THREAD& record)
+{
+    const auto* block = static_cast<const NT_TIB*>(record.informationBlock);
+    const ExceptionReport* report = record.currentReport;
+    if (!block || !report || !FitsOutside(*block, report, nullptr))
+        return false;
+    for (;;) {
+        if (report->TookAHalt())
+            return true;
+        const ExceptionReport* const outer = report->Outer();
+        if (!outer || !FitsOutside(*block, outer, report))
+            return false;
+        report = outer;
+    }
+}
+
 // Whether the thread stands inside a call that the system made into its code within its body: a window procedure
 // handed a message that another thread sent, as the thread waited. The system ends an exception raised there with its
 // own call of that procedure and goes on, so the thread, redirected there, would never leave its body, and its halter
@@ -227,6 +246,13 @@ Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended
     const Finally resume{[&] { ResumeThread(ended); }};
     if (marked && !IsHaltMarked(*wake))
         return Attempt::Redirected;
+    // Already leaving its body for a halt, the thread is not made to leave it again; a share of a mark that this halter
+    // left on its wake before is taken back, so that no wait of its close-down raises it either.
+    if (IsLeavingForAHalt(thread)) {
+        if (std::exchange(marked, false) && GiveUpMarkedHalt(*wake) == MarkGivenUp::TakenBack)
+            SetEvent(stopped);
+        return Attempt::Redirected;
+    }
     const Attempt attempt = thread.currentReport ? RedirectToAbort(thread, ended, mode) : Attempt::Impossible;
     if (attempt == Attempt::Redirected) {
         if (wake) {
@@ -301,7 +327,14 @@ void MakeMarkedHalt(CountedEvent& wake)
     const THREAD* const thread = ThreadSlot::Get();
     if (!thread || IsInsideACallFromTheSystem(*thread))
         return;
-    if (const int mode = TakeMarkedHalt(wake); mode != noHalt)
+    const int mode = TakeMarkedHalt(wake);
+    // A thread that is leaving its body for a halt already has made the marked one too.
+    if (IsLeavingForAHalt(*thread)) {
+        if (mode != noHalt && thread->event)
+            SetEvent(thread->event);
+        return;
+    }
+    if (mode != noHalt)
         RaiseAbort(mode);
 }
 

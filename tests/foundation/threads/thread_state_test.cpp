@@ -2136,6 +2136,37 @@ TEST(ThreadState, AHaltUnwoundAsItLooksAgainClosesItsHandlesOfTheThread)
     EXPECT_LT(OpenHandleCount(), before + times);
 }
 
+// A thread halted once runs the program's code as its body's frames are unwound (here a scope guard that stays in its
+// own code until told to go on); a second halt meanwhile found it back in its own code and made it leave its body
+// again, cutting that unwinding short, as a hand-over made again did to the main thread inside its close-down.
+TEST(ThreadState, ASecondHaltOfAThreadLeavingItsBodyForAHaltLeavesItsUnwindingToEnd)
+{
+    static std::atomic<int> stage = 0;
+    static std::atomic<bool> unwindingDone = false;
+    stage = 0;
+    unwindingDone = false;
+    const halt_in_call::StartedHalter thread{[] {
+        const Finally unwinding{[] {
+            stage = 2;
+            while (stage.load() != 3)
+                continue;
+            unwindingDone = true;
+        }};
+        stage = 1;
+        while (stage.load() == 1)
+            continue;
+    }};
+    ASSERT_TRUE(thread.Started());
+    ASSERT_TRUE(Eventually([] { return stage.load() == 1; }));
+    const Finally letItEnd{[] { stage = 3; }};
+    EXPECT_EQ(thread.Halt(), 1);
+    ASSERT_TRUE(Eventually([] { return stage.load() == 2; }));
+    EXPECT_EQ(thread.Halt(), 1);
+    stage = 3;
+    EXPECT_TRUE(thread.Ends());
+    EXPECT_TRUE(unwindingDone) << "the second halt cut the unwinding short";
+}
+
 TEST(ThreadState, AStartCutShortBeforeItListsItsThreadLeavesNeitherTheThreadNorItsRecord)
 {
     const struct {
