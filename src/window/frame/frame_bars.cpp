@@ -326,6 +326,10 @@ void ApplicationFrame::ApplyMenu()
     }
     if (barShown) {
         GiveMdiClientMenus(clientHwnd, menu, windowList);
+        // The client passes by a bar that it notes as given already, though the frame may show another meanwhile (a
+        // closed window's menu that it still shows, or none once that menu went): the frame shows the bar itself then.
+        if (menu && GetMenu(hwnd) != menu)
+            SetMenu(hwnd, menu);
     } else {
         SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
         HideMenuIfInvisible(this);
@@ -384,25 +388,13 @@ void ApplicationFrame::MarkShownBar(const std::function<void(WindowMenuBar&)>& m
         PostOnceFrameCallsEnd(hwnd, QUERY_REFRESHMENU, TRUE);
 }
 
-// Posted messages reach the frame in its loop, never while the system draws its menu bar. The client gives the frame no
-// bar that it notes as given already, so a frame that still shows a closed window's menu while it shows its own bar
-// again keeps that menu after the bar is applied: its own bar, this thread's, is put back directly, or the window would
-// be left with no menu, and every later showing of the same bar would find nothing to change.
+// Posted messages reach the frame in its loop, never while the system draws its menu bar.
 void ApplicationFrame::DestroyLeftMenu(HMENU menu)
 {
     if (GetMenu(hwnd) == menu)
         ApplyMenu();
-    if (GetMenu(hwnd) == menu) {
-        HMENU own = nullptr;
-        {
-            const BarsLock held;
-            if (menuBar && shownMenuBar == menuBar)
-                own = menuBar->winmenu();
-        }
-        SetMenu(hwnd, own != menu ? own : nullptr);
-        if (own && own != menu)
-            DrawMenuBar(hwnd);
-    }
+    if (GetMenu(hwnd) == menu)
+        SetMenu(hwnd, nullptr);
     Discard(menu);
 }
 

@@ -1875,21 +1875,30 @@ TEST(MdiMenus, AWindowThatOpensWhileAnotherClosesWithTheShownBarLeavesThatBarAlo
     OpeningWhileTheShownBarCloses(false);
 }
 
-// The frame may still show a closed window's menu when it takes that menu to destroy, while the bar that it shows, and
-// that its client notes, is its own again: the client then gives the frame nothing, since it has that bar already. The
-// frame's own menu comes back in its place, and no window is left without a menu bar.
-TEST(MdiMenus, AFrameThatStillShowsAClosedWindowsMenuGetsItsOwnBackAsThatMenuGoes)
+// The frame may still show a closed window's menu when it takes that menu to destroy, or show none once that menu went
+// with no bar to show in its place, while the bar that its client notes is its own: the client then gives the frame
+// nothing as the frame shows its own bar again, since it has that bar already. The frame's own menu comes back, and no
+// window is left without a menu bar.
+TEST(MdiMenus, AFrameThatShowsAnotherMenuThanItsClientNotesGetsItsOwnBackAsItShowsItsBar)
 {
-    const Opened frame{FrameOfFile(), Mor$paopen};
-    Play({});
-    const HMENU own = GetMenu(frame->hwnd);
-    ASSERT_TRUE(own);
-    const HMENU left = CreateMenu();
-    AppendMenuA(left, MF_STRING, 1, "&Closed");
-    SetMenu(frame->hwnd, left);
-    PostMessageA(frame->hwnd, QUERY_DESTROYMENU, reinterpret_cast<WPARAM>(left), 0);
-    EXPECT_TRUE(PumpUntil([&] { return !IsMenu(left); })) << "the closed window's menu was not destroyed";
-    EXPECT_EQ(GetMenu(frame->hwnd), own);
+    for (const bool closedMenuShown : {true, false}) {
+        SCOPED_TRACE(closedMenuShown ? "the closed window's menu goes" : "the frame shows its bar again");
+        const Opened frame{FrameOfFile(), Mor$paopen};
+        Play({});
+        const HMENU own = GetMenu(frame->hwnd);
+        ASSERT_TRUE(own);
+        if (closedMenuShown) {
+            const HMENU left = CreateMenu();
+            AppendMenuA(left, MF_STRING, 1, "&Closed");
+            SetMenu(frame->hwnd, left);
+            PostMessageA(frame->hwnd, QUERY_DESTROYMENU, reinterpret_cast<WPARAM>(left), 0);
+            EXPECT_TRUE(PumpUntil([&] { return !IsMenu(left); })) << "the closed window's menu was not destroyed";
+        } else {
+            SetMenu(frame->hwnd, nullptr);
+            ScreenOf(frame).UpdateMenu();
+        }
+        EXPECT_EQ(GetMenu(frame->hwnd), own);
+    }
 }
 
 // With a third window activating, the race is met in nearly every run (a freed bar written to faults at once when
