@@ -48,9 +48,9 @@ void UnlinkEntry(Entry*& first, const Entry& entry)
     }
 }
 
-// A SUSPEND that asks or tells a thread's windows outside the table, where the thread may end meanwhile: listed under
-// the table, and only while the thread has not begun to end, which it marks under the table too. The thread lets its
-// windows go only once it is listed no more (AwaitSuspendsOfWindows).
+// A SUSPEND, or a RESUME, that asks or tells a thread's windows outside the table, where the thread may end meanwhile:
+// listed under the table, and only while the thread has not begun to end, which it marks under the table too. The
+// thread lets its windows go only once it is listed no more (AwaitSuspendsOfWindows).
 struct WindowsAsked {
     const THREAD* thread;
     WindowsAsked* next = nullptr;
@@ -107,6 +107,17 @@ const char* ReasonNotToSuspend(const THREAD& thread)
         return lockupRefusal;
     return nullptr;
 }
+
+// The entry that the use lists is unlinked by its destructor, which the compiler does not follow here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+void TellResumed(const THREAD& thread)
+{
+    const WindowsInUse windows{thread};
+    if (windows.get())
+        windows.get()->Resumed();
+}
+#pragma GCC diagnostic pop
 
 // The owner that a box coming up on this thread is given as it begins (WM_INITDIALOG), after the system has made it
 // with none, and so has disabled no window for it: the box is owned by the window, above it and with it on the screen,
@@ -446,6 +457,15 @@ void AwaitSuspendsOfWindows(const THREAD& thread)
     while (
         fallback.YieldedAfter(WaitAnsweringSentMessages(WindowsNoLongerAsked(), unasked, {.waitingFor = waitingFor})))
         continue;
+}
+
+void TellWindowsOfResume(int threadNumber)
+{
+    THREAD* const thread = threadNumber > 0 ? UseThread(threadNumber - 1) : nullptr;
+    if (!thread)
+        return;
+    const Finally unuse{[thread] { ThreadUnuse(thread); }};
+    TellResumed(*thread);
 }
 
 void MakeSelfStopper()

@@ -235,10 +235,11 @@ void ReleasePendingThreads(THREAD* thread)
     }
 }
 
-void Mor$RESUME(int threadNumber)
+namespace {
+
+// Under the thread table: whether the thread was let go, as one that had been suspended and now runs.
+bool LetGo(int threadNumber)
 {
-    if (threadNumber < 1)
-        return;
     const auto locked = LockedThreadList();
     THREAD* caller = ThreadSlot::Get();
     if (const THREAD* child = caller ? TakePendingChild(*caller, threadNumber) : nullptr)
@@ -247,7 +248,7 @@ void Mor$RESUME(int threadNumber)
     // SUSPEND leaves a thread that the language did not start alone, and so does RESUME.
     THREAD* thread = THREAD::Thread(threadNumber - 1);
     if (!thread || !thread->handle || thread->IsAttached())
-        return;
+        return false;
     const DWORD stops = ResumeThread(thread->handle);
     const bool wasStopped = stops != 0 && stops != static_cast<DWORD>(-1);
     // A thread that the system has not stopped may be marked by a SUSPEND that has still to stop it, or held by its own
@@ -256,8 +257,20 @@ void Mor$RESUME(int threadNumber)
         TakeBackSuspendInFlight(*thread);
     // Stopped more than once, or marked or held by another SUSPEND, the thread stays suspended.
     const bool staysStopped = (wasStopped && stops > 1) || IsSuspendInFlight(*thread);
-    if (thread->state == ThreadState::Suspended && !staysStopped)
-        thread->state = ThreadState::Running;
+    if (thread->state != ThreadState::Suspended || staysStopped)
+        return false;
+    thread->state = ThreadState::Running;
+    return true;
+}
+
+} // namespace
+
+// What the frame left undone while the thread was suspended, as a write of its caption from the thread's maximized
+// child, is made again once the thread runs.
+void Mor$RESUME(int threadNumber)
+{
+    if (threadNumber >= 1 && LetGo(threadNumber))
+        TellWindowsOfResume(threadNumber);
 }
 
 void AttachThreadToMorvane(int initialiseModules)

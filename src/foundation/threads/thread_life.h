@@ -42,6 +42,10 @@ bool TakeBackSuspendInFlight(const THREAD& thread);
 // which it may then let go.
 void AwaitSuspendsOfWindows(const THREAD& thread);
 
+// For a RESUME that has let the thread numbered so go on, outside the thread table: tells its windows
+// (ThreadWindows::Resumed), unless the thread has begun to end.
+void TellWindowsOfResume(int threadNumber);
+
 // Makes, once, the thread that stops a thread that suspends itself; START calls it before it makes a thread, since
 // only a started thread can be suspended. Without it, such a SUSPEND answers 0.
 void MakeSelfStopper();

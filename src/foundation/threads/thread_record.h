@@ -46,6 +46,10 @@ public:
     // Told by SUSPEND outside the thread table, after it has marked the thread suspended and before it stops it. The
     // thread may run meanwhile; a RESUME that takes the mark back, or the thread's end, leaves it not stopped at all.
     virtual void Suspended() {}
+    // Told by RESUME outside the thread table, after it has let the stopped or marked thread go on. The thread runs
+    // again, unless another SUSPEND has marked it meanwhile. Sends nothing that it waits for: the caller may hold the
+    // program's thread lock.
+    virtual void Resumed() {}
     virtual bool HasTargetWindow() = 0;
     virtual HWND FirstWindowHandle() = 0;
     // The lock that SUSPEND holds over each try to stop the thread, taken before the thread table: the thread is never

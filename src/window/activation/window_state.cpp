@@ -137,6 +137,11 @@ void WindowState::Suspended()
     WinActivationSync::Instance().ThreadSuspended(this);
 }
 
+void WindowState::Resumed()
+{
+    WriteFramesCaptionOfResumedThread(thread->id);
+}
+
 HWND WindowState::FirstWindowHandle()
 {
     const std::scoped_lock held{WindowListMutex()};

@@ -51,6 +51,7 @@ public:
     void BeforeStopTry() override;
     bool MayStayStopped() override;
     void Suspended() override;
+    void Resumed() override;
     bool HasTargetWindow() override { return target.load(std::memory_order_relaxed) || current; }
     HWND FirstWindowHandle() override;
 

@@ -292,30 +292,44 @@ void AwaitTitleWrites()
     const Locked held{titlesLock};
 }
 
+namespace {
+
+// On the frame's thread: the write of WriteFramesCaptionAgain, for the window given, or for none, the client's active
+// child if the thread with the id owns it.
+void WriteCaptionFrom(HWND window, DWORD threadId = 0)
+{
+    ApplicationFrame* shown = ApplicationFrame::Current();
+    if (!shown || (window && (!IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)))
+        return;
+    const Locked held{titlesLock};
+    const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+    if (!window && active && GetWindowThreadProcessId(active, nullptr) == threadId)
+        window = active;
+    if (!window || active != window || !IsZoomed(window) || IsSuspendedThreadWindow(window))
+        return;
+    // A window of the library's sets its titles under the titles lock, so that the title read here is its latest
+    // until the write. A child that the program made itself takes no lock of the library's as its thread renames
+    // it: its title is never written, and the system composes the caption with its text as it stands.
+    if (IsLibraryMdiWindow(window)) {
+        const std::wstring title = ShownTitle(window);
+        DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+    } else if (!CaptionNamesChild(*shown, window)) {
+        shown->ComposeCaptionAgain();
+    }
+}
+
+} // namespace
+
 void WriteFramesCaptionAgain(HWND window)
 {
-    const HWND frame = systemSettings.frameWindow;
-    if (!frame)
-        return;
-    const auto write = [window] {
-        ApplicationFrame* shown = ApplicationFrame::Current();
-        if (!shown || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
-            return;
-        const Locked held{titlesLock};
-        const auto active = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
-        if (active != window || !IsZoomed(window) || IsSuspendedThreadWindow(window))
-            return;
-        // A window of the library's sets its titles under the titles lock, so that the title read here is its latest
-        // until the write. A child that the program made itself takes no lock of the library's as its thread renames
-        // it: its title is never written, and the system composes the caption with its text as it stands.
-        if (IsLibraryMdiWindow(window)) {
-            const std::wstring title = ShownTitle(window);
-            DefMDIChildProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
-        } else if (!CaptionNamesChild(*shown, window)) {
-            shown->ComposeCaptionAgain();
-        }
-    };
-    SendToFrameThread(frame, window, write);
+    if (const HWND frame = systemSettings.frameWindow)
+        SendToFrameThread(frame, window, [window] { WriteCaptionFrom(window); });
+}
+
+void WriteFramesCaptionOfResumedThread(DWORD threadId)
+{
+    if (const HWND frame = systemSettings.frameWindow)
+        SendToFrameThread(frame, nullptr, [threadId] { WriteCaptionFrom(nullptr, threadId); });
 }
 
 mdiscreen* MdiObject(HWND window)

@@ -139,6 +139,10 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 // menu bar, as the system's write of a title does, and so runs inside a walk of its own, as the other pieces do: at
 // once, the message being a plain call on that thread, unless a running call or walk is on, whose end it waits for.
 void WriteFramesCaptionAgain(HWND window);
+// For a RESUME of the thread with the id: what a suspended thread's child had written of its titles in the frame's
+// caption was left unwritten, so the frame's part of the title of the client's active child, if that thread owns it
+// and it is maximized, runs again as WriteFramesCaptionAgain has it run. Sent to the frame's thread without waiting.
+void WriteFramesCaptionOfResumedThread(DWORD threadId);
 
 // For a SUSPEND, once it has marked the thread and before it stops it: waits until no write of the frame's caption is
 // under way, as the frame's thread holds the titles lock over the write and its decision to make it. The system's write

@@ -1054,6 +1054,43 @@ TEST(MdiCaption, IsNotWrittenAgainFromTheTextOfASuspendedThreadsChild)
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// The maximized active child's thread renames it and a SUSPEND stops the thread before the frame's thread has run its
+// part of the title, which then writes nothing, since the system's write would ask the stopped thread for its text. As
+// the thread is resumed the frame's caption takes the new title, without another title or activation to write it.
+TEST(MdiCaption, TakesATitleThatItsChildsThreadSetJustBeforeASuspendOnceTheThreadIsResumed)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    ChildBehindAnotherThreadsWindow windows{client};
+    ASSERT_TRUE(windows.Open());
+    MdiThread& child = windows.child;
+
+    // Renamed while the frame's thread answers nothing, so that the frame's part waits for it.
+    const Owned<HANDLE> renamed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    child.RunOnThread([&] {
+        Set(child.Window(), Prop::Text, "Renamed");
+        SetEvent(renamed.get());
+    });
+    ASSERT_EQ(WaitForSingleObject(renamed.get(), hangBound), WAIT_OBJECT_0) << "the child's thread did not rename it";
+    ASSERT_EQ(Mor$SUSPEND(child.ThreadNumber(), 1), 1) << "the thread was not suspended";
+    bool resumed = false;
+    const Finally resumedAtLast{[&] {
+        if (!std::exchange(resumed, true))
+            Mor$RESUME(child.ThreadNumber());
+    }};
+    WaitForWorkSentFor(child.Hwnd());
+    EXPECT_EQ(CaptionOf(frame->hwnd), "Frame - [Child]") << "written from a suspended thread's child";
+
+    resumed = true;
+    Mor$RESUME(child.ThreadNumber());
+    EXPECT_TRUE(SettlesAs(client, child.Hwnd(), true, "Frame - [Renamed]"));
+    SaveShotOfFrame(frame->hwnd, "renamed_before_suspend_resumed");
+    windows.other->Finish();
+    child.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return windows.other->Ended() && child.Ended(); }));
+}
+
 // Armed, the frame's thread, answering a WM_NCCALCSIZE of its window, waits (answering sent messages, up to the bound)
 // until the titles lock is free, as its late write of a title does where it runs inside an answer; a thread of the
 // test's own takes the lock and lets it go, and is joined only by the test, once the frame's thread has answered.
